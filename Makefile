@@ -1,0 +1,36 @@
+# Thin wrapper over CMake: `make run` and `make test` are the two commands.
+BUILD       ?= build
+BUILD_ASAN  ?= build-sanitize
+JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+EXAMPLE     ?= euclid.txt
+
+.PHONY: all deps configure build run test test-sanitize clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh
+
+$(BUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+configure: $(BUILD)/CMakeCache.txt
+
+build: deps configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Runs the bundled example from examples/, which has its own output/ folder.
+run: build
+	cd examples && ../$(BUILD)/polytran $(EXAMPLE)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-sanitize: deps
+	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DPOLYTRAN_SANITIZE=ON
+	cmake --build $(BUILD_ASAN) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(BUILD_ASAN)

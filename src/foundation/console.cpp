@@ -1,0 +1,53 @@
+#include "foundation/console.h"
+
+namespace {
+
+struct Colour {
+    platform::Attribute foreground;
+    platform::Attribute background; // 0: nothing is added
+};
+
+// Index: white, black, light red, light green, light blue, red, green, blue,
+// light grey, dark grey, yellow, light magenta, light cyan, brown, magenta, cyan.
+constexpr Colour kColours[16] = {
+    {0x0F, 0xF0}, {0x00, 0x00}, {0x0C, 0xC0}, {0x0A, 0xA0}, {0x09, 0x90}, {0x04, 0x40},
+    {0x02, 0x20}, {0x01, 0x10}, {0x07, 0x70}, {0x08, 0x80}, {0x0E, 0xE0}, {0x0D, 0xD0},
+    {0x0B, 0xB0}, {0x06, 0x60}, {0x05, 0x50}, {0x03, 0x30},
+};
+
+} // namespace
+
+platform::Attribute CConsole::ComputeAttribute(platform::Attribute previous, unsigned foreground,
+                                               unsigned background) {
+    platform::Attribute attr = previous;
+    if (foreground < 16) {
+        attr = kColours[foreground].foreground;
+    } else {
+        attr = static_cast<platform::Attribute>(attr | 0x0F);
+    }
+    if (background < 16) attr = static_cast<platform::Attribute>(attr | kColours[background].background);
+    return attr;
+}
+
+void CConsole::SetColor(unsigned foreground, unsigned background) {
+    attribute = ComputeAttribute(attribute, foreground, background);
+    platform::SetTextAttribute(attribute);
+}
+
+#include "foundation/text.h"
+
+namespace console {
+
+void Write(const char* s) { platform::Write(s, static_cast<std::size_t>(CText::StringLength(s))); }
+
+void Write(const CText& text) { platform::Write(text.buffer, static_cast<std::size_t>(text.length)); }
+
+void WriteMessage(const char* cp1251) {
+    CText copy(cp1251);
+    copy.ToCodePage866();
+    platform::WriteConsoleText(copy.buffer, static_cast<std::size_t>(copy.length));
+}
+
+void WaitKey() { platform::WaitKey(); }
+
+} // namespace console

@@ -1,0 +1,38 @@
+// CConsole: the console colours and the screen clearing.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+class CConsole {
+public:
+    platform::Attribute attribute;
+
+    CConsole() : attribute(platform::CurrentAttribute()) {}
+
+    // Foreground and background colour indexes 0 to 15 (see the colour table).
+    void SetColor(unsigned foreground, unsigned background);
+    // Blanks the whole screen in the stored attribute, cursor to (0, 0).
+    void ClearScreen() { platform::ClearScreen(attribute); }
+
+    // The attribute that SetColor computes from the previous one.
+    static platform::Attribute ComputeAttribute(platform::Attribute previous, unsigned foreground,
+                                                unsigned background);
+};
+
+class CText;
+
+// Console output of the whole system goes through these.
+namespace console {
+
+// Writes the bytes as they are (banners, progress figures, printed polynomials).
+void Write(const char* s);
+void Write(const CText& text);
+// Writes a message stored in code page 1251: converted with ToCodePage866
+// and then shown the way the console shows code page 866.
+void WriteMessage(const char* cp1251);
+// Waits for one key press without echo.
+void WaitKey();
+
+} // namespace console

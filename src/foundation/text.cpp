@@ -1,0 +1,305 @@
+#include "foundation/text.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "foundation/cp1251.h"
+#include "foundation/limits.h"
+#include "platform/platform.h"
+
+namespace {
+
+char* AllocateBuffer(std::int64_t bytes) {
+    void* p = std::malloc(static_cast<std::size_t>(bytes));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<char*>(p);
+}
+
+} // namespace
+
+namespace limits {
+
+[[noreturn]] void ThrowTextTooLarge() {
+    throw CText("CText : текст превысил предельный размер 2147483646 символов \r\n "_cp).Duplicate();
+}
+
+[[noreturn]] void ThrowTableTooLarge() {
+    throw CText("CPtr_Array : таблица превысила предельный размер 2147483646 элементов \r\n "_cp).Duplicate();
+}
+
+} // namespace limits
+
+CText::CText() : buffer(AllocateBuffer(1)), capacity(0), length(0), growth_step(100) {
+    buffer[0] = '\0';
+}
+
+CText::CText(const char* s) : CText() {
+    std::int32_t n = StringLength(s);
+    growth_step = 20;
+    Assign(s, 0, n);
+}
+
+CText::CText(char c) : CText() {
+    growth_step = 20;
+    AssignChar(c);
+}
+
+CText::CText(std::int32_t v) : CText() {
+    growth_step = 20;
+    WriteInt(v, 0);
+}
+
+CText::CText(std::int32_t n, std::int32_t step) : CText() {
+    growth_step = step;
+    Grow(n);
+}
+
+CText::CText(const CText& other) : CText() {
+    growth_step = 1;
+    Assign(other, 0, other.length);
+    growth_step = other.growth_step;
+}
+
+CText& CText::operator=(const CText& other) {
+    if (this != &other) Assign(other, 0, other.length);
+    return *this;
+}
+
+CText::~CText() { std::free(buffer); }
+
+void CText::Grow(std::int32_t n) {
+    if (n < 0) n = 0;
+    // realloc keeps the characters; the invariants only need length of them.
+    void* p = std::realloc(buffer, static_cast<std::size_t>(n) + 1);
+    if (p == nullptr) throw std::bad_alloc();
+    buffer = static_cast<char*>(p);
+    capacity = n;
+    if (length > n) length = n;
+    buffer[length] = '\0';
+    buffer[n] = '\0';
+}
+
+// Grows when capacity <= test, to new_capacity; both in 64 bits so that a
+// text near its limit fails with a message instead of wrapping.
+void CText::EnsureRoom(std::int64_t test, std::int64_t new_capacity) {
+    if (static_cast<std::int64_t>(capacity) > test) return;
+    if (new_capacity > limits::kMaxCapacity || test >= limits::kMaxCapacity) limits::ThrowTextTooLarge();
+    Grow(static_cast<std::int32_t>(new_capacity));
+}
+
+bool CText::SetLength(std::int32_t n) {
+    if (n < 0 || n > capacity) return false;
+    length = n;
+    buffer[n] = '\0';
+    return true;
+}
+
+void CText::Assign(const char* s, std::int32_t offset, std::int32_t n) {
+    length = 0;
+    buffer[0] = '\0';
+    if (n < 0) n = 0;
+    EnsureRoom(n, static_cast<std::int64_t>(growth_step) + n);
+    std::memmove(buffer, s + offset, static_cast<std::size_t>(n));
+    length = n;
+    buffer[length] = '\0';
+}
+
+void CText::Assign(const CText& t, std::int32_t offset, std::int32_t n) {
+    if (&t == this) {
+        // Assigning a stretch of itself: move it to the front.
+        if (n < 0) n = 0;
+        std::memmove(buffer, buffer + offset, static_cast<std::size_t>(n));
+        length = n;
+        buffer[length] = '\0';
+        return;
+    }
+    Assign(t.buffer, offset, n);
+}
+
+void CText::AssignChar(char c) {
+    length = 0;
+    buffer[0] = '\0';
+    EnsureRoom(1, growth_step);
+    buffer[0] = c;
+    length = 1;
+    buffer[1] = '\0';
+}
+
+void CText::Append(const char* s, std::int32_t offset, std::int32_t n) {
+    if (n <= 0) return;
+    std::int64_t needed = static_cast<std::int64_t>(length) + n;
+    if (static_cast<std::int64_t>(capacity) <= needed) {
+        // The source may be this text's own buffer: note its offset first.
+        bool own = s >= buffer && s <= buffer + capacity;
+        std::ptrdiff_t own_offset = own ? s - buffer : 0;
+        EnsureRoom(needed, static_cast<std::int64_t>(growth_step) + capacity + n);
+        if (own) s = buffer + own_offset;
+    }
+    std::memmove(buffer + length, s + offset, static_cast<std::size_t>(n));
+    length += n;
+    buffer[length] = '\0';
+}
+
+void CText::Append(const CText& t, std::int32_t offset, std::int32_t n) {
+    if (&t == this) {
+        CText copy(t);
+        Append(copy.buffer, offset, n);
+        return;
+    }
+    Append(t.buffer, offset, n);
+}
+
+void CText::AppendChar(char c) {
+    EnsureRoom(static_cast<std::int64_t>(length) + 1, static_cast<std::int64_t>(growth_step) + capacity + 1);
+    buffer[length] = c;
+    ++length;
+    buffer[length] = '\0';
+}
+
+CText& CText::operator+=(const CText& t) {
+    Append(t, 0, t.length);
+    return *this;
+}
+
+CText& CText::operator+=(const char* s) {
+    Append(s, 0, StringLength(s));
+    return *this;
+}
+
+CText& CText::operator+=(char c) {
+    AppendChar(c);
+    return *this;
+}
+
+CText& CText::operator+=(std::int32_t v) {
+    AppendInt(v);
+    return *this;
+}
+
+void CText::WriteInt(std::int32_t v, std::int32_t p) {
+    if (p < 0) p = 0;
+    if (p > length) p = length;
+    length = p;
+    buffer[length] = '\0';
+    EnsureRoom(static_cast<std::int64_t>(p) + 25, static_cast<std::int64_t>(growth_step) + p + 25);
+    // The magnitude in unsigned arithmetic, so the most negative value keeps all its digits.
+    std::uint32_t magnitude = static_cast<std::uint32_t>(v);
+    if (v < 0) {
+        buffer[length++] = '-';
+        magnitude = 0u - magnitude;
+    }
+    std::int32_t first_digit = length;
+    do {
+        buffer[length++] = static_cast<char>('0' + magnitude % 10u);
+        magnitude /= 10u;
+    } while (magnitude != 0);
+    buffer[length] = '\0';
+    Reverse(first_digit);
+}
+
+std::int32_t CText::FindChar(std::int32_t start, std::int32_t count, char c) const {
+    const void* hit = std::memchr(buffer + start, c, static_cast<std::size_t>(count < 0 ? 0 : count));
+    return hit == nullptr ? -1 : static_cast<std::int32_t>(static_cast<const char*>(hit) - (buffer + start));
+}
+
+std::int32_t CText::FindAnyOf(const CText& set) const {
+    for (std::int32_t s = 0; s < set.length; ++s) {
+        std::int32_t i = FindChar(0, length, set.buffer[s]);
+        if (i >= 0) return i;
+    }
+    return -1;
+}
+
+void CText::Reverse(std::int32_t p) {
+    if (length - p < 2) return;
+    for (std::int32_t i = p, j = length - 1; i < j; ++i, --j) {
+        char t = buffer[i];
+        buffer[i] = buffer[j];
+        buffer[j] = t;
+    }
+}
+
+int CText::Compare(const CText& a, const CText& b) {
+    std::int32_t i = 0;
+    while (i < a.length && i < b.length && a.buffer[i] == b.buffer[i]) ++i;
+    // Characters compare as signed 8-bit values.
+    auto ca = static_cast<signed char>(a.buffer[i]);
+    auto cb = static_cast<signed char>(b.buffer[i]);
+    if (ca < cb) return -1;
+    return ca == cb ? 0 : 1;
+}
+
+CText operator+(const CText& left, const CText& right) {
+    CText result(left);
+    result += right;
+    return CText(result);
+}
+
+char* CText::Duplicate() const {
+    char* copy = new char[static_cast<std::size_t>(length) + 1];
+    std::memcpy(copy, buffer, static_cast<std::size_t>(length) + 1);
+    return copy;
+}
+
+char* CText::ToCodePage866() {
+    for (std::int32_t i = 0; i < length; ++i) {
+        auto b = static_cast<unsigned char>(buffer[i]);
+        if (b >= 0xC0 && b <= 0xEF) {
+            b = static_cast<unsigned char>(b - 0x40);
+        } else if (b >= 0xF0) {
+            b = static_cast<unsigned char>(b - 0x10);
+        } else if (b == 0xA8) {
+            b = 0xF0;
+        } else if (b == 0xB8) {
+            b = 0xF1;
+        }
+        buffer[i] = static_cast<char>(b);
+    }
+    return buffer;
+}
+
+std::int32_t CText::StringLength(const char* s) {
+    std::size_t n = std::strlen(s);
+    if (n > static_cast<std::size_t>(limits::kMaxCapacity)) limits::ThrowTextTooLarge();
+    return static_cast<std::int32_t>(n);
+}
+
+namespace {
+
+bool HasRefusedCharacter(const CText& name) { return name.FindAnyOf(CText("/*?\"<>|")) >= 0; }
+
+} // namespace
+
+bool CText::LoadFromFile(const CText& name, bool binary) {
+    if (HasRefusedCharacter(name)) return false;
+    SetLength(0);
+    CText path(1024, 10);
+    bool begins_with_dot = name.length > 0 && name.buffer[0] == '.';
+    if (!begins_with_dot && name.FindChar(0, name.length, ':') < 0) path += ".\\";
+    path += name;
+    std::FILE* file = platform::OpenFile(path.buffer, binary ? "rb" : "r");
+    if (file == nullptr) return false;
+    std::uint64_t size = 0;
+    // A file that a 32-bit text cannot hold is refused rather than truncated.
+    if (!platform::FileSize(file, path.buffer, size) || size + 10 > static_cast<std::uint64_t>(limits::kMaxCapacity)) {
+        std::fclose(file);
+        return false;
+    }
+    Grow(static_cast<std::int32_t>(size + 10));
+    std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(size), file);
+    std::fclose(file);
+    length = static_cast<std::int32_t>(got);
+    buffer[length] = '\0';
+    return true;
+}
+
+bool CText::SaveToFile(const CText& name, bool append, bool binary) const {
+    if (HasRefusedCharacter(name)) return false;
+    const char* mode = append ? (binary ? "ab" : "a") : (binary ? "wb" : "w");
+    std::FILE* file = platform::OpenFile(name.buffer, mode);
+    if (file == nullptr) return false;
+    std::fwrite(buffer, 1, static_cast<std::size_t>(length), file);
+    std::fclose(file);
+    return true;
+}

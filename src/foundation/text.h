@@ -1,0 +1,70 @@
+// CText: the system's own growable, zero-terminated 8-bit text.
+//
+// Growth is linear by a per-object growth step; the capacities after every
+// operation are part of the observable behaviour (dumps are built in one or
+// two allocations when the step is large).  A text may hold zero bytes.
+#pragma once
+
+#include <cstdint>
+
+class CText {
+public:
+    char* buffer;          // capacity + 1 bytes, never null
+    std::int32_t capacity; // characters the buffer holds without growing
+    std::int32_t length;   // characters in the text
+    std::int32_t growth_step;
+
+    CText();                                        // empty, capacity 0, step 100
+    CText(const char* s);                           // capacity length + 20, step 20
+    explicit CText(char c);                         // capacity 20, step 20
+    explicit CText(std::int32_t v);                 // decimal form, capacity 45, step 20
+    CText(std::int32_t capacity, std::int32_t growth_step);
+    CText(const CText& other);                      // capacity length + 1, same step
+    CText& operator=(const CText& other);           // keeps its own growth step
+    ~CText();
+
+    void Grow(std::int32_t n);
+    bool SetLength(std::int32_t n);
+
+    void Assign(const char* s, std::int32_t offset, std::int32_t n);
+    void Assign(const CText& t, std::int32_t offset, std::int32_t n);
+    void AssignChar(char c);
+    void Append(const char* s, std::int32_t offset, std::int32_t n);
+    void Append(const CText& t, std::int32_t offset, std::int32_t n);
+    void AppendChar(char c);
+    void AppendInt(std::int32_t v) { WriteInt(v, length); }
+
+    CText& operator+=(const CText& t);
+    CText& operator+=(const char* s);
+    CText& operator+=(char c);
+    CText& operator+=(std::int32_t v);
+
+    void WriteInt(std::int32_t v, std::int32_t p);
+    std::int32_t FindChar(std::int32_t start, std::int32_t count, char c) const;
+    std::int32_t FindAnyOf(const CText& set) const;
+    void Reverse(std::int32_t p);
+
+    static int Compare(const CText& a, const CText& b);
+    bool operator==(const CText& other) const { return Compare(*this, other) == 0; }
+
+    // A newly allocated array of length + 1 bytes; release with delete[].
+    char* Duplicate() const;
+
+    char CharAt(std::int32_t i) const { return buffer[i]; }
+    char* PointerAt(std::int32_t i) { return buffer + i; }
+    const char* PointerAt(std::int32_t i) const { return buffer + i; }
+
+    // In place, code page 1251 to code page 866; returns the buffer.
+    char* ToCodePage866();
+
+    static std::int32_t StringLength(const char* s);
+
+    // File operations (the platform layer does the opening).
+    bool LoadFromFile(const CText& name, bool binary);
+    bool SaveToFile(const CText& name, bool append, bool binary) const;
+
+private:
+    void EnsureRoom(std::int64_t needed_capacity_test, std::int64_t new_capacity);
+};
+
+CText operator+(const CText& left, const CText& right);

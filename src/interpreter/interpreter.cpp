@@ -1,0 +1,2 @@
+#include "interpreter/interpreter.h"
+void CInterpreter::Run(CProgram*) {}

@@ -1,0 +1,2 @@
+#include "lexer/lexical_analyzer.h"
+void CLexical_Analyzer::Run(CProgram*, bool) {}

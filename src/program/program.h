@@ -1,0 +1,51 @@
+// CProgram: one source program and every table that the stages derive from it.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/ptr_array.h"
+#include "foundation/text.h"
+#include "interpreter/code_element.h"
+#include "polynomial/polynomial.h"
+#include "program/function_record.h"
+
+// One lexeme of the source.
+struct CLexeme {
+    std::int32_t index = -1; // identifier or constant table index; -1 for a terminal
+    std::int32_t code = -1;  // terminal code 0..42; -1 identifier; -2 constant
+    std::int32_t start;      // position of the first character
+    std::int32_t end;        // position just behind the last character
+    std::int32_t line;       // line counter when the lexeme was completed
+
+    CLexeme(std::int32_t start_, std::int32_t end_, std::int32_t line_) : start(start_), end(end_), line(line_) {}
+
+    // code = the first terminal equal to text; -1 and false when none is.
+    bool SetTerminal(const CText& text);
+};
+
+// One constant occurrence of the source.
+struct CConstant {
+    CText text;        // as written, blanks and line breaks dropped
+    CPolynomial value; // read from text
+};
+
+class CProgram {
+public:
+    CText source;
+    CPtr_Array<CText> identifiers;
+    CPtr_Array<CConstant> constants;
+    CPtr_Array<CLexeme> lexemes;
+    CPtr_Array<CCode_Element> code;
+    CPtr_Array<CFunction_Record> functions;
+
+    CProgram() {
+        lexemes.growth_step = 1000000;
+        code.growth_step = 1000000;
+    }
+
+    CText& DumpIdentifiers(CText& out) const;
+    CText& DumpConstants(CText& out) const;
+    CText& DumpLexemes(CText& out) const;
+    // The one-line description of lexeme i, or "\r\n" alone outside the table.
+    CText& LexemeLine(CText& out, std::int32_t i) const;
+};
