@@ -1,2 +1,345 @@
 #include "lexer/lexical_analyzer.h"
-void CLexical_Analyzer::Run(CProgram*, bool) {}
+
+#include <memory>
+
+#include "foundation/console.h"
+#include "foundation/cp1251.h"
+#include "lexer/terminals.h"
+
+namespace {
+
+// Character classes, looked up by the unsigned byte.
+enum CharClass : std::uint8_t {
+    kOther,      // every character that starts no lexeme
+    kZero,       // the end of the text
+    kBlank,      // space, tab, carriage return, backspace
+    kLineFeed,
+    kLetter,     // a..z, A..Z, _
+    kDigit,
+    kSingle,     // ; + - * / % ( ) { } , :  (one-character terminals)
+    kBang,
+    kLess,
+    kEqual,
+    kGreater,
+    kOpenBracket,
+};
+
+struct ClassTable {
+    CharClass of[256];
+
+    constexpr ClassTable() : of{} {
+        for (auto& c : of) c = kOther;
+        of[0] = kZero;
+        of[static_cast<unsigned char>(' ')] = kBlank;
+        of[static_cast<unsigned char>('\t')] = kBlank;
+        of[static_cast<unsigned char>('\r')] = kBlank;
+        of[static_cast<unsigned char>('\b')] = kBlank;
+        of[static_cast<unsigned char>('\n')] = kLineFeed;
+        for (int c = 'a'; c <= 'z'; ++c) of[c] = kLetter;
+        for (int c = 'A'; c <= 'Z'; ++c) of[c] = kLetter;
+        of[static_cast<unsigned char>('_')] = kLetter;
+        for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
+        for (char c : {';', '+', '-', '*', '/', '%', '(', ')', '{', '}', ',', ':'}) {
+            of[static_cast<unsigned char>(c)] = kSingle;
+        }
+        of[static_cast<unsigned char>('!')] = kBang;
+        of[static_cast<unsigned char>('<')] = kLess;
+        of[static_cast<unsigned char>('=')] = kEqual;
+        of[static_cast<unsigned char>('>')] = kGreater;
+        of[static_cast<unsigned char>('[')] = kOpenBracket;
+    }
+};
+
+constexpr ClassTable kClasses;
+
+CharClass ClassOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
+
+} // namespace
+
+void CLexical_Analyzer::Run(CProgram* program, bool debug) {
+    if (program == nullptr) throw CText("не верно: CProgram * _program == NULL  \r\n "_cp).Duplicate();
+    program_ = program;
+    Reset();
+    const CText& source = program_->source;
+    if ((this->*state_)(source.CharAt(position_))) {
+        std::int64_t last_shown = 0;
+        for (;;) {
+            if (source.length < position_) throw CText("не найден конец кода \\0 \r\n "_cp).Duplicate();
+            ShowProgress(last_shown);
+            if (!(this->*state_)(source.CharAt(position_))) break;
+        }
+    }
+    if (debug) WriteDumps();
+}
+
+void CLexical_Analyzer::Reset() {
+    state_ = &CLexical_Analyzer::Start;
+    position_ = 0;
+    start_ = 0;
+    program_->constants.Clear();
+    program_->lexemes.Clear();
+    program_->identifiers.Clear();
+    identifier_index_.clear();
+    line_ = 0;
+    text_.SetLength(0);
+}
+
+void CLexical_Analyzer::ShowProgress(std::int64_t& last_shown) const {
+    // 64-bit, so that a large source cannot overflow the figure.
+    std::int64_t p = (static_cast<std::int64_t>(position_) + 1) * 100 / program_->source.length;
+    if (p == last_shown) return;
+    last_shown = p;
+    CText figure("\r");
+    figure += static_cast<std::int32_t>(p);
+    figure += "%  ";
+    console::Write(figure);
+}
+
+void CLexical_Analyzer::WriteDumps() const {
+    CText dump;
+    dump.growth_step = 1000000;
+    program_->DumpIdentifiers(dump).SaveToFile(CText("output\\VAR.txt"), false, true);
+    dump.SetLength(0);
+    program_->DumpConstants(dump).SaveToFile(CText("output\\Const.txt"), false, true);
+    dump.SetLength(0);
+    program_->DumpLexemes(dump).SaveToFile(CText("output\\Lexem.txt"), false, true);
+}
+
+bool CLexical_Analyzer::Start(char c) {
+    switch (ClassOf(c)) {
+    case kZero:
+        Begin();
+        AddTerminal(CText('\0'));
+        return false;
+    case kBlank:
+        Consume();
+        break;
+    case kLineFeed:
+        ++line_;
+        Consume();
+        break;
+    case kBang:
+        Begin();
+        Consume();
+        state_ = &CLexical_Analyzer::AfterBang;
+        break;
+    case kSingle:
+        Begin();
+        Consume();
+        AddTerminal(CText(c));
+        break;
+    case kLess:
+        Begin();
+        Consume();
+        state_ = &CLexical_Analyzer::AfterLess;
+        break;
+    case kEqual:
+        Begin();
+        Consume();
+        state_ = &CLexical_Analyzer::AfterEqual;
+        break;
+    case kGreater:
+        Begin();
+        Consume();
+        state_ = &CLexical_Analyzer::AfterGreater;
+        break;
+    case kOpenBracket:
+        Begin();
+        text_.AssignChar('[');
+        Consume();
+        state_ = &CLexical_Analyzer::Constant;
+        break;
+    case kLetter:
+        Begin();
+        text_.AssignChar(c);
+        Consume();
+        state_ = &CLexical_Analyzer::Word;
+        break;
+    case kDigit:
+    case kOther:
+        Fail();
+    }
+    return true;
+}
+
+bool CLexical_Analyzer::AfterLess(char c) {
+    if (c == '<') {
+        Consume();
+        AddTerminal("<<");
+    } else if (c == '=') {
+        Consume();
+        state_ = &CLexical_Analyzer::AfterLessEqual;
+        return true;
+    } else {
+        AddTerminal("<");
+    }
+    state_ = &CLexical_Analyzer::Start;
+    return true;
+}
+
+bool CLexical_Analyzer::AfterLessEqual(char c) {
+    if (c == '>') {
+        Consume();
+        AddTerminal("<=>");
+    } else {
+        AddTerminal("<=");
+    }
+    state_ = &CLexical_Analyzer::Start;
+    return true;
+}
+
+bool CLexical_Analyzer::AfterGreater(char c) {
+    if (c == '=') {
+        Consume();
+        AddTerminal(">=");
+    } else if (c == '>') {
+        Consume();
+        AddTerminal(">>");
+    } else {
+        AddTerminal(">");
+    }
+    state_ = &CLexical_Analyzer::Start;
+    return true;
+}
+
+bool CLexical_Analyzer::AfterEqual(char c) {
+    if (c == '=') {
+        Consume();
+        AddTerminal("==");
+    } else {
+        AddTerminal("=");
+    }
+    state_ = &CLexical_Analyzer::Start;
+    return true;
+}
+
+bool CLexical_Analyzer::AfterBang(char c) {
+    if (c != '=') Fail();
+    Consume();
+    AddTerminal("!=");
+    state_ = &CLexical_Analyzer::Start;
+    return true;
+}
+
+bool CLexical_Analyzer::Word(char c) {
+    CharClass k = ClassOf(c);
+    if (k == kLetter || k == kDigit) {
+        text_.AppendChar(c);
+        Consume();
+        return true;
+    }
+    static const CText kComment("rem");
+    if (text_ == kComment) {
+        state_ = &CLexical_Analyzer::Comment;
+    } else {
+        AddWord(text_);
+        state_ = &CLexical_Analyzer::Start;
+    }
+    return true;
+}
+
+bool CLexical_Analyzer::Comment(char c) {
+    if (c != '\n' && c != '\0') {
+        Consume();
+    } else {
+        state_ = &CLexical_Analyzer::Start;
+    }
+    return true;
+}
+
+bool CLexical_Analyzer::Constant(char c) {
+    switch (ClassOf(c)) {
+    case kBlank:
+        Consume();
+        return true;
+    case kLineFeed:
+        ++line_;
+        Consume();
+        return true;
+    case kDigit:
+        text_.AppendChar(c);
+        Consume();
+        return true;
+    default:
+        break;
+    }
+    if (c == '+' || c == '-') {
+        text_.AppendChar(c);
+        Consume();
+    } else if (c == 'x') {
+        text_.AppendChar(c);
+        Consume();
+        state_ = &CLexical_Analyzer::ConstantX;
+    } else if (c == ']') {
+        text_.AppendChar(c);
+        Consume();
+        AddConstant(text_);
+        state_ = &CLexical_Analyzer::Start;
+    } else {
+        Fail();
+    }
+    return true;
+}
+
+bool CLexical_Analyzer::ConstantX(char c) {
+    if (c != '^') Fail();
+    text_.AppendChar(c);
+    Consume();
+    state_ = &CLexical_Analyzer::Constant;
+    return true;
+}
+
+void CLexical_Analyzer::AddTerminal(const CText& text) {
+    std::unique_ptr<CLexeme> lexeme(NewLexeme());
+    if (!lexeme->SetTerminal(text)) Fail();
+    program_->lexemes.Push(lexeme.release());
+}
+
+void CLexical_Analyzer::AddWord(const CText& text) {
+    CLexeme* lexeme = NewLexeme();
+    program_->lexemes.Push(lexeme);
+    if (lexeme->SetTerminal(text)) return;
+    lexeme->code = terminal::kIdentifier;
+    std::string_view key(text.buffer, static_cast<std::size_t>(text.length));
+    auto found = identifier_index_.find(key);
+    if (found != identifier_index_.end()) {
+        lexeme->index = found->second;
+        return;
+    }
+    CPtr_Array<CText>& identifiers = program_->identifiers;
+    identifiers.PushCopy(text);
+    lexeme->index = identifiers.count - 1;
+    const CText& stored = *identifiers.At(lexeme->index);
+    identifier_index_.emplace(std::string_view(stored.buffer, static_cast<std::size_t>(stored.length)),
+                              lexeme->index);
+}
+
+void CLexical_Analyzer::AddConstant(const CText& text) {
+    CLexeme* lexeme = NewLexeme();
+    lexeme->code = terminal::kConstant;
+    program_->lexemes.Push(lexeme);
+    auto constant = std::make_unique<CConstant>();
+    constant->text = text;
+    try {
+        constant->value.Parse(constant->text.buffer);
+    } catch (char* caught) {
+        std::unique_ptr<char[]> parse_message(caught);
+        std::unique_ptr<char[]> position(ErrorText());
+        throw (CText(position.get()) + CText(parse_message.get())).Duplicate();
+    }
+    program_->constants.Push(constant.release());
+    lexeme->index = program_->constants.count - 1;
+}
+
+char* CLexical_Analyzer::ErrorText() const {
+    CText message("не верна лексема ,после этой\""_cp);
+    message.Append(program_->source, start_, position_ - start_);
+    message += "\" на строке : "_cp;
+    message += line_;
+    message += " \\-с места : "_cp;
+    message += start_;
+    message += " до "_cp;
+    message += position_;
+    message += " \r\n ";
+    return message.Duplicate();
+}

@@ -2,10 +2,57 @@
 // source text of a CProgram into its lexeme, identifier and constant tables.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+
+#include "foundation/text.h"
 #include "program/program.h"
 
 class CLexical_Analyzer {
 public:
     // Throws a newly allocated code page 1251 message on the first error.
+    // With debug set, a successful run writes the three dumps into output/.
     void Run(CProgram* program, bool debug);
+
+private:
+    using State = bool (CLexical_Analyzer::*)(char c);
+
+    CProgram* program_ = nullptr;
+    std::int32_t start_ = 0;    // first character of the lexeme being recognised
+    std::int32_t position_ = 0; // next character to hand to the state
+    CText text_;                // characters of the current word or constant
+    std::int32_t line_ = 0;     // line feeds passed so far
+    State state_ = &CLexical_Analyzer::Start;
+    // Identifier text -> identifier table index; the views point into the
+    // table's own texts, which live as long as the table.
+    std::unordered_map<std::string_view, std::int32_t> identifier_index_;
+
+    void Reset();
+    void ShowProgress(std::int64_t& last_shown) const;
+    void WriteDumps() const;
+
+    // The states: each consumes the character or leaves it for the next state.
+    bool Start(char c);
+    bool AfterLess(char c);
+    bool AfterLessEqual(char c);
+    bool AfterGreater(char c);
+    bool AfterEqual(char c);
+    bool AfterBang(char c);
+    bool Word(char c);
+    bool Comment(char c);
+    bool Constant(char c);
+    bool ConstantX(char c);
+
+    void Begin() { start_ = position_; }
+    void Consume() { ++position_; }
+    void AddTerminal(const CText& text);
+    void AddTerminal(const char* text) { AddTerminal(CText(text)); }
+    void AddWord(const CText& text);
+    void AddConstant(const CText& text);
+    CLexeme* NewLexeme() const { return new CLexeme(start_, position_, line_); }
+
+    // The message for the current stretch of source; newly allocated.
+    char* ErrorText() const;
+    [[noreturn]] void Fail() const { throw ErrorText(); }
 };

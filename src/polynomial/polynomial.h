@@ -15,6 +15,12 @@ struct CTerm {
     std::int32_t coefficient; // never 0 while linked
 };
 
+// Where the terms of every polynomial are allocated and released.
+namespace term_storage {
+CTerm* New(CTerm* next, std::int32_t exponent, std::int32_t coefficient);
+void Free(CTerm* term);
+} // namespace term_storage
+
 class CPolynomial {
 public:
     CTerm* head = nullptr; // leading term; null for the zero polynomial
