@@ -4,6 +4,7 @@
 #include <climits>
 #include <functional>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -195,11 +196,65 @@ CPolynomial MultiplyTerms(const CPolynomial& left, const CPolynomial& right) {
 
 namespace term_storage {
 
+#if defined(__SANITIZE_ADDRESS__)
+#define POLYTRAN_PLAIN_TERMS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POLYTRAN_PLAIN_TERMS 1
+#endif
+#endif
+
+#ifdef POLYTRAN_PLAIN_TERMS
+// Under the address sanitizer every term is its own allocation, so that a
+// term used after it was released is caught.
 CTerm* New(CTerm* next, std::int32_t exponent, std::int32_t coefficient) {
     return new CTerm{next, exponent, coefficient};
 }
 
 void Free(CTerm* term) { delete term; }
+#else
+namespace {
+
+// Released terms wait in a free list for reuse; terms are taken from blocks
+// allocated 4096 at a time.  The interpreter creates and drops values at
+// every element, so this keeps the allocator out of the loop.
+struct Pool {
+    CTerm* free_list = nullptr;
+    std::vector<std::unique_ptr<CTerm[]>> blocks;
+
+    CTerm* Take() {
+        if (free_list == nullptr) {
+            constexpr std::size_t kBlock = 4096;
+            blocks.emplace_back(new CTerm[kBlock]);
+            CTerm* block = blocks.back().get();
+            for (std::size_t i = 0; i < kBlock; ++i) block[i].next = i + 1 < kBlock ? &block[i + 1] : nullptr;
+            free_list = block;
+        }
+        CTerm* term = free_list;
+        free_list = term->next;
+        return term;
+    }
+};
+
+Pool& ThePool() {
+    static Pool* pool = new Pool; // lives as long as the process: terms may outlive static objects
+    return *pool;
+}
+
+} // namespace
+
+CTerm* New(CTerm* next, std::int32_t exponent, std::int32_t coefficient) {
+    CTerm* term = ThePool().Take();
+    *term = CTerm{next, exponent, coefficient};
+    return term;
+}
+
+void Free(CTerm* term) {
+    Pool& pool = ThePool();
+    term->next = pool.free_list;
+    pool.free_list = term;
+}
+#endif
 
 } // namespace term_storage
 
