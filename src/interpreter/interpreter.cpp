@@ -9,7 +9,7 @@
 // ---------------------------------------------------------------------------
 // Core: the run loop, the end-of-run check and the position text.
 
-CInterpreter::CInterpreter() : input_(&std::cin) {}
+CInterpreter::CInterpreter() : input_(&std::cin) { spare_values_.Grow(kSpareValues); }
 
 void CInterpreter::Run(CProgram* program) {
     if (program == nullptr) throw CText("не верно: CProgram * _program == NULL  \r\n "_cp).Duplicate();
@@ -69,7 +69,28 @@ void CInterpreter::ExtendDivisionFailure(char* caught, std::int32_t pc) const {
     Fail(owned.get(), pc);
 }
 
-void CInterpreter::Push(std::unique_ptr<CPolynomial> value) {
+void CInterpreter::Recycle(CPolynomial* value) noexcept {
+    if (value == nullptr) return;
+    if (spare_values_.count < kSpareValues) {
+        value->Clear();
+        spare_values_.Push(value); // the room was made in the constructor: no growth
+    } else {
+        delete value;
+    }
+}
+
+CInterpreter::CValue CInterpreter::NewValue() {
+    CPolynomial* value = spare_values_.PopLast();
+    return CValue(value != nullptr ? value : new CPolynomial(), CRecycle{this});
+}
+
+CInterpreter::CValue CInterpreter::CopyValue(const CPolynomial& value) {
+    CValue copy = NewValue();
+    *copy = value;
+    return copy;
+}
+
+void CInterpreter::Push(CValue value) {
     operand_stack.Push(value.get());
     value.release();
 }
@@ -81,13 +102,13 @@ CPolynomial* CInterpreter::Variable(std::int32_t depth) const {
 }
 
 void CInterpreter::CreateVariable() {
-    auto variable = std::make_unique<CPolynomial>();
+    CValue variable = NewValue();
     variable_storage.Push(variable.get());
     variable.release();
 }
 
 void CInterpreter::DropVariables(std::int64_t n) {
-    for (; n > 0 && variable_storage.count > 0; --n) variable_storage.RemoveAt(variable_storage.count - 1);
+    for (; n > 0 && variable_storage.count > 0; --n) Recycle(variable_storage.PopLast());
 }
 
 // A target outside the code (a missing label is resolved to the code size
@@ -101,7 +122,7 @@ void CInterpreter::Jump(std::int32_t& pc, std::int32_t target) const {
 // Loading and storing.
 
 void CInterpreter::FDO_read(std::int32_t& pc) {
-    std::unique_ptr<CPolynomial> value = Pop();
+    CValue value = Pop();
     if (value == nullptr) Fail("FDO_read : не могу взять из стека - стек пуст"_cp, pc);
     CPolynomial* variable = Variable(Element(pc).value);
     if (variable == nullptr) Fail("FDO_read : такой переменной не существеут"_cp, pc);
@@ -111,13 +132,13 @@ void CInterpreter::FDO_read(std::int32_t& pc) {
 void CInterpreter::FDO_write(std::int32_t& pc) {
     const CPolynomial* variable = Variable(Element(pc).value);
     if (variable == nullptr) Fail("FDO_write : такой переменной не существеут"_cp, pc);
-    operand_stack.PushCopy(*variable);
+    Push(CopyValue(*variable));
 }
 
 void CInterpreter::FDO_writeConst(std::int32_t& pc) {
     const CConstant* constant = program_->constants.At(Element(pc).value);
     if (constant == nullptr) Fail("FDO_writeConst : ошибка константы, она не существует"_cp, pc);
-    operand_stack.PushCopy(constant->value);
+    Push(CopyValue(constant->value));
 }
 
 // ---------------------------------------------------------------------------
@@ -126,8 +147,8 @@ void CInterpreter::FDO_writeConst(std::int32_t& pc) {
 
 template <class Apply>
 void CInterpreter::Binary(std::int32_t pc, const char* empty_message, Apply apply) {
-    std::unique_ptr<CPolynomial> right = Pop();
-    std::unique_ptr<CPolynomial> left = Pop();
+    CValue right = Pop();
+    CValue left = Pop();
     if (right == nullptr || left == nullptr) Fail(empty_message, pc);
     apply(*left, *right);
     Push(std::move(left));
@@ -182,7 +203,7 @@ void CInterpreter::FDO_remainder(std::int32_t& pc) {
 // 0 - v: every coefficient negated, with the same 32-bit wrap-around as the
 // subtraction (the exponents and their order do not change).
 void CInterpreter::FDO_unarMinus(std::int32_t& pc) {
-    std::unique_ptr<CPolynomial> value = Pop();
+    CValue value = Pop();
     if (value == nullptr) Fail("FDO_unarMinus : не могу взять из стека - стек пуст"_cp, pc);
     for (CTerm* term = value->head; term != nullptr; term = term->next) {
         term->coefficient = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(term->coefficient));
@@ -229,7 +250,7 @@ void CInterpreter::FDO_moreIs(std::int32_t& pc) {
 // Console output and input, and the debugging stop.
 
 void CInterpreter::FDO_output(std::int32_t& pc) {
-    std::unique_ptr<CPolynomial> value = Pop();
+    CValue value = Pop();
     if (value == nullptr) Fail("FDO_output : не могу взять из стека - стек пуст"_cp, pc);
     console::WriteMessage("Вывод : "_cp);
     CText printed;
@@ -257,7 +278,7 @@ bool IsInputCharacter(char c) {
 // Reads with formatted character extraction, which skips blanks, tabs and line
 // ends; what follows the closing "]" stays in the stream for the next input.
 void CInterpreter::FDO_input(std::int32_t& pc) {
-    auto value = std::make_unique<CPolynomial>();
+    CValue value = NewValue();
     console::WriteMessage("Ввод : "_cp);
     platform::Flush();
     CText typed;
@@ -295,7 +316,7 @@ void CInterpreter::FDO_stop(std::int32_t& pc) {
 void CInterpreter::FDO_label(std::int32_t&) {}
 
 void CInterpreter::FDO_ij(std::int32_t& pc) {
-    std::unique_ptr<CPolynomial> value = Pop();
+    CValue value = Pop();
     if (value == nullptr) Fail("FDO_ij : не могу взять из стека - стек пуст"_cp, pc);
     if (!value->IsZero()) Jump(pc, Element(pc).target);
 }
@@ -351,6 +372,6 @@ void CInterpreter::FDO_get_result(std::int32_t& pc) {
     for (std::int32_t depth = frame->parameter_count - 1; depth >= 0; --depth) {
         const CPolynomial* variable = Variable(depth);
         if (variable == nullptr) Fail("FDO_write : такой переменной не существеут"_cp, pc);
-        operand_stack.PushCopy(*variable);
+        Push(CopyValue(*variable));
     }
 }

@@ -29,6 +29,8 @@ public:
     CPtr_Array<CFunction_Record> function_stack;
 
     CInterpreter();
+    CInterpreter(const CInterpreter&) = delete;
+    CInterpreter& operator=(const CInterpreter&) = delete;
 
     // Executes the code table of program from index 0.  Throws a newly
     // allocated code page 1251 message when the run fails.
@@ -55,11 +57,25 @@ private:
     // Throws message followed by the position text of element pc.
     [[noreturn]] void Fail(const char* message, std::int32_t pc) const;
 
-    std::unique_ptr<CPolynomial> Pop() { return std::unique_ptr<CPolynomial>(operand_stack.PopLast()); }
-    void Push(std::unique_ptr<CPolynomial> value);
+    // Values taken off the stores are not given back to the heap but kept,
+    // emptied, for the next value that an operation makes (up to kSpareValues).
+    static constexpr std::int32_t kSpareValues = 100;
+    CPtr_Array<CPolynomial> spare_values_;
+    void Recycle(CPolynomial* value) noexcept;
+    struct CRecycle {
+        CInterpreter* owner;
+        void operator()(CPolynomial* value) const noexcept { owner->Recycle(value); }
+    };
+    // A value owned by the operation that holds it; freed (recycled) on every path.
+    using CValue = std::unique_ptr<CPolynomial, CRecycle>;
+
+    CValue NewValue(); // the zero polynomial
+    CValue CopyValue(const CPolynomial& value);
+    CValue Pop() { return CValue(operand_stack.PopLast(), CRecycle{this}); }
+    void Push(CValue value);
     // The variable at depth d (0 = created last), or null.
     CPolynomial* Variable(std::int32_t depth) const;
-    // A new zero variable on top; removing the n topmost (as many as exist).
+    // A new zero variable on top; removes the n topmost (as many as exist).
     void CreateVariable();
     void DropVariables(std::int64_t n);
     void Jump(std::int32_t& pc, std::int32_t target) const;
