@@ -4,7 +4,7 @@
 # New inputs found go into a scratch folder; crashes are kept in build-fuzz/findings.
 # Usage: fuzz.sh BUILD_DIR SECONDS_PER_TARGET
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 seconds=$2
 top=$(cd "$(dirname "$0")/.." && pwd)
 findings=$build/findings

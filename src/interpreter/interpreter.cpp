@@ -18,18 +18,10 @@ void CInterpreter::Run(CProgram* program) {
     variable_storage.Clear();
     function_stack.Clear();
 
-    const CPtr_Array<CCode_Element>& code = program->code;
-    for (std::int32_t pc = 0; pc < code.count; ++pc) {
-        switch (code.items[pc]->operation) {
-#define POLYTRAN_OPERATION_CASE(op, word, listing, item_word, item_value) \
-    case Operation::op:                                                  \
-        op(pc);                                                          \
-        break;
-            POLYTRAN_OPERATIONS(POLYTRAN_OPERATION_CASE)
-#undef POLYTRAN_OPERATION_CASE
-        case Operation::kCount:
-            break;
-        }
+    if (step_limit_ < 0) {
+        Execute<false>();
+    } else {
+        Execute<true>();
     }
 
     if (operand_stack.count == 0 && variable_storage.count == 0 && function_stack.count == 0) return;
@@ -41,6 +33,27 @@ void CInterpreter::Run(CProgram* program) {
     message += function_stack.count;
     message += " \r\n";
     throw message.Duplicate();
+}
+
+template <bool kBounded>
+void CInterpreter::Execute() {
+    const CPtr_Array<CCode_Element>& code = program_->code;
+    std::int64_t steps_left = step_limit_;
+    for (std::int32_t pc = 0; pc < code.count; ++pc) {
+        if constexpr (kBounded) {
+            if (steps_left-- == 0) throw CText("CInterpreter : превышено допустимое число шагов"_cp).Duplicate();
+        }
+        switch (code.items[pc]->operation) {
+#define POLYTRAN_OPERATION_CASE(op, word, listing, item_word, item_value) \
+    case Operation::op:                                                  \
+        op(pc);                                                          \
+        break;
+            POLYTRAN_OPERATIONS(POLYTRAN_OPERATION_CASE)
+#undef POLYTRAN_OPERATION_CASE
+        case Operation::kCount:
+            break;
+        }
+    }
 }
 
 CText CInterpreter::DescribePosition(std::int32_t pc) const {

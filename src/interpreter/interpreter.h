@@ -42,6 +42,9 @@ public:
 
     // Where FDO_input reads from (standard input unless set otherwise).
     void SetInput(std::istream& input) { input_ = &input; }
+    // Ends a run that executes more than limit elements with a message
+    // (no bound when negative, as in the driver's runs); for fuzzing.
+    void SetStepLimit(std::int64_t limit) { step_limit_ = limit; }
 
     // The 29 operations, in slot order (see POLYTRAN_OPERATIONS).
 #define POLYTRAN_OPERATION_DECLARE(op, word, listing, item_word, item_value) void op(std::int32_t& pc);
@@ -51,6 +54,10 @@ public:
 private:
     CProgram* program_ = nullptr; // the program being run; not owned
     std::istream* input_;
+    std::int64_t step_limit_ = -1;
+
+    template <bool kBounded>
+    void Execute();
 
     const CCode_Element& Element(std::int32_t pc) const { return *program_->code.items[pc]; }
 

@@ -2,13 +2,22 @@
 // progress figures), and every thrown message is released.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace fuzz {
 
 inline void SilenceStandardOutput() {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+}
+
+// Works in a fresh empty folder, so that no dump lands anywhere.
+inline void EnterEmptyFolder() {
+    char folder[] = "/tmp/polytran-fuzz-XXXXXX";
+    if (mkdtemp(folder) == nullptr || chdir(folder) != 0) std::abort();
 }
 
 // Runs f; a thrown message text is the system's ordinary way to refuse input.
