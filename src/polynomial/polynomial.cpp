@@ -338,7 +338,9 @@ void CPolynomial::Clear() {
 }
 
 CPolynomial& CPolynomial::operator+=(const CPolynomial& right) {
-    if (&right == this) {
+    if (right.count == 1 && &right != this) {
+        AddTerm(right.head->exponent, right.head->coefficient); // one term: the same as the merge
+    } else if (&right == this) {
         CPolynomial copy(right);
         MergeInto(*this, copy, false);
     } else {
@@ -348,7 +350,9 @@ CPolynomial& CPolynomial::operator+=(const CPolynomial& right) {
 }
 
 CPolynomial& CPolynomial::operator-=(const CPolynomial& right) {
-    if (&right == this) {
+    if (right.count == 1 && &right != this) {
+        AddTerm(right.head->exponent, WrapNeg(right.head->coefficient));
+    } else if (&right == this) {
         Clear(); // every coefficient minus itself is 0
     } else {
         MergeInto(*this, right, true);
