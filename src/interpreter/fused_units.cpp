@@ -98,6 +98,17 @@ void CInterpreter::PlanSteps() {
         return true;
     };
     for (std::size_t i = 0; i < n;) {
+        if (op(i) == Operation::FDO_CreateVar && closed(i, 2) && op(i + 1) == Operation::FDO_read &&
+            code.items[i + 1]->value == 0) {
+            steps_[i] = kUnitParameter;
+            i += 2;
+            continue;
+        }
+        if (op(i) == Operation::FDO_get_result && closed(i, 2) && op(i + 1) == Operation::FDO_DeleteVar) {
+            steps_[i] = kUnitReturn;
+            i += 2;
+            continue;
+        }
         if (IsLoad(op(i))) {
             if (closed(i, 4) && IsLoad(op(i + 1)) && op(i + 3) == Operation::FDO_read && IsArithmetic(op(i + 2))) {
                 steps_[i] = kUnitAssignBinary;
@@ -190,4 +201,39 @@ void CInterpreter::RunCompareJump(std::int32_t& pc) {
     const bool holds = Holds(Element(pc + 2).operation, left, right);
     pc += 3;
     if (holds) Jump(pc, Element(pc).target);
+}
+
+// The end of a function: get_result pushes copies of the parameters, the
+// DeleteVar after it drops them.  When it drops exactly the parameters, their
+// values are moved onto the operand stack instead of copied.
+void CInterpreter::RunReturn(std::int32_t& pc) {
+    const CFunction_Record* frame = function_stack.At(function_stack.count - 1);
+    const std::int32_t drop = Element(pc + 1).value;
+    if (frame == nullptr || frame->parameter_count != drop || drop > variable_storage.count || drop < 0) {
+        FDO_get_result(pc);
+        ++pc;
+        FDO_DeleteVar(pc);
+        return;
+    }
+    for (std::int32_t depth = drop - 1; depth >= 0; --depth) {
+        CValue value = NewValue();
+        *value = std::move(*Variable(depth));
+        Push(std::move(value));
+    }
+    DropVariables(drop);
+    ++pc;
+}
+
+// A new variable that takes the value on top of the operand stack (a
+// parameter, or a declaration with its first value): the value itself
+// becomes the variable.
+void CInterpreter::RunParameter(std::int32_t& pc) {
+    if (operand_stack.count == 0) {
+        FDO_CreateVar(pc);
+        ++pc;
+        FDO_read(pc);
+        return;
+    }
+    variable_storage.Push(operand_stack.PopLast());
+    ++pc;
 }

@@ -61,6 +61,12 @@ void CInterpreter::Execute() {
         case kUnitCompareJump:
             RunCompareJump(pc);
             break;
+        case kUnitReturn:
+            RunReturn(pc);
+            break;
+        case kUnitParameter:
+            RunParameter(pc);
+            break;
         default:
             break;
         }
@@ -365,8 +371,14 @@ void CInterpreter::FDO_DeleteVar(std::int32_t& pc) {
 void CInterpreter::FDO_call_function(std::int32_t& pc) {
     const CFunction_Record* function = program_->functions.At(Element(pc).value);
     if (function == nullptr) throw CText(" FDO_call_function ").Duplicate();
-    function_stack.PushCopy(*function);
-    function_stack.items[function_stack.count - 1]->return_index = pc;
+    CFunction_Record* frame = spare_frames_.PopLast();
+    if (frame == nullptr) {
+        frame = new CFunction_Record(*function);
+    } else {
+        *frame = *function;
+    }
+    frame->return_index = pc;
+    function_stack.Push(frame);
     if (function->start < 0 || function->start >= program_->code.count) {
         throw CText(" FDO_call_function ").Duplicate();
     }
@@ -376,12 +388,18 @@ void CInterpreter::FDO_call_function(std::int32_t& pc) {
 void CInterpreter::FDO_start_function(std::int32_t&) {}
 
 void CInterpreter::FDO_end_function(std::int32_t& pc) {
-    std::unique_ptr<CFunction_Record> frame(function_stack.PopLast());
+    CFunction_Record* frame = function_stack.PopLast();
     if (frame == nullptr) {
         pc = program_->code.count - 1;
         return;
     }
     pc = frame->return_index;
+    // Kept for the next call rather than given back to the heap.
+    if (spare_frames_.count < kSpareValues) {
+        spare_frames_.Push(frame);
+    } else {
+        delete frame;
+    }
 }
 
 void CInterpreter::FDO_get_result(std::int32_t& pc) {

@@ -69,12 +69,16 @@ private:
         kUnitAssign = static_cast<std::uint8_t>(Operation::kCount), // load; read
         kUnitAssignBinary,  // load; load; + - * / or %; read
         kUnitCompareJump,   // load; load; comparison; ij
+        kUnitReturn,        // get_result; DeleteVar
+        kUnitParameter,     // CreateVar; read 0
     };
     std::vector<std::uint8_t> steps_; // per code index: its operation, or the unit starting there
     void PlanSteps();
     void RunAssign(std::int32_t& pc);
     void RunAssignBinary(std::int32_t& pc);
     void RunCompareJump(std::int32_t& pc);
+    void RunReturn(std::int32_t& pc);
+    void RunParameter(std::int32_t& pc);
     // The value that the write or writeConst element pc would push (not copied).
     const CPolynomial& Load(std::int32_t pc) const;
 
@@ -90,6 +94,7 @@ private:
     // emptied, for the next value that an operation makes (up to kSpareValues).
     static constexpr std::int32_t kSpareValues = 100;
     CPtr_Array<CPolynomial> spare_values_;
+    CPtr_Array<CFunction_Record> spare_frames_; // frames of finished calls, for reuse
     void Recycle(CPolynomial* value) noexcept;
     struct CRecycle {
         CInterpreter* owner;
