@@ -10,7 +10,9 @@
 // program of this platform has it: each line feed reaches the console or the
 // redirected file as a carriage return and a line feed.  Messages in code page
 // 866 are written as they are; while the program runs the console's output
-// code page is 866, and the previous one is put back at exit.
+// code page is 866, and the previous one is put back at exit.  Output to a
+// console is handed to the console directly (WriteConsoleA), because not every
+// run-time library leaves the bytes of its console writes alone.
 //
 // File names are taken as UTF-8 (the names of the system's own dump files) and
 // opened through the wide-character interface, so they come out right whatever
@@ -92,8 +94,32 @@ bool Widen(const char* name, std::wstring& wide) {
     return true;
 }
 
+// Writes to standard output.  A redirected output goes through the run-time
+// library in text mode.  A console gets the bytes through the console itself,
+// in its output code page, with the same line ends that text mode gives.
 void WriteAll(const char* data, std::size_t n) {
-    if (n != 0) std::fwrite(data, 1, n, stdout);
+    if (n == 0) return;
+    CConsole_State& state = State();
+    if (!state.IsConsole()) {
+        std::fwrite(data, 1, n, stdout);
+        return;
+    }
+    std::fflush(stdout);
+    std::string out;
+    out.reserve(n + n / 8);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (data[i] == '\n') out += '\r';
+        out += data[i];
+    }
+    const char* rest = out.data();
+    std::size_t left = out.size();
+    while (left != 0) {
+        const DWORD chunk = static_cast<DWORD>(left < 0x4000 ? left : 0x4000);
+        DWORD written = 0;
+        if (WriteConsoleA(state.Output(), rest, chunk, &written, nullptr) == 0 || written == 0) return;
+        rest += written;
+        left -= written;
+    }
 }
 
 } // namespace
@@ -136,15 +162,9 @@ void WaitKey() {
     if (key == 0x00 || key == 0xE0) _getch();
 }
 
-void Write(const char* data, std::size_t n) {
-    State();
-    WriteAll(data, n);
-}
+void Write(const char* data, std::size_t n) { WriteAll(data, n); }
 
-void WriteConsoleText(const char* cp866, std::size_t n) {
-    State();
-    WriteAll(cp866, n);
-}
+void WriteConsoleText(const char* cp866, std::size_t n) { WriteAll(cp866, n); }
 
 void Flush() { std::fflush(stdout); }
 
