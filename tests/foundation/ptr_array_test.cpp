@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "foundation/ptr_array.h"
+
+namespace {
+
+// Counts live instances, so that destruction by the array is observable.
+struct Tracked {
+    static int alive;
+    int value;
+    explicit Tracked(int v) : value(v) { ++alive; }
+    Tracked(const Tracked& other) : value(other.value) { ++alive; }
+    ~Tracked() { --alive; }
+};
+int Tracked::alive = 0;
+
+class PtrArrayTest : public ::testing::Test {
+protected:
+    void SetUp() override { Tracked::alive = 0; }
+    void TearDown() override { EXPECT_EQ(Tracked::alive, 0); }
+};
+
+} // namespace
+
+TEST_F(PtrArrayTest, NewArrayIsEmpty) {
+    CPtr_Array<Tracked> a;
+    EXPECT_EQ(a.count, 0);
+    EXPECT_EQ(a.capacity, 0);
+    EXPECT_EQ(a.items, nullptr);
+    EXPECT_EQ(a.At(0), nullptr);
+    a.Clear();
+    EXPECT_EQ(a.items, nullptr);
+}
+
+TEST_F(PtrArrayTest, GrowthStepsAndTerminatingNull) {
+    CPtr_Array<Tracked> a;
+    a.Push(new Tracked(0));
+    EXPECT_EQ(a.capacity, 101);
+    for (int i = 1; i < 101; ++i) a.Push(new Tracked(i));
+    EXPECT_EQ(a.count, 101);
+    EXPECT_EQ(a.capacity, 101); // full, the null in the last slot
+    EXPECT_EQ(a.items[a.count], nullptr);
+    a.Push(new Tracked(101));
+    EXPECT_EQ(a.capacity, 202);
+    EXPECT_EQ(a.items[a.count], nullptr);
+    EXPECT_EQ(a.At(a.count), nullptr);
+    EXPECT_EQ(a.At(-1), nullptr);
+    EXPECT_EQ(a.At(101)->value, 101);
+}
+
+TEST_F(PtrArrayTest, PopLastHandsTheElementOver) {
+    CPtr_Array<Tracked> a;
+    EXPECT_EQ(a.PopLast(), nullptr);
+    a.Push(new Tracked(1));
+    a.Push(new Tracked(2));
+    Tracked* top = a.PopLast();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->value, 2);
+    EXPECT_EQ(a.count, 1);
+    EXPECT_EQ(Tracked::alive, 2); // the popped element stays alive
+    delete top;
+}
+
+TEST_F(PtrArrayTest, RemoveAtDestroysAndShifts) {
+    CPtr_Array<Tracked> a;
+    for (int i = 0; i < 3; ++i) a.Push(new Tracked(i));
+    a.RemoveAt(0);
+    EXPECT_EQ(a.count, 2);
+    EXPECT_EQ(Tracked::alive, 2);
+    EXPECT_EQ(a.At(0)->value, 1);
+    EXPECT_EQ(a.At(1)->value, 2);
+    EXPECT_EQ(a.items[2], nullptr);
+}
+
+TEST_F(PtrArrayTest, ClearKeepsStepAndOwnsFlag) {
+    CPtr_Array<Tracked> a;
+    a.growth_step = 1000000;
+    a.Push(new Tracked(1));
+    a.Clear();
+    EXPECT_EQ(Tracked::alive, 0);
+    EXPECT_EQ(a.growth_step, 1000000);
+    EXPECT_TRUE(a.owns);
+    a.Push(new Tracked(2));
+    EXPECT_EQ(a.capacity, 1000001);
+}
+
+TEST_F(PtrArrayTest, AssignmentCopiesOwnedAndSharesUnowned) {
+    CPtr_Array<Tracked> owner;
+    owner.growth_step = 7;
+    owner.PushCopy(Tracked(5));
+    owner.PushCopy(Tracked(6));
+
+    CPtr_Array<Tracked> deep;
+    deep = owner;
+    EXPECT_TRUE(deep.owns);
+    EXPECT_EQ(deep.growth_step, 7);
+    EXPECT_EQ(deep.count, 2);
+    EXPECT_NE(deep.At(0), owner.At(0));
+    EXPECT_EQ(deep.At(1)->value, 6);
+    EXPECT_EQ(Tracked::alive, 4);
+
+    CPtr_Array<Tracked> view;
+    view.owns = false;
+    view.AssignPointers(owner.items, owner.count);
+    CPtr_Array<Tracked> shared;
+    shared = view;
+    EXPECT_FALSE(shared.owns);
+    EXPECT_EQ(shared.At(0), owner.At(0));
+    shared.Clear();
+    EXPECT_EQ(Tracked::alive, 4); // shared elements are not destroyed
+}
+
+TEST_F(PtrArrayTest, AssignCopiesTakesAStretch) {
+    CPtr_Array<Tracked> source;
+    for (int i = 0; i < 5; ++i) source.Push(new Tracked(i));
+    CPtr_Array<Tracked> part;
+    part.AssignCopies(source.items, 1, 4);
+    ASSERT_EQ(part.count, 3);
+    EXPECT_EQ(part.At(0)->value, 1);
+    EXPECT_EQ(part.At(2)->value, 3);
+    EXPECT_EQ(part.items[3], nullptr);
+}

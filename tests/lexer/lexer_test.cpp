@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "interpreter/code_element.h"
+#include "lexer/lexical_analyzer.h"
+#include "lexer/terminals.h"
+
+namespace {
+
+std::string Str(const CText& t) { return std::string(t.buffer, static_cast<std::size_t>(t.length)); }
+
+// Runs the lexical analyzer over source; the progress figures it prints are returned.
+std::string Lex(CProgram& program, const std::string& source) {
+    program.source.Assign(source.data(), 0, static_cast<std::int32_t>(source.size()));
+    CLexical_Analyzer lexer;
+    testing::internal::CaptureStdout();
+    try {
+        lexer.Run(&program, false);
+    } catch (...) {
+        std::fflush(stdout);
+        testing::internal::GetCapturedStdout();
+        throw;
+    }
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+std::vector<std::int32_t> Codes(const CProgram& program) {
+    std::vector<std::int32_t> codes;
+    for (std::int32_t i = 0; i < program.lexemes.count; ++i) codes.push_back(program.lexemes.At(i)->code);
+    return codes;
+}
+
+// The quoted stretch, start and position of a lexical error message.
+std::string LexError(const std::string& source) {
+    CProgram program;
+    try {
+        Lex(program, source);
+    } catch (char* message) {
+        std::unique_ptr<char[]> owned(message);
+        std::string text(message);
+        auto open = text.find('"');
+        auto close = text.find('"', open + 1);
+        auto from = text.find(": ", close);          // line
+        auto place = text.find(": ", from + 2);       // start
+        return text.substr(open + 1, close - open - 1) + "|" + text.substr(from + 2, text.find(' ', from + 2) - from - 2) +
+               "|" + text.substr(place + 2, text.find(" \r\n") - place - 2);
+    }
+    return "(accepted)";
+}
+
+} // namespace
+
+TEST(Terminals, LookupComparesWholeTexts) {
+    EXPECT_EQ(terminal::Find(CText("<=>")), 5);
+    EXPECT_EQ(terminal::Find(CText("<=")), 4);
+    EXPECT_EQ(terminal::Find(CText("while")), 21);
+    EXPECT_EQ(terminal::Find(CText('\0')), 42); // one zero byte equals the empty entry
+    for (const char* word : {"rem", "Main", "WHILE", "whilex"}) EXPECT_EQ(terminal::Find(CText(word)), -1) << word;
+    CLexeme lexeme(0, 0, 0);
+    EXPECT_FALSE(lexeme.SetTerminal(CText("Main")));
+    EXPECT_EQ(lexeme.code, -1);
+    EXPECT_TRUE(lexeme.SetTerminal(CText("stop")));
+    EXPECT_EQ(lexeme.code, 41);
+}
+
+TEST(Terminals, PrintedForms) {
+    const std::pair<std::int32_t, const char*> cases[] = {
+        {0, "\";\""}, {42, "\"\""}, {-1, "\"var\""}, {-2, "\"const\""}, {43, "<don't found>"}, {-3, "<don't found>"}};
+    for (auto [code, printed] : cases) {
+        CText out;
+        EXPECT_EQ(Str(TerminalText(out, code)), printed) << code;
+    }
+}
+
+TEST(CodeListing, ElementNames) {
+    struct Case {
+        Operation op;
+        std::int32_t value, target;
+        const char* name;
+    };
+    const Case cases[] = {
+        {Operation::FDO_label, -5, -1, "label_-5"},       {Operation::FDO_jmp, -7, 12, "jmp_12"},
+        {Operation::FDO_jmp_var, -2, 40, "jmp_40_var_-2"}, {Operation::FDO_ij, -3, 9, "ij_9"},
+        {Operation::FDO_unarMinus, 0, -1, "-="},          {Operation::FDO_output, 0, -1, "!"},
+        {Operation::FDO_input, 0, -1, "?"},               {Operation::FDO_CreateVar, 0, -1, "CreateVar_0"},
+        {Operation::FDO_stop, 3, -1, "stop"},             {Operation::FDO_start_function, -3, -1, "FDO_start_function_-3"},
+        {Operation::FDO_read, 2, -1, ">x_2"},             {Operation::FDO_write, 1, -1, "<x_1"},
+        {static_cast<Operation>(29), 0, -1, "<didn't find>"},
+    };
+    for (const Case& c : cases) {
+        CCode_Element element;
+        element.operation = c.op;
+        element.value = c.value;
+        element.target = c.target;
+        CText out;
+        EXPECT_EQ(Str(ElementName(element, out)), c.name);
+    }
+    CText item;
+    EXPECT_EQ(Str(OperationItemName(Operation::FDO_jmp_var, -4, item)), "jmp_var_-4");
+
+    CPtr_Array<CCode_Element> code;
+    for (int i = 0; i < 3; ++i) code.Push(new CCode_Element{-1, 0, i, Operation::FDO_DeleteVar});
+    CText listing;
+    EXPECT_EQ(Str(CodeListing(code, listing)), "0\tDeleteVar_0\n1\tDeleteVar_1\n2\tDeleteVar_2\n");
+}
+
+TEST(LexemeLine, OutOfRangeGivesLineBreakOnly) {
+    CProgram program;
+    Lex(program, "a");
+    CText out;
+    EXPECT_EQ(Str(program.LexemeLine(out, -1)), "\r\n");
+    out.SetLength(0);
+    EXPECT_EQ(Str(program.LexemeLine(out, program.lexemes.count)), "\r\n");
+}
+
+TEST(LexicalAnalyzer, OperatorDecisionsAndWords) {
+    struct Case {
+        const char* source;
+        std::vector<std::int32_t> codes;
+    };
+    const Case cases[] = {
+        {"", {42}},
+        {"<=>", {5, 42}},
+        {"<= >", {4, 1, 42}},
+        {"<<=", {18, 20, 42}},
+        {"=>", {20, 1, 42}},
+        {">=>>>", {2, 19, 1, 42}},
+        {"== != = <", {6, 7, 20, 3, 42}},
+        {"while While", {21, -1, 42}},
+        {"rem ; comment\nx", {-1, 42}},
+        {"rem;x\ny", {-1, 42}},
+        {"remark", {-1, 42}},
+        {"a rem last line", {-1, 42}},
+        {";+-*/%(){},:", {0, 8, 9, 10, 11, 12, 13, 14, 15, 16, 26, 30, 42}},
+        {"[1x^0]x", {-2, -1, 42}},
+        {"_a1 b_2", {-1, -1, 42}},
+    };
+    for (const Case& c : cases) {
+        CProgram program;
+        Lex(program, c.source);
+        EXPECT_EQ(Codes(program), c.codes) << c.source;
+    }
+}
+
+TEST(LexicalAnalyzer, TablesPositionsAndLines) {
+    CProgram program;
+    Lex(program, "b = a;\r\na = [1x^2 \n + 5x^0]; a = [1x^2+5x^0];");
+    ASSERT_EQ(program.identifiers.count, 2);
+    EXPECT_EQ(Str(*program.identifiers.At(0)), "b");
+    EXPECT_EQ(Str(*program.identifiers.At(1)), "a");
+    EXPECT_EQ(program.lexemes.At(2)->index, 1);
+    EXPECT_EQ(program.lexemes.At(4)->index, 1); // the same identifier, the same index
+    ASSERT_EQ(program.constants.count, 2);      // constants are never shared
+    EXPECT_EQ(Str(program.constants.At(0)->text), "[1x^2+5x^0]");
+    const CLexeme& constant = *program.lexemes.At(6);
+    EXPECT_EQ(constant.code, -2);
+    EXPECT_EQ(constant.index, 0);
+    EXPECT_EQ(constant.start, 12);
+    EXPECT_EQ(constant.end, 27);
+    EXPECT_EQ(constant.line, 2); // the line of the closing bracket; carriage returns do not count
+    const CLexeme& end = *program.lexemes.At(program.lexemes.count - 1);
+    EXPECT_EQ(end.code, 42);
+    EXPECT_EQ(end.start, program.source.length);
+    EXPECT_EQ(end.end, program.source.length);
+}
+
+TEST(LexicalAnalyzer, ProgressFigures) {
+    CProgram program;
+    EXPECT_EQ(Lex(program, ""), "");
+    std::string figures = Lex(program, "abcdefghi;"); // 10 characters
+    EXPECT_EQ(figures.substr(0, 6), "\r20%  ");
+    EXPECT_EQ(figures.substr(figures.size() - 7), "\r110%  ");
+}
+
+TEST(LexicalAnalyzer, ErrorsQuoteTheStretchAndPositions) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"5", "|0|0 \xE4\xEE 0"},
+        {"a = 5;", "= |0|2 \xE4\xEE 4"},
+        {"a ! b", "!|0|2 \xE4\xEE 3"},
+        {"[3x 2]", "[3x|0|0 \xE4\xEE 3"},
+        {"[3x]", "[3x|0|0 \xE4\xEE 3"},
+        {"a\n[3x^2", "[3x^2|1|2 \xE4\xEE 7"},
+        {"a \xD0", "a |0|0 \xE4\xEE 2"},
+        {"x . y", "x |0|0 \xE4\xEE 2"},
+        {"[1x^0 ]]", "[1x^0 ]|0|0 \xE4\xEE 7"}, // from the start of the previous lexeme
+    };
+    for (auto [source, expected] : cases) EXPECT_EQ(LexError(source), expected) << source;
+}
+
+TEST(LexicalAnalyzer, RefusedConstantCombinesBothMessages) {
+    CProgram program;
+    try {
+        Lex(program, "a = [5];");
+        FAIL() << "accepted";
+    } catch (char* message) {
+        std::unique_ptr<char[]> owned(message);
+        std::string text(message);
+        EXPECT_NE(text.find("\"[5]\""), std::string::npos);
+        EXPECT_NE(text.find(" 4 \xE4\xEE 7 \r\n \xCE\xF8\xE8\xE1\xEA\xE0"), std::string::npos); // " 4 до 7 \r\n Ошибка"
+    }
+    EXPECT_EQ(program.constants.count, 0);
+}
+
+TEST(LexicalAnalyzer, ManyDistinctIdentifiersEachOnce) {
+    std::string source;
+    for (int i = 0; i < 20000; ++i) source += "v" + std::to_string(i) + " v" + std::to_string(i / 2) + " ";
+    CProgram program;
+    Lex(program, source);
+    EXPECT_EQ(program.identifiers.count, 20000);
+    EXPECT_EQ(Str(*program.identifiers.At(19999)), "v19999");
+    EXPECT_EQ(program.lexemes.At(3)->index, 0); // "v0" again
+}
