@@ -25,6 +25,8 @@ export WINEDEBUG=-all
 # No Mono and no Gecko: console programs need neither, and nothing may be fetched.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
+# Console programs only: no window system, whatever the session has.
+unset DISPLAY WAYLAND_DISPLAY
 
 log=$(dirname "$exe")/wine-e2e.log
 : > "$log"
