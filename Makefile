@@ -55,3 +55,16 @@ test-windows: windows
 
 clean-windows:
 	rm -rf $(BUILD_WIN)
+
+# Fuzzing with libFuzzer (clang): every target for FUZZ_SECONDS on its corpus.
+BUILD_FUZZ   ?= build-fuzz
+FUZZ_SECONDS ?= 300
+.PHONY: fuzz fuzz-build
+fuzz-build:
+	@tools/install-deps.sh clang libclang-rt-14-dev
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DPOLYTRAN_FUZZ=ON -DPOLYTRAN_TESTS=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+
+fuzz: fuzz-build
+	tools/fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)

@@ -1,6 +1,11 @@
 #include "polynomial/polynomial.h"
 
 #include <algorithm>
+#include <climits>
+#include <functional>
+#include <map>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/cp1251.h"
@@ -14,9 +19,6 @@ std::int32_t WrapAdd(std::int32_t a, std::int32_t b) {
 }
 std::int32_t WrapSub(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-std::int32_t WrapMul(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
 std::int32_t WrapNeg(std::int32_t a) { return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a)); }
 // Truncating quotient; the most negative value divided by -1 stays itself.
@@ -32,6 +34,14 @@ void FreeTerm(CTerm* term) { term_storage::Free(term); }
 
 [[noreturn]] void Fail(const char* message) { throw CText(message).Duplicate(); }
 
+// A polynomial holds at most this many terms; past it the operation fails
+// with a message instead of exhausting the memory.
+constexpr std::int32_t kMaxTerms = 1 << 24;
+
+void CheckTermCount(std::int32_t count) {
+    if (count >= kMaxTerms) Fail("Ошибка : многочлен превысил предельное число членов 16777216"_cp);
+}
+
 // Appends terms of a descending list behind tail; the list stays well formed.
 struct Builder {
     CTerm* head = nullptr;
@@ -40,6 +50,7 @@ struct Builder {
 
     void Append(std::int32_t exponent, std::int32_t coefficient) {
         if (coefficient == 0) return;
+        CheckTermCount(count);
         *tail = NewTerm(nullptr, exponent, coefficient);
         tail = &(*tail)->next;
         ++count;
@@ -64,6 +75,7 @@ void MergeInto(CPolynomial& left, const CPolynomial& right, bool subtract) {
         if (r == nullptr || (l != nullptr && l->exponent > r->exponent)) {
             CTerm* next = l->next;
             l->next = nullptr;
+            CheckTermCount(out.count);
             *out.tail = l;
             out.tail = &l->next;
             ++out.count;
@@ -93,15 +105,156 @@ void MergeInto(CPolynomial& left, const CPolynomial& right, bool subtract) {
     left.count = out.count;
 }
 
+struct Range {
+    std::int64_t low, high;
+};
+
+Range ExponentRange(const CPolynomial& p) {
+    std::int64_t low = p.head->exponent;
+    for (const CTerm* t = p.head; t != nullptr; t = t->next) low = t->exponent;
+    return {low, p.head->exponent};
+}
+
+// Both operands non-zero.
+CPolynomial MultiplyTerms(const CPolynomial& left, const CPolynomial& right) {
+    const Range l = ExponentRange(left), r = ExponentRange(right);
+    const std::int64_t low = l.low + r.low, high = l.high + r.high;
+    const std::int64_t products = static_cast<std::int64_t>(left.count) * right.count;
+    Builder out;
+    if (low >= INT32_MIN && high <= INT32_MAX) {
+        const std::int64_t range = high - low + 1;
+        if (range <= std::max<std::int64_t>(1 << 16, 8 * products) && range <= (1 << 24)) {
+            // Dense: one accumulator per exponent.
+            std::vector<std::uint32_t> acc(static_cast<std::size_t>(range), 0u);
+            for (const CTerm* o = right.head; o != nullptr; o = o->next) {
+                const std::int64_t base = static_cast<std::int64_t>(o->exponent) - low;
+                const auto oc = static_cast<std::uint32_t>(o->coefficient);
+                for (const CTerm* t = left.head; t != nullptr; t = t->next) {
+                    acc[static_cast<std::size_t>(base + t->exponent)] += static_cast<std::uint32_t>(t->coefficient) * oc;
+                }
+            }
+            for (std::int64_t e = high; e >= low; --e) {
+                std::uint32_t c = acc[static_cast<std::size_t>(e - low)];
+                if (c != 0) out.Append(static_cast<std::int32_t>(e), static_cast<std::int32_t>(c));
+            }
+        } else {
+            // Sparse: merge the rows (one per term of the shorter operand, each
+            // falling in exponent) through a heap, highest exponent first.
+            const CPolynomial& rows = left.count <= right.count ? left : right;
+            const CPolynomial& other = left.count <= right.count ? right : left;
+            struct Cursor {
+                std::int64_t exponent;
+                const CTerm* row;
+                const CTerm* term;
+            };
+            auto lower = [](const Cursor& a, const Cursor& b) { return a.exponent < b.exponent; };
+            std::vector<Cursor> heap;
+            heap.reserve(static_cast<std::size_t>(rows.count));
+            for (const CTerm* row = rows.head; row != nullptr; row = row->next) {
+                heap.push_back({static_cast<std::int64_t>(row->exponent) + other.head->exponent, row, other.head});
+            }
+            std::make_heap(heap.begin(), heap.end(), lower);
+            while (!heap.empty()) {
+                const std::int64_t exponent = heap.front().exponent;
+                std::uint32_t sum = 0;
+                while (!heap.empty() && heap.front().exponent == exponent) {
+                    std::pop_heap(heap.begin(), heap.end(), lower);
+                    Cursor& c = heap.back();
+                    sum += static_cast<std::uint32_t>(c.row->coefficient) * static_cast<std::uint32_t>(c.term->coefficient);
+                    c.term = c.term->next;
+                    if (c.term == nullptr) {
+                        heap.pop_back();
+                    } else {
+                        c.exponent = static_cast<std::int64_t>(c.row->exponent) + c.term->exponent;
+                        std::push_heap(heap.begin(), heap.end(), lower);
+                    }
+                }
+                out.Append(static_cast<std::int32_t>(exponent), static_cast<std::int32_t>(sum));
+            }
+        }
+    } else {
+        // Exponent sums wrap around: gather per wrapped exponent, then order.
+        std::unordered_map<std::int32_t, std::uint32_t> sums;
+        for (const CTerm* o = right.head; o != nullptr; o = o->next) {
+            for (const CTerm* t = left.head; t != nullptr; t = t->next) {
+                auto [slot, fresh] = sums.emplace(WrapAdd(t->exponent, o->exponent), 0u);
+                if (fresh) CheckTermCount(static_cast<std::int32_t>(sums.size() - 1));
+                slot->second += static_cast<std::uint32_t>(t->coefficient) * static_cast<std::uint32_t>(o->coefficient);
+            }
+        }
+        std::vector<std::pair<std::int32_t, std::uint32_t>> terms(sums.begin(), sums.end());
+        std::sort(terms.begin(), terms.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [exponent, coefficient] : terms) out.Append(exponent, static_cast<std::int32_t>(coefficient));
+    }
+    CPolynomial product;
+    product.head = out.head;
+    product.count = out.count;
+    return product;
+}
+
 } // namespace
 
 namespace term_storage {
 
+#if defined(__SANITIZE_ADDRESS__)
+#define POLYTRAN_PLAIN_TERMS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POLYTRAN_PLAIN_TERMS 1
+#endif
+#endif
+
+#ifdef POLYTRAN_PLAIN_TERMS
+// Under the address sanitizer every term is its own allocation, so that a
+// term used after it was released is caught.
 CTerm* New(CTerm* next, std::int32_t exponent, std::int32_t coefficient) {
     return new CTerm{next, exponent, coefficient};
 }
 
 void Free(CTerm* term) { delete term; }
+#else
+namespace {
+
+// Released terms wait in a free list for reuse; terms are taken from blocks
+// allocated 4096 at a time.  The interpreter creates and drops values at
+// every element, so this keeps the allocator out of the loop.
+struct Pool {
+    CTerm* free_list = nullptr;
+    std::vector<std::unique_ptr<CTerm[]>> blocks;
+
+    CTerm* Take() {
+        if (free_list == nullptr) {
+            constexpr std::size_t kBlock = 4096;
+            blocks.emplace_back(new CTerm[kBlock]);
+            CTerm* block = blocks.back().get();
+            for (std::size_t i = 0; i < kBlock; ++i) block[i].next = i + 1 < kBlock ? &block[i + 1] : nullptr;
+            free_list = block;
+        }
+        CTerm* term = free_list;
+        free_list = term->next;
+        return term;
+    }
+};
+
+Pool& ThePool() {
+    static Pool* pool = new Pool; // lives as long as the process: terms may outlive static objects
+    return *pool;
+}
+
+} // namespace
+
+CTerm* New(CTerm* next, std::int32_t exponent, std::int32_t coefficient) {
+    CTerm* term = ThePool().Take();
+    *term = CTerm{next, exponent, coefficient};
+    return term;
+}
+
+void Free(CTerm* term) {
+    Pool& pool = ThePool();
+    term->next = pool.free_list;
+    pool.free_list = term;
+}
+#endif
 
 } // namespace term_storage
 
@@ -148,6 +301,7 @@ void CPolynomial::AddTerm(std::int32_t exponent, std::int32_t coefficient) {
         if (t->coefficient == 0) DeleteTerm(t);
         return;
     }
+    CheckTermCount(count);
     *link = NewTerm(t, exponent, coefficient);
     ++count;
 }
@@ -201,27 +355,11 @@ CPolynomial& CPolynomial::operator*=(const CPolynomial& right) {
         Clear();
         return *this;
     }
-    // Every product term, then the sum per exponent: the same as adding the
-    // products one by one, since wrapped addition does not depend on order.
-    std::vector<CTerm> products;
-    products.reserve(static_cast<std::size_t>(count) * static_cast<std::size_t>(right.count));
-    for (const CTerm* o = right.head; o != nullptr; o = o->next) {
-        for (const CTerm* l = head; l != nullptr; l = l->next) {
-            products.push_back(CTerm{nullptr, WrapAdd(l->exponent, o->exponent), WrapMul(l->coefficient, o->coefficient)});
-        }
-    }
-    std::sort(products.begin(), products.end(),
-              [](const CTerm& a, const CTerm& b) { return a.exponent > b.exponent; });
-    Clear();
-    Builder out;
-    for (std::size_t i = 0; i < products.size();) {
-        std::int32_t exponent = products[i].exponent;
-        std::int32_t sum = 0;
-        for (; i < products.size() && products[i].exponent == exponent; ++i) sum = WrapAdd(sum, products[i].coefficient);
-        out.Append(exponent, sum);
-    }
-    head = out.head;
-    count = out.count;
+    // The product is the sum per exponent of every product term: the same as
+    // adding the products one by one with AddTerm, since wrapped addition does
+    // not depend on the order.  Only how the sums are gathered differs.
+    CPolynomial product = MultiplyTerms(*this, right);
+    *this = static_cast<CPolynomial&&>(product);
     return *this;
 }
 
@@ -236,45 +374,103 @@ namespace {
     throw message.Duplicate();
 }
 
-// Truncating division: the quotient goes into quotient, the remainder stays in remainder.
+// The quotient's terms come by falling exponent of the remainder; k = E - dE
+// wraps only for exponents near the ends of the 32-bit range, where the
+// terms are put in place one by one instead.
+class QuotientBuilder {
+public:
+    explicit QuotientBuilder(CPolynomial& quotient) : quotient_(quotient) {}
+    void Add(std::int32_t k, std::int32_t q) {
+        if (quotient_.head == nullptr || k < tail_->exponent) {
+            CheckTermCount(quotient_.count);
+            CTerm* term = NewTerm(nullptr, k, q);
+            (quotient_.head == nullptr ? quotient_.head : tail_->next) = term;
+            tail_ = term;
+            ++quotient_.count;
+        } else {
+            quotient_.AddTerm(k, q); // exponents k never repeat: the tail stays the last term
+        }
+    }
+
+private:
+    CPolynomial& quotient_;
+    CTerm* tail_ = nullptr;
+};
+
+// Truncating long division, the walk of the remainder's terms by falling
+// exponent E: q = (coefficient at E) / dC; when q is not 0, q x^k times the
+// divisor (k = E - dE) leaves the remainder and q x^k joins the quotient.
+// Every exponent the subtraction touches lies between the divisor's lowest
+// exponent and E, so the walk never needs to look above E again.
 void Divide(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial& quotient) {
     const std::int32_t dE = divisor.head->exponent;
     const std::int32_t dC = divisor.head->coefficient;
-    Builder q; // exponents of the quotient strictly decrease: append in order
-    CPolynomial step;
-    const CTerm* current = remainder.head;
-    while (current != nullptr && current->exponent >= dE) {
-        const std::int32_t E = current->exponent;
-        const std::int32_t k = WrapSub(E, dE);
-        const std::int32_t c = TruncDiv(current->coefficient, dC);
-        if (c != 0) {
-            // remainder -= c x^k * divisor
-            Builder product;
-            for (const CTerm* t = divisor.head; t != nullptr; t = t->next) {
-                product.Append(WrapAdd(t->exponent, k), WrapMul(t->coefficient, c));
-            }
-            step.head = product.head;
-            step.count = product.count;
-            // Exponent wrap-around can break the order; sort the product back.
-            bool ordered = true;
-            for (const CTerm* t = step.head; t != nullptr && t->next != nullptr; t = t->next) {
-                if (t->exponent <= t->next->exponent) ordered = false;
-            }
-            if (!ordered) {
-                CPolynomial sorted;
-                for (const CTerm* t = step.head; t != nullptr; t = t->next) sorted.AddTerm(t->exponent, t->coefficient);
-                step = static_cast<CPolynomial&&>(sorted);
-            }
-            remainder -= step;
-            step.Clear();
-            q.Append(k, c);
-        }
-        current = remainder.head;
-        while (current != nullptr && current->exponent >= E) current = current->next;
-    }
+    std::int32_t d_low = dE;
+    for (const CTerm* t = divisor.head; t != nullptr; t = t->next) d_low = t->exponent;
+    std::int32_t r_low = remainder.head->exponent;
+    for (const CTerm* t = remainder.head; t != nullptr; t = t->next) r_low = t->exponent;
+    const std::int64_t high = remainder.head->exponent;
+    const std::int64_t low = std::min(r_low, d_low);
+    const std::int64_t range = high - low + 1;
     quotient.Clear();
-    quotient.head = q.head;
-    quotient.count = q.count;
+    QuotientBuilder q_out(quotient);
+    if (high < dE) return; // nothing to divide: the remainder is the dividend
+    const std::int64_t sizes = static_cast<std::int64_t>(remainder.count) + divisor.count;
+    if (range <= std::max<std::int64_t>(1 << 16, 32 * sizes) && range <= (1 << 24)) {
+        // Dense: one accumulator per exponent from low to high.
+        std::vector<std::uint32_t> acc(static_cast<std::size_t>(range), 0u);
+        for (const CTerm* t = remainder.head; t != nullptr; t = t->next) {
+            acc[static_cast<std::size_t>(t->exponent - low)] = static_cast<std::uint32_t>(t->coefficient);
+        }
+        for (std::int64_t E = high; E >= dE; --E) {
+            std::uint32_t c = acc[static_cast<std::size_t>(E - low)];
+            if (c == 0) continue;
+            std::int32_t q = TruncDiv(static_cast<std::int32_t>(c), dC);
+            if (q == 0) continue;
+            const std::int64_t shift = E - dE;
+            for (const CTerm* t = divisor.head; t != nullptr; t = t->next) {
+                acc[static_cast<std::size_t>(t->exponent + shift - low)] -=
+                    static_cast<std::uint32_t>(t->coefficient) * static_cast<std::uint32_t>(q);
+            }
+            q_out.Add(WrapSub(static_cast<std::int32_t>(E), dE), q);
+        }
+        Builder r;
+        for (std::int64_t E = high; E >= low; --E) {
+            std::uint32_t c = acc[static_cast<std::size_t>(E - low)];
+            if (c != 0) r.Append(static_cast<std::int32_t>(E), static_cast<std::int32_t>(c));
+        }
+        remainder.Clear();
+        remainder.head = r.head;
+        remainder.count = r.count;
+        return;
+    }
+    // Sparse: the remainder's terms in an ordered map, highest first.
+    std::map<std::int32_t, std::uint32_t, std::greater<std::int32_t>> terms;
+    for (const CTerm* t = remainder.head; t != nullptr; t = t->next) {
+        terms.emplace(t->exponent, static_cast<std::uint32_t>(t->coefficient));
+    }
+    auto current = terms.begin();
+    while (current != terms.end() && current->first >= dE) {
+        const std::int32_t E = current->first;
+        std::int32_t q = TruncDiv(static_cast<std::int32_t>(current->second), dC);
+        if (q != 0) {
+            const std::int64_t shift = static_cast<std::int64_t>(E) - dE;
+            for (const CTerm* t = divisor.head; t != nullptr; t = t->next) {
+                auto exponent = static_cast<std::int32_t>(t->exponent + shift);
+                auto [slot, fresh] = terms.emplace(exponent, 0u);
+                if (fresh) CheckTermCount(static_cast<std::int32_t>(terms.size() - 1));
+                slot->second -= static_cast<std::uint32_t>(t->coefficient) * static_cast<std::uint32_t>(q);
+                if (slot->second == 0) terms.erase(slot);
+            }
+            q_out.Add(WrapSub(E, dE), q);
+        }
+        current = terms.upper_bound(E); // the highest exponent below E
+    }
+    Builder r;
+    for (const auto& [exponent, coefficient] : terms) r.Append(exponent, static_cast<std::int32_t>(coefficient));
+    remainder.Clear();
+    remainder.head = r.head;
+    remainder.count = r.count;
 }
 
 } // namespace

@@ -1,0 +1,147 @@
+// The fast multiplication and division against a plain model that adds every
+// product term one by one and walks the remainder term by term, on random
+// polynomials: small dense ones, scattered sparse ones, and ones whose
+// exponents or coefficients wrap around 32 bits.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/text.h"
+#include "polynomial/polynomial.h"
+
+namespace {
+
+using Terms = std::vector<std::pair<std::int32_t, std::int32_t>>; // (exponent, coefficient), falling
+
+std::int32_t Add(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+std::int32_t Mul(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+
+void AddTerm(Terms& p, std::int32_t e, std::int32_t c) {
+    if (c == 0) return;
+    auto it = p.begin();
+    while (it != p.end() && it->first > e) ++it;
+    if (it != p.end() && it->first == e) {
+        it->second = Add(it->second, c);
+        if (it->second == 0) p.erase(it);
+    } else {
+        p.insert(it, {e, c});
+    }
+}
+
+Terms Multiply(const Terms& l, const Terms& r) {
+    Terms out;
+    for (auto [oe, oc] : r)
+        for (auto [le, lc] : l) AddTerm(out, Add(le, oe), Mul(lc, oc));
+    return out;
+}
+
+// Returns the quotient; r becomes the remainder.
+Terms Divide(Terms& r, const Terms& d) {
+    Terms q;
+    const std::int32_t dE = d.front().first, dC = d.front().second;
+    std::size_t current = 0;
+    while (current < r.size() && r[current].first >= dE) {
+        const std::int32_t E = r[current].first;
+        const auto k = static_cast<std::int32_t>(static_cast<std::uint32_t>(E) - static_cast<std::uint32_t>(dE));
+        const auto c = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(r[current].second) / dC));
+        if (c != 0) {
+            Terms step = Multiply(Terms{{k, c}}, d);
+            for (auto [e, v] : step) AddTerm(r, e, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(v)));
+            AddTerm(q, k, c);
+        }
+        current = 0;
+        while (current < r.size() && r[current].first >= E) ++current;
+    }
+    return q;
+}
+
+CPolynomial Make(const Terms& t) {
+    CPolynomial p;
+    for (auto [e, c] : t) p.AddTerm(e, c);
+    return p;
+}
+
+std::string Show(const CPolynomial& p) {
+    CText t;
+    p.Print(t);
+    return std::string(t.buffer, static_cast<std::size_t>(t.length));
+}
+
+struct Shape {
+    const char* name;
+    std::int64_t exponent_low, exponent_high;
+    std::int64_t coefficient_low, coefficient_high;
+    int max_terms;
+    std::int64_t step = 1; // exponents are multiples of it (sparse ones that still collide)
+};
+
+Terms Random(std::mt19937& rng, const Shape& s, bool non_zero) {
+    std::uniform_int_distribution<int> count(non_zero ? 1 : 0, s.max_terms);
+    std::uniform_int_distribution<std::int64_t> exponent(s.exponent_low, s.exponent_high);
+    std::uniform_int_distribution<std::int64_t> coefficient(s.coefficient_low, s.coefficient_high);
+    Terms t;
+    int n = count(rng);
+    for (int i = 0; i < n; ++i) AddTerm(t, static_cast<std::int32_t>(exponent(rng) * s.step), static_cast<std::int32_t>(coefficient(rng)));
+    if (non_zero && t.empty()) t.push_back({0, 1});
+    return t;
+}
+
+} // namespace
+
+TEST(PolynomialReference, FastOperationsAgreeWithTheTermByTermModel) {
+    const Shape shapes[] = {
+        {"dense small", 0, 12, -4, 4, 8},
+        {"dense monic-ish", 0, 40, -1, 1, 30},
+        {"scattered", 0, 5000000, -1000, 1000, 25},
+        {"scattered, colliding", 0, 40, -5, 5, 25, 250000},
+        {"big coefficients", 0, 30, INT32_MIN, INT32_MAX, 10},
+        {"negative exponents", -20, 20, -9, 9, 10},
+        {"wrapping exponents", INT32_MAX - 40, INT32_MAX, -9, 9, 6},
+        {"both ends", INT32_MIN, INT32_MAX, -3, 3, 6},
+    };
+    std::mt19937 rng(20261218);
+    for (const Shape& s : shapes) {
+        for (int round = 0; round < 150; ++round) {
+            Terms a = Random(rng, s, false), b = Random(rng, s, true);
+            CPolynomial pa = Make(a), pb = Make(b);
+            ASSERT_EQ(Show(pa * pb), Show(Make(Multiply(a, b)))) << s.name << ": " << Show(pa) << " * " << Show(pb);
+            ASSERT_EQ(Show(pb * pa), Show(Make(Multiply(b, a)))) << s.name;
+            if (a.empty()) continue;
+            Terms r = a;
+            Terms q = Divide(r, b);
+            ASSERT_EQ(Show(pa / pb), Show(Make(q))) << s.name << ": " << Show(pa) << " / " << Show(pb);
+            ASSERT_EQ(Show(pa % pb), Show(Make(r))) << s.name << ": " << Show(pa) << " % " << Show(pb);
+            Terms product = Multiply(a, b); // exact division gives the factor back
+            Terms pr = product;
+            if (!product.empty()) {
+                CPolynomial pp = Make(product);
+                ASSERT_EQ(Show(pp / pb), Show(Make(Divide(pr, b)))) << s.name;
+                ASSERT_EQ(Show(pp % pb), Show(Make(pr))) << s.name;
+            }
+        }
+    }
+}
+
+TEST(PolynomialLimits, TooManyTermsFailWithAMessage) {
+    // x^20000000 / (x + 1) would have twenty million quotient terms.
+    CPolynomial big, divisor;
+    big.AddTerm(20000000, 1);
+    divisor.AddTerm(1, 1);
+    divisor.AddTerm(0, 1);
+    std::string message;
+    try {
+        big /= divisor;
+    } catch (char* m) {
+        message = m;
+        delete[] m;
+    }
+    EXPECT_NE(message.find("16777216"), std::string::npos);
+}
