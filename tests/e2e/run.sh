@@ -62,6 +62,7 @@ launch() {
 #   Windows path; messages are shown in code page 866 as the bytes themselves
 #   instead of their UTF-8 form; standard output is in text mode, so every
 #   line feed is written as a carriage return and a line feed.
+#   These and the text-mode dump below are the only differences.
 expected_stdout() {
   local expected=$1 work=$2 out=$3
   case "$platform" in
@@ -74,6 +75,23 @@ expected_stdout() {
         iconv -f UTF-8 -t CP866 < "$out.path" > "$out.cp866" 2>/dev/null &&
         perl -0777 -pe 's/\n/\r\n/g' < "$out.cp866" > "$out" ;;
   esac
+}
+
+# The one dump that the system writes in text mode (the parser's store log);
+# the others are written in binary mode.
+text_mode_outputs=("./магазин.txt")
+
+# Writes the contents that the case expects of its dump file NAME on this
+# platform.  windows: a file written in text mode has each line feed written
+# as a carriage return and a line feed; every other file is the same.
+expected_output_file() {
+  local expected=$1 name=$2 out=$3 text_mode=0 t
+  for t in "${text_mode_outputs[@]}"; do [ "$name" = "$t" ] && text_mode=1; done
+  if [ "$platform" = windows ] && [ $text_mode -eq 1 ]; then
+    perl -0777 -pe 's/\n/\r\n/g' < "$expected" > "$out"
+  else
+    cp "$expected" "$out"
+  fi
 }
 
 show_difference() {
@@ -122,7 +140,8 @@ run_case() {
       local f
       while IFS= read -r f; do
         [ -z "$f" ] && continue
-        if ! cmp -s "$dir/output/$f" "$work/output/$f"; then
+        expected_output_file "$dir/output/$f" "$f" "$work/.expected-file"
+        if ! cmp -s "$work/.expected-file" "$work/output/$f"; then
           ok=0; why+="output/${f#./} differs; "
         fi
       done <<< "$expected_files"
