@@ -56,12 +56,11 @@ void CLexeme_Creator::Run(CProgram* program, bool debug) {
     store_log_.growth_step = kStoreLogGrowth;
 
     const CPtr_Array<CLexeme>& lexemes = program_->lexemes;
-    // The lexical analyzer always ends the table with the end of text; a table
-    // without any lexeme is refused like one that ends too early.
-    if (lexemes.count == 0) throw CText("не найден конец лексем \\0 \r\n "_cp).Duplicate();
-
     std::int32_t last_percent = 0;
     try {
+        // The lexical analyzer always ends the table with the end of text; a
+        // table without any lexeme is refused like one that ends too early.
+        if (lexemes.count == 0) throw CText("не найден конец лексем \\0 \r\n "_cp).Duplicate();
         for (;;) {
             const bool more = Step(lexemes.At(current_)->code);
             top_item_.reset();
@@ -102,7 +101,7 @@ void CLexeme_Creator::Run(CProgram* program, bool debug) {
 }
 
 bool CLexeme_Creator::Step(std::int32_t lookahead) {
-    if (!top_item_) return false;
+    if (!top_item_ || program_ == nullptr) return false;
     const CStore_Item& item = *top_item_;
     switch (item.kind) {
     case ItemKind::kNonterminal: {
