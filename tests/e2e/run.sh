@@ -12,7 +12,8 @@
 #
 # Each case runs in a fresh temporary folder, without a controlling terminal,
 # as "./polytran" so that the echoed program path is the same everywhere.
-# The expected files are written as the POSIX build shows its output.
+# The expected files are written as the POSIX build shows its output; what
+# another platform shows differently is spelled out in the block below.
 #
 # Usage: run.sh BINARY CASES_DIR [CASE_NAME_FILTER]
 #   POLYTRAN_E2E_PLATFORM=windows runs BINARY (polytran.exe) under wine: the
@@ -40,6 +41,8 @@ failed=0
 failures=()
 work_root=$(readlink -f "$(mktemp -d)")
 trap 'rm -rf "$work_root"' EXIT
+
+# ---- Platform differences: here, and nowhere else. ----
 
 if [ "$platform" = windows ]; then
   # Wine hands the program the full Windows path of the .exe as argument 0.
@@ -93,6 +96,8 @@ expected_output_file() {
     cp "$expected" "$out"
   fi
 }
+
+# ---- End of the platform differences. ----
 
 show_difference() {
   local expected=$1 actual=$2
