@@ -150,6 +150,16 @@ void CText::Append(const CText& t, std::int32_t offset, std::int32_t n) {
     Append(t.buffer, offset, n);
 }
 
+void CText::AppendReversed(const char* s, std::int32_t n) {
+    if (n <= 0) return;
+    std::int64_t needed = static_cast<std::int64_t>(length) + n;
+    EnsureRoom(needed, static_cast<std::int64_t>(growth_step) + capacity + n);
+    char* out = buffer + length;
+    for (std::int32_t i = n - 1; i >= 0; --i) *out++ = s[i];
+    length += n;
+    buffer[length] = '\0';
+}
+
 void CText::AppendChar(char c) {
     EnsureRoom(static_cast<std::int64_t>(length) + 1, static_cast<std::int64_t>(growth_step) + capacity + 1);
     buffer[length] = c;

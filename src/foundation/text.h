@@ -32,6 +32,8 @@ public:
     void Append(const char* s, std::int32_t offset, std::int32_t n);
     void Append(const CText& t, std::int32_t offset, std::int32_t n);
     void AppendChar(char c);
+    // Appends the n characters of s in reverse order (grows like Append).
+    void AppendReversed(const char* s, std::int32_t n);
     void AppendInt(std::int32_t v) { WriteInt(v, length); }
 
     CText& operator+=(const CText& t);

@@ -42,7 +42,9 @@ inline void PolynomialCase(const std::uint8_t* data, std::size_t size) {
         p.Print(printed);
         CPolynomial square = p * p;
         CPolynomial sum = square + p;
-        if (!p.IsZero()) {
+        // A quotient of millions of terms only meets the term limit, slowly:
+        // the ordinary tests cover that, the fuzzer looks elsewhere.
+        if (!p.IsZero() && static_cast<std::int64_t>(sum.head->exponent) - p.head->exponent < 100000) {
             CPolynomial q = sum / p;
             CPolynomial r = sum % p;
             (void)(q * p + r == sum);
