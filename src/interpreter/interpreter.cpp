@@ -18,6 +18,7 @@ void CInterpreter::Run(CProgram* program) {
     variable_storage.Clear();
     function_stack.Clear();
 
+    PlanSteps();
     if (step_limit_ < 0) {
         Execute<false>();
     } else {
@@ -38,19 +39,29 @@ void CInterpreter::Run(CProgram* program) {
 template <bool kBounded>
 void CInterpreter::Execute() {
     const CPtr_Array<CCode_Element>& code = program_->code;
+    const std::uint8_t* steps = steps_.data();
     std::int64_t steps_left = step_limit_;
     for (std::int32_t pc = 0; pc < code.count; ++pc) {
         if constexpr (kBounded) {
             if (steps_left-- == 0) throw CText("CInterpreter : превышено допустимое число шагов"_cp).Duplicate();
         }
-        switch (code.items[pc]->operation) {
+        switch (steps[pc]) {
 #define POLYTRAN_OPERATION_CASE(op, word, listing, item_word, item_value) \
-    case Operation::op:                                                  \
+    case static_cast<std::uint8_t>(Operation::op):                       \
         op(pc);                                                          \
         break;
             POLYTRAN_OPERATIONS(POLYTRAN_OPERATION_CASE)
 #undef POLYTRAN_OPERATION_CASE
-        case Operation::kCount:
+        case kUnitAssign:
+            RunAssign(pc);
+            break;
+        case kUnitAssignBinary:
+            RunAssignBinary(pc);
+            break;
+        case kUnitCompareJump:
+            RunCompareJump(pc);
+            break;
+        default:
             break;
         }
     }
@@ -106,12 +117,6 @@ CInterpreter::CValue CInterpreter::CopyValue(const CPolynomial& value) {
 void CInterpreter::Push(CValue value) {
     operand_stack.Push(value.get());
     value.release();
-}
-
-CPolynomial* CInterpreter::Variable(std::int32_t depth) const {
-    std::int64_t index = static_cast<std::int64_t>(variable_storage.count) - depth - 1;
-    if (index < 0 || index >= variable_storage.count) return nullptr;
-    return variable_storage.items[index];
 }
 
 void CInterpreter::CreateVariable() {
