@@ -136,7 +136,14 @@ void CText::Append(const char* s, std::int32_t offset, std::int32_t n) {
         EnsureRoom(needed, static_cast<std::int64_t>(growth_step) + capacity + n);
         if (own) s = buffer + own_offset;
     }
-    std::memmove(buffer + length, s + offset, static_cast<std::size_t>(n));
+    if (n <= 16) {
+        // Short pieces (words, numbers, separators) are most of what is appended.
+        const char* from = s + offset;
+        char* to = buffer + length;
+        for (std::int32_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+        std::memmove(buffer + length, s + offset, static_cast<std::size_t>(n));
+    }
     length += n;
     buffer[length] = '\0';
 }
@@ -195,27 +202,50 @@ CText& CText::operator+=(std::int32_t v) {
     return *this;
 }
 
+namespace {
+
+// "00" to "99": two decimal digits at a time.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text{} {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
+
+} // namespace
+
 void CText::WriteInt(std::int32_t v, std::int32_t p) {
     if (p < 0) p = 0;
     if (p > length) p = length;
     length = p;
     buffer[length] = '\0';
-    EnsureRoom(static_cast<std::int64_t>(p) + 25, static_cast<std::int64_t>(growth_step) + p + 25);
+    if (capacity <= p + 25) EnsureRoom(static_cast<std::int64_t>(p) + 25, static_cast<std::int64_t>(growth_step) + p + 25);
     // The magnitude in unsigned arithmetic, so the most negative value keeps all
-    // its digits; the digits come least significant first and are written back
-    // to front, which is the reversal of the written digits.
-    std::uint32_t magnitude = static_cast<std::uint32_t>(v);
-    if (v < 0) {
-        buffer[length++] = '-';
-        magnitude = 0u - magnitude;
+    // its digits; they are formed from the last one backwards.
+    char digits[12];
+    char* const end = digits + sizeof digits;
+    char* d = end;
+    std::uint32_t magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+    while (magnitude >= 100u) {
+        const std::uint32_t pair = magnitude % 100u;
+        magnitude /= 100u;
+        d -= 2;
+        std::memcpy(d, kDigitPairs.text + 2 * pair, 2);
     }
-    char digits[10];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10u);
-        magnitude /= 10u;
-    } while (magnitude != 0);
-    while (n > 0) buffer[length++] = digits[--n];
+    if (magnitude >= 10u) {
+        d -= 2;
+        std::memcpy(d, kDigitPairs.text + 2 * magnitude, 2);
+    } else {
+        *--d = static_cast<char>('0' + magnitude);
+    }
+    if (v < 0) *--d = '-';
+    const auto n = static_cast<std::int32_t>(end - d);
+    std::memcpy(buffer + length, d, static_cast<std::size_t>(n));
+    length += n;
     buffer[length] = '\0';
 }
 

@@ -52,6 +52,20 @@ struct ClassTable {
 
 constexpr ClassTable kClasses;
 
+// The terminal code of each one-character terminal, looked up once in the
+// terminal table.
+struct SingleCodes {
+    std::int32_t of[256];
+    SingleCodes() {
+        for (int c = 0; c < 256; ++c) of[c] = terminal::Find(CText(static_cast<char>(c)));
+    }
+};
+
+std::int32_t SingleCharacterCode(char c) {
+    static const SingleCodes codes;
+    return codes.of[static_cast<unsigned char>(c)];
+}
+
 CharClass ClassOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
 
 } // namespace
@@ -109,7 +123,7 @@ bool CLexical_Analyzer::Start(char c) {
     switch (ClassOf(c)) {
     case kZero:
         Begin();
-        AddTerminal(CText('\0'));
+        AddTerminal(terminal::kEndOfText); // the zero byte equals the empty entry
         return false;
     case kBlank:
         Consume();
@@ -126,7 +140,7 @@ bool CLexical_Analyzer::Start(char c) {
     case kSingle:
         Begin();
         Consume();
-        AddTerminal(CText(c));
+        AddTerminal(SingleCharacterCode(c));
         break;
     case kLess:
         Begin();
@@ -165,13 +179,13 @@ bool CLexical_Analyzer::Start(char c) {
 bool CLexical_Analyzer::AfterLess(char c) {
     if (c == '<') {
         Consume();
-        AddTerminal("<<");
+        AddTerminal(terminal::kLabelOpen);
     } else if (c == '=') {
         Consume();
         state_ = &CLexical_Analyzer::AfterLessEqual;
         return true;
     } else {
-        AddTerminal("<");
+        AddTerminal(terminal::kLess);
     }
     state_ = &CLexical_Analyzer::Start;
     return true;
@@ -180,9 +194,9 @@ bool CLexical_Analyzer::AfterLess(char c) {
 bool CLexical_Analyzer::AfterLessEqual(char c) {
     if (c == '>') {
         Consume();
-        AddTerminal("<=>");
+        AddTerminal(terminal::kSameDegree);
     } else {
-        AddTerminal("<=");
+        AddTerminal(terminal::kLessEqual);
     }
     state_ = &CLexical_Analyzer::Start;
     return true;
@@ -191,12 +205,12 @@ bool CLexical_Analyzer::AfterLessEqual(char c) {
 bool CLexical_Analyzer::AfterGreater(char c) {
     if (c == '=') {
         Consume();
-        AddTerminal(">=");
+        AddTerminal(terminal::kGreaterEqual);
     } else if (c == '>') {
         Consume();
-        AddTerminal(">>");
+        AddTerminal(terminal::kLabelClose);
     } else {
-        AddTerminal(">");
+        AddTerminal(terminal::kGreater);
     }
     state_ = &CLexical_Analyzer::Start;
     return true;
@@ -205,9 +219,9 @@ bool CLexical_Analyzer::AfterGreater(char c) {
 bool CLexical_Analyzer::AfterEqual(char c) {
     if (c == '=') {
         Consume();
-        AddTerminal("==");
+        AddTerminal(terminal::kEqual);
     } else {
-        AddTerminal("=");
+        AddTerminal(terminal::kAssign);
     }
     state_ = &CLexical_Analyzer::Start;
     return true;
@@ -216,7 +230,7 @@ bool CLexical_Analyzer::AfterEqual(char c) {
 bool CLexical_Analyzer::AfterBang(char c) {
     if (c != '=') Fail();
     Consume();
-    AddTerminal("!=");
+    AddTerminal(terminal::kNotEqual);
     state_ = &CLexical_Analyzer::Start;
     return true;
 }
@@ -289,10 +303,10 @@ bool CLexical_Analyzer::ConstantX(char c) {
     return true;
 }
 
-void CLexical_Analyzer::AddTerminal(const CText& text) {
-    std::unique_ptr<CLexeme> lexeme(NewLexeme());
-    if (!lexeme->SetTerminal(text)) Fail();
-    program_->lexemes.Push(lexeme.release());
+void CLexical_Analyzer::AddTerminal(std::int32_t code) {
+    CLexeme* lexeme = NewLexeme();
+    lexeme->code = code;
+    program_->lexemes.Push(lexeme);
 }
 
 void CLexical_Analyzer::AddWord(const CText& text) {

@@ -46,8 +46,8 @@ private:
 
     void Begin() { start_ = position_; }
     void Consume() { ++position_; }
-    void AddTerminal(const CText& text);
-    void AddTerminal(const char* text) { AddTerminal(CText(text)); }
+    // Registers a terminal lexeme of the code that its text has in the terminal table.
+    void AddTerminal(std::int32_t code);
     void AddWord(const CText& text);
     void AddConstant(const CText& text);
     CLexeme* NewLexeme() const { return new CLexeme(start_, position_, line_); }

@@ -19,6 +19,7 @@ CLexeme_Creator::CLexeme_Creator() {
 }
 
 CLexeme_Creator::~CLexeme_Creator() {
+    for (CStore_Item* item : spare_items_) delete item;
     functions_.Clear();
     arguments_.clear();
     scope_.clear();
@@ -65,7 +66,7 @@ void CLexeme_Creator::Run(CProgram* program, bool debug) {
         if (lexemes.count == 0) throw CText("не найден конец лексем \\0 \r\n "_cp).Duplicate();
         for (;;) {
             const bool more = Step(lexemes.At(current_)->code);
-            top_item_.reset();
+            ReleaseTop();
             if (!more) break;
             top_item_.reset(PopStore());
             if (!top_item_) throw CText(" магазин пуст "_cp).Duplicate();
@@ -153,9 +154,27 @@ bool CLexeme_Creator::Dispatch(Nonterminal nonterminal, std::int32_t lookahead) 
     Fail(0);
 }
 
+void CLexeme_Creator::ReleaseTop() {
+    // Processed items are kept for the next pushes instead of going back to the heap.
+    if (top_item_ && spare_items_.size() < kSpareItems) {
+        spare_items_.push_back(top_item_.release());
+    } else {
+        top_item_.reset();
+    }
+}
+
 void CLexeme_Creator::PushProduction() {
     // The item processed first goes on top, so the list is pushed from its end.
-    for (auto item = production_.rbegin(); item != production_.rend(); ++item) store_.PushCopy(*item);
+    for (auto item = production_.rbegin(); item != production_.rend(); ++item) {
+        if (spare_items_.empty()) {
+            store_.PushCopy(*item);
+        } else {
+            CStore_Item* spare = spare_items_.back();
+            spare_items_.pop_back();
+            *spare = *item;
+            store_.Push(spare);
+        }
+    }
     production_.clear();
 }
 

@@ -160,6 +160,9 @@ private:
     std::unordered_map<std::uint64_t, std::int32_t> function_index_; // (name, count) -> record
 
     std::vector<CStore_Item> production_;    // the production the current handler lays out
+    static constexpr std::size_t kSpareItems = 256;
+    std::vector<CStore_Item*> spare_items_;  // processed items, reused by the next pushes
+    void ReleaseTop();                       // the top item is done with
 
     // The store as the log prints it, kept from one expansion to the next:
     // the printed items from the bottom up, each one's text and blank
