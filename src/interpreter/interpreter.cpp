@@ -371,6 +371,10 @@ void CInterpreter::FDO_DeleteVar(std::int32_t& pc) {
 void CInterpreter::FDO_call_function(std::int32_t& pc) {
     const CFunction_Record* function = program_->functions.At(Element(pc).value);
     if (function == nullptr) throw CText(" FDO_call_function ").Duplicate();
+    // A recursion without end would otherwise take all the memory there is.
+    if (function_stack.count >= kMaxCallDepth) {
+        Fail("FDO_call_function : слишком много вложенных вызовов (4194304)"_cp, pc);
+    }
     CFunction_Record* frame = spare_frames_.PopLast();
     if (frame == nullptr) {
         frame = new CFunction_Record(*function);

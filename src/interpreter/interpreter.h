@@ -93,6 +93,8 @@ private:
     // Values taken off the stores are not given back to the heap but kept,
     // emptied, for the next value that an operation makes (up to kSpareValues).
     static constexpr std::int32_t kSpareValues = 100;
+    // Calls that may be active at once.
+    static constexpr std::int32_t kMaxCallDepth = 1 << 22;
     CPtr_Array<CPolynomial> spare_values_;
     CPtr_Array<CFunction_Record> spare_frames_; // frames of finished calls, for reuse
     void Recycle(CPolynomial* value) noexcept;

@@ -1,5 +1,7 @@
 // The entry point: prepares the console, loads the source and runs the three
 // stages in their fixed order.  The one handler of failures lives here.
+#include <new>
+
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
 #include "foundation/text.h"
@@ -65,6 +67,9 @@ int main(int argc, char** argv) {
     } catch (char* message) {
         console::WriteMessage(message);
         delete[] message;
+    } catch (const std::bad_alloc&) {
+        // The program is gone by now, and with it what took the memory.
+        console::WriteMessage("  не хватает памяти"_cp);
     }
     console::WaitKey();
     platform::Flush();
