@@ -127,6 +127,21 @@ private:
     // The tails that follow an operand in an expression and in a print list.
     void ExpressionTail();
     void PrintTail();
+
+    // The nonterminals of an expression (E N P P2) or of its print-list twin
+    // (V2 V2N V2P V2P2), whose tail prints each expression of the list.
+    struct ExpressionFamily {
+        Nonterminal start, position, operand, close;
+        bool printed;
+        void (CLexeme_Creator::*tail)(); // ExpressionTail or PrintTail
+    };
+    static const ExpressionFamily kExpression;
+    static const ExpressionFamily kPrintList;
+    bool ExpressionStart(std::int32_t lookahead, const ExpressionFamily& family);
+    bool OperandPosition(std::int32_t lookahead, const ExpressionFamily& family);
+    bool Operand(std::int32_t lookahead, const ExpressionFamily& family);
+    bool CloseParenthesis(std::int32_t lookahead, const ExpressionFamily& family);
+    void OperandTail(const ExpressionFamily& family); // the body of both tails
     // The groups of waiting operators that an operator releases.
     void EmitWaitingRemainder(Production& production) const;
     void EmitWaitingMultiplicative(Production& production) const;
