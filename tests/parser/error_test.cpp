@@ -1,4 +1,5 @@
 // The messages with which the parser refuses a program, byte for byte.
+#include "parser/error_texts.h"
 #include "foundation/cp1251.h"
 #include "parser_support.h"
 
@@ -25,14 +26,10 @@ std::string Positioned(const char* text, const std::string& words, std::int32_t 
     return std::string(text) + Line(program, i) + " \r\n" + Line(program, i + 1);
 }
 
-const char* const kUndeclaredVariable = "\r\nне обьявленная переменная : \r\n"_cp;
-const char* const kSecondDeclaration = "\r\nдвойная инициализация функции : \r\n"_cp;
-const char* const kUndeclaredFunction = "\r\nне обьявленная функция \r\n"_cp;
-const char* const kVariableTwice = "\r\nПовторное обьявление переменной \r\n"_cp;
-const char* const kOutsideFunction = "\r\nОператор GOTO переходит к метке расположенной вне функции \r\n"_cp;
-const char* const kUnknown = "\r\nне известная ошибка \r\n"_cp;
 
 } // namespace
+
+using namespace parser_texts;
 
 TEST(ParserErrors, ErrorZeroAtTheFirstLexemeHasABareLineBreak) {
     EXPECT_EQ(Refusal("; void main { }"),

@@ -1,5 +1,6 @@
 // The scope stack, the function table, hidden variables and the final passes,
 // driven directly on a parser that has run once (so that it has a program).
+#include "parser/error_texts.h"
 #include <functional>
 #include <random>
 
@@ -23,13 +24,10 @@ std::string FailureOf(const std::function<void()>& action) {
 
 bool Is(const std::string& message, const char* text) { return message.rfind(text, 0) == 0; }
 
-const char* const kInternal = "\r\nвнутренняя ошибка удоления переменных : \r\n"_cp;
-const char* const kUndeclaredVariable = "\r\nне обьявленная переменная : \r\n"_cp;
-const char* const kSecondDeclaration = "\r\nдвойная инициализация функции : \r\n"_cp;
-const char* const kUndeclaredFunction = "\r\nне обьявленная функция \r\n"_cp;
-const char* const kVariableTwice = "\r\nПовторное обьявление переменной \r\n"_cp;
 
 } // namespace
+
+using namespace parser_texts;
 
 TEST(ScopeStack, DepthsCountVariablesOnly) {
     Translation t("void main { }");
