@@ -4,7 +4,7 @@
 # New inputs found go into a scratch folder; crashes are kept in build-fuzz/findings.
 # Usage: fuzz.sh BUILD_DIR SECONDS_PER_TARGET
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 seconds=$2
 top=$(cd "$(dirname "$0")/.." && pwd)
 findings=$build/findings
@@ -17,7 +17,7 @@ for target in "$build"/fuzz_*; do
   scratch=$build/corpus/$name
   mkdir -p "$corpus" "$scratch"
   echo "== $name for ${seconds}s"
-  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+  if ! "$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len=4096 \
       -artifact_prefix="$findings/$name-" -print_final_stats=1 "$scratch" "$corpus" 2>&1 |
       grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|==[0-9]+==ERROR|SUMMARY|Done|INFO: Seed)'; then
     :

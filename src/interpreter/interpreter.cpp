@@ -1,2 +1,390 @@
 #include "interpreter/interpreter.h"
-void CInterpreter::Run(CProgram*) {}
+
+#include <iostream>
+
+#include "foundation/console.h"
+#include "foundation/cp1251.h"
+#include "platform/platform.h"
+
+// ---------------------------------------------------------------------------
+// Core: the run loop, the end-of-run check and the position text.
+
+CInterpreter::CInterpreter() : input_(&std::cin) { spare_values_.Grow(kSpareValues); }
+
+void CInterpreter::Run(CProgram* program) {
+    if (program == nullptr) throw CText("не верно: CProgram * _program == NULL  \r\n "_cp).Duplicate();
+    program_ = program;
+    operand_stack.Clear();
+    variable_storage.Clear();
+    function_stack.Clear();
+
+    if (step_limit_ < 0) {
+        Execute<false>();
+    } else {
+        Execute<true>();
+    }
+
+    if (operand_stack.count == 0 && variable_storage.count == 0 && function_stack.count == 0) return;
+    CText message("внутренняя ошибка : утечка памяти \r\n stack = "_cp);
+    message += operand_stack.count;
+    message += " variable = ";
+    message += variable_storage.count;
+    message += " function = ";
+    message += function_stack.count;
+    message += " \r\n";
+    throw message.Duplicate();
+}
+
+template <bool kBounded>
+void CInterpreter::Execute() {
+    const CPtr_Array<CCode_Element>& code = program_->code;
+    std::int64_t steps_left = step_limit_;
+    for (std::int32_t pc = 0; pc < code.count; ++pc) {
+        if constexpr (kBounded) {
+            if (steps_left-- == 0) throw CText("CInterpreter : превышено допустимое число шагов"_cp).Duplicate();
+        }
+        switch (code.items[pc]->operation) {
+#define POLYTRAN_OPERATION_CASE(op, word, listing, item_word, item_value) \
+    case Operation::op:                                                  \
+        op(pc);                                                          \
+        break;
+            POLYTRAN_OPERATIONS(POLYTRAN_OPERATION_CASE)
+#undef POLYTRAN_OPERATION_CASE
+        case Operation::kCount:
+            break;
+        }
+    }
+}
+
+CText CInterpreter::DescribePosition(std::int32_t pc) const {
+    CText text("\n на коде: "_cp);
+    if (program_ == nullptr || program_->code.At(pc) == nullptr) {
+        text += "вышли за приделы кода"_cp;
+        return text;
+    }
+    const CCode_Element& element = Element(pc);
+    program_->LexemeLine(text, element.lexeme);
+    text += "\n в обратной польской: "_cp;
+    ElementName(element, text);
+    text += " :на месте "_cp;
+    text += pc;
+    return text;
+}
+
+void CInterpreter::Fail(const char* message, std::int32_t pc) const {
+    CText text(message);
+    text += DescribePosition(pc);
+    throw text.Duplicate();
+}
+
+void CInterpreter::ExtendDivisionFailure(char* caught, std::int32_t pc) const {
+    std::unique_ptr<char[]> owned(caught);
+    Fail(owned.get(), pc);
+}
+
+void CInterpreter::Recycle(CPolynomial* value) noexcept {
+    if (value == nullptr) return;
+    if (spare_values_.count < kSpareValues) {
+        value->Clear();
+        spare_values_.Push(value); // the room was made in the constructor: no growth
+    } else {
+        delete value;
+    }
+}
+
+CInterpreter::CValue CInterpreter::NewValue() {
+    CPolynomial* value = spare_values_.PopLast();
+    return CValue(value != nullptr ? value : new CPolynomial(), CRecycle{this});
+}
+
+CInterpreter::CValue CInterpreter::CopyValue(const CPolynomial& value) {
+    CValue copy = NewValue();
+    *copy = value;
+    return copy;
+}
+
+void CInterpreter::Push(CValue value) {
+    operand_stack.Push(value.get());
+    value.release();
+}
+
+CPolynomial* CInterpreter::Variable(std::int32_t depth) const {
+    std::int64_t index = static_cast<std::int64_t>(variable_storage.count) - depth - 1;
+    if (index < 0 || index >= variable_storage.count) return nullptr;
+    return variable_storage.items[index];
+}
+
+void CInterpreter::CreateVariable() {
+    CValue variable = NewValue();
+    variable_storage.Push(variable.get());
+    variable.release();
+}
+
+void CInterpreter::DropVariables(std::int64_t n) {
+    for (; n > 0 && variable_storage.count > 0; --n) Recycle(variable_storage.PopLast());
+}
+
+// A target outside the code (a missing label is resolved to the code size
+// + 1) ends the run after this element.
+void CInterpreter::Jump(std::int32_t& pc, std::int32_t target) const {
+    std::int32_t count = program_->code.count;
+    pc = (target >= 0 && target < count) ? target - 1 : count - 1;
+}
+
+// ---------------------------------------------------------------------------
+// Loading and storing.
+
+void CInterpreter::FDO_read(std::int32_t& pc) {
+    CValue value = Pop();
+    if (value == nullptr) Fail("FDO_read : не могу взять из стека - стек пуст"_cp, pc);
+    CPolynomial* variable = Variable(Element(pc).value);
+    if (variable == nullptr) Fail("FDO_read : такой переменной не существеут"_cp, pc);
+    *variable = std::move(*value);
+}
+
+void CInterpreter::FDO_write(std::int32_t& pc) {
+    const CPolynomial* variable = Variable(Element(pc).value);
+    if (variable == nullptr) Fail("FDO_write : такой переменной не существеут"_cp, pc);
+    Push(CopyValue(*variable));
+}
+
+void CInterpreter::FDO_writeConst(std::int32_t& pc) {
+    const CConstant* constant = program_->constants.At(Element(pc).value);
+    if (constant == nullptr) Fail("FDO_writeConst : ошибка константы, она не существует"_cp, pc);
+    Push(CopyValue(constant->value));
+}
+
+// ---------------------------------------------------------------------------
+// Arithmetic and comparisons.  The left operand becomes the result in place:
+// the same value as a new polynomial, without the extra copy.
+
+template <class Apply>
+void CInterpreter::Binary(std::int32_t pc, const char* empty_message, Apply apply) {
+    CValue right = Pop();
+    CValue left = Pop();
+    if (right == nullptr || left == nullptr) Fail(empty_message, pc);
+    apply(*left, *right);
+    Push(std::move(left));
+}
+
+template <class Relation>
+void CInterpreter::Compare(std::int32_t pc, const char* empty_message, Relation relation) {
+    Binary(pc, empty_message, [relation](CPolynomial& left, const CPolynomial& right) {
+        bool holds = relation(left, right);
+        left.Clear();
+        if (holds) left.AddTerm(0, 1);
+    });
+}
+
+void CInterpreter::FDO_plus(std::int32_t& pc) {
+    Binary(pc, "FDO_plus : не могу взять из стека - стек пуст"_cp,
+           [](CPolynomial& left, const CPolynomial& right) { left += right; });
+}
+
+void CInterpreter::FDO_minus(std::int32_t& pc) {
+    Binary(pc, "FDO_minus : не могу взять из стека - стек пуст"_cp,
+           [](CPolynomial& left, const CPolynomial& right) { left -= right; });
+}
+
+void CInterpreter::FDO_multiply(std::int32_t& pc) {
+    Binary(pc, "FDO_multiply : не могу взять из стека - стек пуст"_cp,
+           [](CPolynomial& left, const CPolynomial& right) { left *= right; });
+}
+
+void CInterpreter::FDO_divide(std::int32_t& pc) {
+    Binary(pc, "FDO_divide : не могу взять из стека - стек пуст"_cp,
+           [this, pc](CPolynomial& left, const CPolynomial& right) {
+               try {
+                   left /= right;
+               } catch (char* caught) {
+                   ExtendDivisionFailure(caught, pc);
+               }
+           });
+}
+
+void CInterpreter::FDO_remainder(std::int32_t& pc) {
+    Binary(pc, "FDO_remainder : не могу взять из стека - стек пуст"_cp,
+           [this, pc](CPolynomial& left, const CPolynomial& right) {
+               try {
+                   left %= right;
+               } catch (char* caught) {
+                   ExtendDivisionFailure(caught, pc);
+               }
+           });
+}
+
+// 0 - v: every coefficient negated, with the same 32-bit wrap-around as the
+// subtraction (the exponents and their order do not change).
+void CInterpreter::FDO_unarMinus(std::int32_t& pc) {
+    CValue value = Pop();
+    if (value == nullptr) Fail("FDO_unarMinus : не могу взять из стека - стек пуст"_cp, pc);
+    for (CTerm* term = value->head; term != nullptr; term = term->next) {
+        term->coefficient = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(term->coefficient));
+    }
+    Push(std::move(value));
+}
+
+void CInterpreter::FDO_equal(std::int32_t& pc) {
+    Compare(pc, "FDO_equal : не могу взять из стека - стек пуст"_cp,
+            [](const CPolynomial& left, const CPolynomial& right) { return left == right; });
+}
+
+void CInterpreter::FDO_unequal(std::int32_t& pc) {
+    Compare(pc, "FDO_unequal : не могу взять из стека - стек пуст"_cp,
+            [](const CPolynomial& left, const CPolynomial& right) { return left != right; });
+}
+
+void CInterpreter::FDO_is(std::int32_t& pc) {
+    Compare(pc, "FDO_is : не могу взять из стека - стек пуст"_cp,
+            [](const CPolynomial& left, const CPolynomial& right) { return left.SameDegree(right); });
+}
+
+void CInterpreter::FDO_less(std::int32_t& pc) {
+    Compare(pc, "FDO_less : не могу взять из стека - стек пуст"_cp,
+            [](const CPolynomial& left, const CPolynomial& right) { return left < right; });
+}
+
+void CInterpreter::FDO_lessIs(std::int32_t& pc) {
+    Compare(pc, "FDO_lessIs : не могу взять из стека - стек пуст"_cp,
+            [](const CPolynomial& left, const CPolynomial& right) { return left <= right; });
+}
+
+void CInterpreter::FDO_more(std::int32_t& pc) {
+    Compare(pc, "FDO_more : не могу взять из стека - стек пуст"_cp,
+            [](const CPolynomial& left, const CPolynomial& right) { return left > right; });
+}
+
+void CInterpreter::FDO_moreIs(std::int32_t& pc) {
+    Compare(pc, "FDO_moreIs : не могу взять из стека - стек пуст"_cp,
+            [](const CPolynomial& left, const CPolynomial& right) { return left >= right; });
+}
+
+// ---------------------------------------------------------------------------
+// Console output and input, and the debugging stop.
+
+void CInterpreter::FDO_output(std::int32_t& pc) {
+    CValue value = Pop();
+    if (value == nullptr) Fail("FDO_output : не могу взять из стека - стек пуст"_cp, pc);
+    console::WriteMessage("Вывод : "_cp);
+    CText printed;
+    value->Print(printed);
+    printed += '\n';
+    console::Write(printed);
+}
+
+namespace {
+
+// The characters a typed polynomial may consist of.
+bool IsInputCharacter(char c) {
+    switch (c) {
+    case '[': case ']': case '-': case 'x': case '^':
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// Reads with formatted character extraction, which skips blanks, tabs and line
+// ends; what follows the closing "]" stays in the stream for the next input.
+void CInterpreter::FDO_input(std::int32_t& pc) {
+    CValue value = NewValue();
+    console::WriteMessage("Ввод : "_cp);
+    platform::Flush();
+    CText typed;
+    char c = 0;
+    do {
+        if (!(*input_ >> c)) Fail("FDO_input : ввод закончился раньше \"]\""_cp, pc);
+        if (!IsInputCharacter(c)) {
+            Fail("FDO_input : можно использовать только эти сомволы при вводе \" [0123456789-x^] \""_cp, pc);
+        }
+        typed += c;
+    } while (c != ']');
+    value->Parse(typed.buffer);
+    Push(std::move(value));
+}
+
+void CInterpreter::FDO_stop(std::int32_t& pc) {
+    CText lines("stop\ni = ");
+    lines += pc;
+    lines += "\nlexem = ";
+    lines += Element(pc).lexeme;
+    lines += "\nstack.len = ";
+    lines += operand_stack.count;
+    lines += "\nvariable.len = ";
+    lines += variable_storage.count;
+    lines += "\nfunction.len = ";
+    lines += function_stack.count;
+    lines += '\n';
+    console::Write(lines);
+    console::WaitKey();
+}
+
+// ---------------------------------------------------------------------------
+// Labels, jumps and variables.
+
+void CInterpreter::FDO_label(std::int32_t&) {}
+
+void CInterpreter::FDO_ij(std::int32_t& pc) {
+    CValue value = Pop();
+    if (value == nullptr) Fail("FDO_ij : не могу взять из стека - стек пуст"_cp, pc);
+    if (!value->IsZero()) Jump(pc, Element(pc).target);
+}
+
+void CInterpreter::FDO_jmp(std::int32_t& pc) { Jump(pc, Element(pc).target); }
+
+void CInterpreter::FDO_jmp_var(std::int32_t& pc) {
+    const CCode_Element& element = Element(pc);
+    Jump(pc, element.target);
+    if (element.value < 0) {
+        DropVariables(-static_cast<std::int64_t>(element.value));
+    } else {
+        for (std::int32_t i = 0; i < element.value; ++i) CreateVariable();
+    }
+}
+
+void CInterpreter::FDO_CreateVar(std::int32_t&) { CreateVariable(); }
+
+void CInterpreter::FDO_DeleteVar(std::int32_t& pc) {
+    std::int32_t n = Element(pc).value;
+    if (n > variable_storage.count) Fail("FDO_DeleteVar : не могу удолить"_cp, pc);
+    DropVariables(n);
+}
+
+// ---------------------------------------------------------------------------
+// Calls.
+
+void CInterpreter::FDO_call_function(std::int32_t& pc) {
+    const CFunction_Record* function = program_->functions.At(Element(pc).value);
+    if (function == nullptr) throw CText(" FDO_call_function ").Duplicate();
+    function_stack.PushCopy(*function);
+    function_stack.items[function_stack.count - 1]->return_index = pc;
+    if (function->start < 0 || function->start >= program_->code.count) {
+        throw CText(" FDO_call_function ").Duplicate();
+    }
+    pc = function->start - 1;
+}
+
+void CInterpreter::FDO_start_function(std::int32_t&) {}
+
+void CInterpreter::FDO_end_function(std::int32_t& pc) {
+    std::unique_ptr<CFunction_Record> frame(function_stack.PopLast());
+    if (frame == nullptr) {
+        pc = program_->code.count - 1;
+        return;
+    }
+    pc = frame->return_index;
+}
+
+void CInterpreter::FDO_get_result(std::int32_t& pc) {
+    const CFunction_Record* frame = function_stack.At(function_stack.count - 1);
+    if (frame == nullptr) throw DescribePosition(pc).Duplicate();
+    for (std::int32_t depth = frame->parameter_count - 1; depth >= 0; --depth) {
+        const CPolynomial* variable = Variable(depth);
+        if (variable == nullptr) Fail("FDO_write : такой переменной не существеут"_cp, pc);
+        Push(CopyValue(*variable));
+    }
+}

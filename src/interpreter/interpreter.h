@@ -1,10 +1,99 @@
-// CInterpreter: runs the reverse Polish code of a CProgram.
+// CInterpreter: runs the reverse Polish code of a CProgram over three stores,
+// an operand stack of polynomials, the variable storage (the variable created
+// last on top) and a stack of function frames.
+//
+// Every operation takes the current code index pc by reference.  To continue
+// at index t an operation sets pc = t - 1 (the run loop adds 1 after every
+// element); to end the run it sets pc = number of elements - 1.
 #pragma once
 
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+
+#include "foundation/ptr_array.h"
+#include "foundation/text.h"
+#include "interpreter/code_element.h"
+#include "polynomial/polynomial.h"
+#include "program/function_record.h"
 #include "program/program.h"
 
 class CInterpreter {
 public:
-    // Throws a newly allocated code page 1251 message when the run fails.
+    // The three run-time stores; each owns what it holds.  Run empties them
+    // first and leaves them empty on success; after a failure they keep their
+    // contents until the next Run or the destructor.  Declared so that the
+    // function stack is destroyed first and the operand stack last.
+    CPtr_Array<CPolynomial> operand_stack;
+    CPtr_Array<CPolynomial> variable_storage;
+    CPtr_Array<CFunction_Record> function_stack;
+
+    CInterpreter();
+    CInterpreter(const CInterpreter&) = delete;
+    CInterpreter& operator=(const CInterpreter&) = delete;
+
+    // Executes the code table of program from index 0.  Throws a newly
+    // allocated code page 1251 message when the run fails.
     void Run(CProgram* program);
+
+    // "\n на коде: " followed by the lexeme line, the element name and the
+    // index of element pc, or by "вышли за приделы кода" outside the code.
+    CText DescribePosition(std::int32_t pc) const;
+
+    // Where FDO_input reads from (standard input unless set otherwise).
+    void SetInput(std::istream& input) { input_ = &input; }
+    // Ends a run that executes more than limit elements with a message
+    // (no bound when negative, as in the driver's runs); for fuzzing.
+    void SetStepLimit(std::int64_t limit) { step_limit_ = limit; }
+
+    // The 29 operations, in slot order (see POLYTRAN_OPERATIONS).
+#define POLYTRAN_OPERATION_DECLARE(op, word, listing, item_word, item_value) void op(std::int32_t& pc);
+    POLYTRAN_OPERATIONS(POLYTRAN_OPERATION_DECLARE)
+#undef POLYTRAN_OPERATION_DECLARE
+
+private:
+    CProgram* program_ = nullptr; // the program being run; not owned
+    std::istream* input_;
+    std::int64_t step_limit_ = -1;
+
+    template <bool kBounded>
+    void Execute();
+
+    const CCode_Element& Element(std::int32_t pc) const { return *program_->code.items[pc]; }
+
+    // Throws message followed by the position text of element pc.
+    [[noreturn]] void Fail(const char* message, std::int32_t pc) const;
+
+    // Values taken off the stores are not given back to the heap but kept,
+    // emptied, for the next value that an operation makes (up to kSpareValues).
+    static constexpr std::int32_t kSpareValues = 100;
+    CPtr_Array<CPolynomial> spare_values_;
+    void Recycle(CPolynomial* value) noexcept;
+    struct CRecycle {
+        CInterpreter* owner;
+        void operator()(CPolynomial* value) const noexcept { owner->Recycle(value); }
+    };
+    // A value owned by the operation that holds it; freed (recycled) on every path.
+    using CValue = std::unique_ptr<CPolynomial, CRecycle>;
+
+    CValue NewValue(); // the zero polynomial
+    CValue CopyValue(const CPolynomial& value);
+    CValue Pop() { return CValue(operand_stack.PopLast(), CRecycle{this}); }
+    void Push(CValue value);
+    // The variable at depth d (0 = created last), or null.
+    CPolynomial* Variable(std::int32_t depth) const;
+    // A new zero variable on top; removes the n topmost (as many as exist).
+    void CreateVariable();
+    void DropVariables(std::int64_t n);
+    void Jump(std::int32_t& pc, std::int32_t target) const;
+
+    // Pops right, then left; fails with empty_message when either is missing.
+    // apply(left, right) turns left into the result, which is pushed.
+    template <class Apply>
+    void Binary(std::int32_t pc, const char* empty_message, Apply apply);
+    // The same for a relation: pushes [1 x^0] when it holds, [] otherwise.
+    template <class Relation>
+    void Compare(std::int32_t pc, const char* empty_message, Relation relation);
+    // Rethrows a division failure with the position text of element pc.
+    [[noreturn]] void ExtendDivisionFailure(char* caught, std::int32_t pc) const;
 };

@@ -1,2 +1,218 @@
+// The driving loop of the parser: the initial store, the steps, the store log
+// and the hand-over of the results.
 #include "parser/lexeme_creator.h"
-void CLexeme_Creator::Run(CProgram*, bool) {}
+
+#include "foundation/console.h"
+#include "foundation/cp1251.h"
+#include "lexer/terminals.h"
+
+namespace {
+
+constexpr std::int32_t kStoreLogGrowth = 1000000;
+
+} // namespace
+
+CLexeme_Creator::CLexeme_Creator() {
+    store_.growth_step = 100;
+    functions_.growth_step = 100;
+}
+
+CLexeme_Creator::~CLexeme_Creator() {
+    functions_.Clear();
+    arguments_.clear();
+    scope_.clear();
+    store_.Clear();
+}
+
+void CLexeme_Creator::Reset() {
+    label_counter_ = -1;
+    top_item_.reset();
+    current_ = 0;
+
+    functions_.Clear();
+    function_index_.clear();
+    scope_.clear();
+    scope_variables_ = 0;
+    innermost_.clear();
+    block_marks_.clear();
+    arguments_.clear();
+    store_.Clear();
+    production_.clear();
+    if (program_ != nullptr) program_->code.Clear();
+
+    const std::int32_t main_label = NewLabel();
+    store_.PushCopy(CStore_Item::NonterminalItem(Nonterminal::Z0, {}));
+    store_.PushCopy(CStore_Item::NonterminalItem(Nonterminal::S, {0, main_label}));
+    store_.PushCopy(CStore_Item::Emission(Operation::FDO_jmp, main_label));
+    top_item_.reset(store_.PopLast());
+}
+
+void CLexeme_Creator::Run(CProgram* program, bool debug) {
+    if (program == nullptr) return;
+    program_ = program;
+    Reset();
+    debug_ = debug;
+    store_log_.Grow(0); // empty, and the memory of a previous log released
+    store_log_.growth_step = kStoreLogGrowth;
+
+    const CPtr_Array<CLexeme>& lexemes = program_->lexemes;
+    std::int32_t last_percent = 0;
+    try {
+        // The lexical analyzer always ends the table with the end of text; a
+        // table without any lexeme is refused like one that ends too early.
+        if (lexemes.count == 0) throw CText("не найден конец лексем \\0 \r\n "_cp).Duplicate();
+        for (;;) {
+            const bool more = Step(lexemes.At(current_)->code);
+            top_item_.reset();
+            if (!more) break;
+            top_item_.reset(store_.PopLast());
+            if (!top_item_) throw CText(" магазин пуст "_cp).Duplicate();
+            if (current_ >= lexemes.count) throw CText("не найден конец лексем \\0 \r\n "_cp).Duplicate();
+            const auto percent =
+                static_cast<std::int32_t>((static_cast<std::int64_t>(current_) + 1) * 100 / lexemes.count);
+            if (percent != last_percent) {
+                CText figure("\r");
+                figure += percent;
+                figure += "%  ";
+                console::Write(figure);
+                last_percent = percent;
+            }
+        }
+    } catch (...) {
+        // The message goes on unchanged; only the item being processed is ours to release.
+        top_item_.reset();
+        throw;
+    }
+
+    ResolveUserLabels();
+    ResolveGeneratedLabels();
+    ComputeJumpAdjustments();
+    ResolveFunctionStarts();
+
+    program_->functions = functions_;
+
+    if (debug_) {
+        // A missing output folder only means that nothing is written.
+        store_log_.SaveToFile(CText("output\\магазин.txt"), false, false);
+        store_log_.SetLength(0);
+        CodeListing(program_->code, store_log_);
+        store_log_.SaveToFile(CText("output\\обратная польская запись.txt"), false, true);
+    }
+}
+
+bool CLexeme_Creator::Step(std::int32_t lookahead) {
+    if (!top_item_ || program_ == nullptr) return false;
+    const CStore_Item& item = *top_item_;
+    switch (item.kind) {
+    case ItemKind::kNonterminal: {
+        if (item.nonterminal >= Nonterminal::kCount) Fail(0);
+        if (debug_) {
+            store_log_ += "было | "_cp;
+            item.PrintItem(store_log_);
+            store_log_ += ' ';
+            PrintStore(store_log_);
+        }
+        production_.clear();
+        const bool result = Dispatch(item.nonterminal, lookahead);
+        PushProduction();
+        if (debug_) {
+            store_log_ += "стало| "_cp;
+            PrintStore(store_log_);
+        }
+        return result;
+    }
+    case ItemKind::kTerminal:
+        if (item.terminal_code != lookahead) Fail(0);
+        ++current_;
+        return true;
+    case ItemKind::kEmission: {
+        CCode_Element element;
+        element.target = -1;
+        element.lexeme = current_;
+        element.value = item.value;
+        element.operation = item.operation;
+        program_->code.PushCopy(element);
+        return true;
+    }
+    }
+    Fail(0);
+}
+
+bool CLexeme_Creator::Dispatch(Nonterminal nonterminal, std::int32_t lookahead) {
+    switch (nonterminal) {
+#define POLYTRAN_NONTERMINAL_DISPATCH(name) \
+    case Nonterminal::name:                 \
+        return name(lookahead);
+        POLYTRAN_NONTERMINALS(POLYTRAN_NONTERMINAL_DISPATCH)
+#undef POLYTRAN_NONTERMINAL_DISPATCH
+    case Nonterminal::kCount:
+        break;
+    }
+    Fail(0);
+}
+
+void CLexeme_Creator::PushProduction() {
+    // The item processed first goes on top, so the list is pushed from its end.
+    for (auto item = production_.rbegin(); item != production_.rend(); ++item) store_.PushCopy(*item);
+    production_.clear();
+}
+
+CText& CLexeme_Creator::PrintStore(CText& text) const {
+    for (std::int32_t i = store_.count - 1; i >= 0; --i) {
+        store_.items[i]->PrintItem(text);
+        text += ' ';
+    }
+    text += '\n';
+    return text;
+}
+
+CLexeme_Creator::Attributes CLexeme_Creator::TopAttributes() const {
+    Attributes attributes;
+    if (top_item_) {
+        attributes.count = top_item_->attribute_count;
+        for (std::int32_t k = 0; k < attributes.count; ++k) attributes.values[k] = top_item_->attributes[k];
+    }
+    return attributes;
+}
+
+void CLexeme_Creator::Fail(std::int32_t code) const { throw ErrorText(code); }
+
+const CLexeme* CLexeme_Creator::FindLexemeAhead(std::int32_t ahead) const {
+    const std::int64_t index = static_cast<std::int64_t>(current_) + ahead;
+    if (index < 0 || index >= program_->lexemes.count) return nullptr;
+    return program_->lexemes.items[index];
+}
+
+const CLexeme& CLexeme_Creator::LexemeAhead(std::int32_t ahead) const {
+    const CLexeme* lexeme = FindLexemeAhead(ahead);
+    if (lexeme == nullptr) Fail(0);
+    return *lexeme;
+}
+
+std::int32_t CLexeme_Creator::NewLabel() {
+    // The counter only decreases; a program has far fewer labels than 2^31.
+    label_counter_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(label_counter_) - 1u);
+    return label_counter_;
+}
+
+CLexeme_Creator::Production& CLexeme_Creator::Production::Match(std::int32_t terminal_code) {
+    items_.push_back(CStore_Item::Terminal(terminal_code));
+    return *this;
+}
+
+CLexeme_Creator::Production& CLexeme_Creator::Production::Emit(Operation operation, std::int32_t value) {
+    items_.push_back(CStore_Item::Emission(operation, value));
+    return *this;
+}
+
+CLexeme_Creator::Production& CLexeme_Creator::Production::Expand(Nonterminal nonterminal,
+                                                                 std::initializer_list<std::int32_t> attributes) {
+    items_.push_back(CStore_Item::NonterminalItem(nonterminal, attributes));
+    return *this;
+}
+
+CLexeme_Creator::Production& CLexeme_Creator::Production::Expand(Nonterminal nonterminal,
+                                                                 const Attributes& attributes) {
+    items_.push_back(CStore_Item::NonterminalItem(nonterminal, attributes.values, attributes.count));
+    return *this;
+}

@@ -1,11 +1,163 @@
 // CLexeme_Creator: the predictive parser that translates the lexeme table of
 // a CProgram into reverse Polish code.
+//
+// The parser has no parse table.  Its pushdown store holds terminals to match,
+// nonterminals to expand and emission items that append a code element; the
+// handler of each nonterminal chooses a production from the current lexeme
+// (and a few from the lexemes after it), does its bookkeeping at once and
+// lays out the production, so the order of the items fixes both the syntax
+// and the order of the generated code.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/ptr_array.h"
+#include "foundation/text.h"
+#include "parser/store_item.h"
 #include "program/program.h"
 
 class CLexeme_Creator {
 public:
-    // Throws a newly allocated code page 1251 message when the program is refused.
+    CLexeme_Creator();
+    virtual ~CLexeme_Creator();
+    CLexeme_Creator(const CLexeme_Creator&) = delete;
+    CLexeme_Creator& operator=(const CLexeme_Creator&) = delete;
+
+    // Parses and translates the program; with debug the store log and the code
+    // listing are written into the folder "output".  Throws a newly allocated
+    // code page 1251 message when the program is refused.
     void Run(CProgram* program, bool debug);
+
+    // Empties every table of the parser and of the program's code, and lays
+    // the initial store: Z0, S[0, main label] and the jump to the main label.
+    void Reset();
+    // Processes the top item against the lookahead; false when the parse is complete.
+    bool Step(std::int32_t lookahead);
+    // Appends every store item from the top down, each followed by a blank, then "\n".
+    CText& PrintStore(CText& text) const;
+
+    // The composed message of an error code (0 to 6; any other is "unknown"),
+    // newly allocated for throwing.
+    char* ErrorText(std::int32_t code) const;
+
+    // Scope stack: identifier indexes of declared variables and block marks (-1).
+    void DeclareVariable(std::int32_t index);   // -1 opens a block; error 5 on a second declaration
+    std::int32_t CloseBlock();                  // variables of the innermost block; error 1
+    std::int32_t FindVariable(std::int32_t index) const; // depth, 0 for the last created; error 2
+
+    // Function table: functions are known by name and parameter count.
+    void DeclareFunction(std::int32_t name, std::int32_t parameter_count);   // error 3
+    void DefineFunction(std::int32_t name, std::int32_t parameter_count, std::int32_t start); // error 4
+    std::int32_t FindFunction(std::int32_t name, std::int32_t parameter_count) const;        // error 4
+    // First record from first on with the pattern's name, count and defined flag; -1 if none.
+    std::int32_t FindFunctionRecord(std::int32_t first, const CFunction_Record& pattern) const;
+
+    // Enters "LocalVar_<k>" as identifier k and returns k.
+    std::int32_t NewLocalVariable();
+
+    // The final passes over the code table, in the order Run calls them.
+    void ResolveUserLabels();
+    void ResolveGeneratedLabels();
+    void ComputeJumpAdjustments(); // error 6
+    void ResolveFunctionStarts();  // code 100
+
+    const CText& StoreLog() const { return store_log_; }
+    const CPtr_Array<CFunction_Record>& FunctionTable() const { return functions_; }
+    std::int32_t CurrentLexeme() const { return current_; }
+    std::int32_t StoreSize() const { return store_.count; }
+
+protected:
+    // One handler per nonterminal, named like it; each chooses the production
+    // for the lookahead and lays it out with Produce().
+#define POLYTRAN_NONTERMINAL_HANDLER(name) virtual bool name(std::int32_t lookahead);
+    POLYTRAN_NONTERMINALS(POLYTRAN_NONTERMINAL_HANDLER)
+#undef POLYTRAN_NONTERMINAL_HANDLER
+
+private:
+    // The attributes of the item being expanded, as a value to build on.
+    struct Attributes {
+        std::int32_t values[CStore_Item::kMaxAttributes] = {};
+        std::int32_t count = 0;
+
+        std::int32_t operator[](std::int32_t k) const { return k >= 0 && k < count ? values[k] : 0; }
+        // The same list with entry k replaced by v.
+        Attributes With(std::int32_t k, std::int32_t v) const {
+            Attributes copy = *this;
+            if (k >= 0 && k < count) copy.values[k] = v;
+            return copy;
+        }
+    };
+
+    // A production under construction, its items in processing order (the
+    // first one is processed first).  Step pushes it when the handler returns.
+    class Production {
+    public:
+        explicit Production(std::vector<CStore_Item>& items) : items_(items) {}
+        Production& Match(std::int32_t terminal_code);
+        Production& Emit(Operation operation, std::int32_t value = 0);
+        Production& Expand(Nonterminal nonterminal, std::initializer_list<std::int32_t> attributes = {});
+        Production& Expand(Nonterminal nonterminal, const Attributes& attributes);
+
+    private:
+        std::vector<CStore_Item>& items_;
+    };
+
+    bool Dispatch(Nonterminal nonterminal, std::int32_t lookahead);
+    Production Produce() { return Production(production_); }
+    void PushProduction();
+
+    Attributes TopAttributes() const;
+    // Fails with error code (thrown message).
+    [[noreturn]] void Fail(std::int32_t code) const;
+    // The lexeme `ahead` places after the current one; error 0 when the table ends before it.
+    const CLexeme& LexemeAhead(std::int32_t ahead) const;
+    // The same, or null when the table ends before it.
+    const CLexeme* FindLexemeAhead(std::int32_t ahead) const;
+    // v + 1 as a counter that wraps instead of overflowing.
+    static std::int32_t Increment(std::int32_t v) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + 1u);
+    }
+    // A new generated label: -2, -3, ... in the order of allocation.
+    std::int32_t NewLabel();
+
+    // The tails that follow an operand in an expression and in a print list.
+    void ExpressionTail();
+    void PrintTail();
+    // The groups of waiting operators that an operator releases.
+    void EmitWaitingRemainder(Production& production) const;
+    void EmitWaitingMultiplicative(Production& production) const;
+    void EmitWaitingAdditive(Production& production) const;
+    // The "case" production shared by C and C1, continuing with `continuation`.
+    void CaseEntry(Nonterminal continuation);
+
+    // One entry of the scope stack.
+    struct ScopeEntry {
+        std::int32_t index;           // identifier index, or -1 for a block mark
+        std::int32_t shadowed;        // position of the previous entry with the same index, or -1
+        std::int32_t variables_below; // variable entries below this one
+    };
+    std::int32_t InnermostPosition(std::int32_t index) const;
+
+    std::unique_ptr<CStore_Item> top_item_; // the item being processed
+    CPtr_Array<CStore_Item> store_;         // the last element is the top
+    CProgram* program_ = nullptr;
+    std::int32_t current_ = 0;              // index of the current lexeme (the lookahead)
+    std::int32_t label_counter_ = -1;
+    CText store_log_;
+    bool debug_ = false;
+
+    std::vector<ScopeEntry> scope_;
+    std::int32_t scope_variables_ = 0;       // variable entries on the scope stack
+    std::unordered_map<std::int32_t, std::int32_t> innermost_; // identifier index -> position of its innermost entry
+    std::vector<std::int32_t> block_marks_;  // positions of the block marks, innermost last
+
+    std::vector<std::int32_t> arguments_;    // depths of the arguments of the call being parsed
+    CPtr_Array<CFunction_Record> functions_;
+    std::unordered_map<std::uint64_t, std::int32_t> function_index_; // (name, count) -> record
+
+    std::vector<CStore_Item> production_;    // the production the current handler lays out
 };

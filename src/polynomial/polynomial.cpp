@@ -36,10 +36,10 @@ void FreeTerm(CTerm* term) { term_storage::Free(term); }
 
 // A polynomial holds at most this many terms; past it the operation fails
 // with a message instead of exhausting the memory.
-constexpr std::int32_t kMaxTerms = 1 << 24;
+constexpr std::int32_t kMaxTerms = 1 << 22;
 
 void CheckTermCount(std::int32_t count) {
-    if (count >= kMaxTerms) Fail("Ошибка : многочлен превысил предельное число членов 16777216"_cp);
+    if (count >= kMaxTerms) Fail("Ошибка : многочлен превысил предельное число членов 4194304"_cp);
 }
 
 // Appends terms of a descending list behind tail; the list stays well formed.

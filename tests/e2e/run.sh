@@ -44,7 +44,7 @@ run_case() {
     mapfile -t args < "$dir/args"
   fi
   local stdin=/dev/null
-  [ -f "$dir/stdin" ] && stdin=$dir/stdin
+  [ -f "$dir/stdin" ] && stdin=$(readlink -f "$dir/stdin")
   local status
   (cd "$work" && setsid -w timeout 30 ./polytran "${args[@]}" < "$stdin" > "$work/.stdout" 2> "$work/.stderr")
   status=$?

@@ -1,24 +1,35 @@
-// Shared by the fuzz targets: standard output goes nowhere (the stages print
-// progress figures), and every thrown message is released.
+// Set-up shared by the libFuzzer targets.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
+
+#include "targets.h"
 
 namespace fuzz {
 
+// The stages print progress figures: standard output goes nowhere.
 inline void SilenceStandardOutput() {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
 }
 
-// Runs f; a thrown message text is the system's ordinary way to refuse input.
-template <class F>
-void RunGuarded(F f) {
-    try {
-        f();
-    } catch (char* message) {
-        std::unique_ptr<char[]> owned(message);
-    }
+// Works in a fresh empty folder, so that no dump lands anywhere.
+inline void EnterEmptyFolder() {
+    char folder[] = "/tmp/polytran-fuzz-XXXXXX";
+    if (mkdtemp(folder) == nullptr || chdir(folder) != 0) std::abort();
 }
 
 } // namespace fuzz
+
+#define POLYTRAN_FUZZ_TARGET(run_case)                                                   \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) {                                \
+        fuzz::SilenceStandardOutput();                                                   \
+        fuzz::EnterEmptyFolder();                                                        \
+        return 0;                                                                        \
+    }                                                                                    \
+    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { \
+        run_case(data, size);                                                            \
+        return 0;                                                                        \
+    }

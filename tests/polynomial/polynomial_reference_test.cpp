@@ -131,7 +131,7 @@ TEST(PolynomialReference, FastOperationsAgreeWithTheTermByTermModel) {
 }
 
 TEST(PolynomialLimits, TooManyTermsFailWithAMessage) {
-    // x^20000000 / (x + 1) would have twenty million quotient terms.
+    // x^20000000 / (x + 1) would have twenty million quotient terms, past the limit of 4194304.
     CPolynomial big, divisor;
     big.AddTerm(20000000, 1);
     divisor.AddTerm(1, 1);
@@ -143,5 +143,5 @@ TEST(PolynomialLimits, TooManyTermsFailWithAMessage) {
         message = m;
         delete[] m;
     }
-    EXPECT_NE(message.find("16777216"), std::string::npos);
+    EXPECT_NE(message.find("4194304"), std::string::npos);
 }

@@ -1,0 +1,103 @@
+// The passes over the finished code table: jump targets, the variable
+// adjustments of jumps that leave or enter blocks, and function starts.
+// Each is linear in the size of the code table.
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "parser/lexeme_creator.h"
+
+namespace {
+
+// Value -> index of the first element with that operation and value.
+std::unordered_map<std::int32_t, std::int32_t> FirstIndexByValue(const CPtr_Array<CCode_Element>& code,
+                                                                 Operation operation) {
+    std::unordered_map<std::int32_t, std::int32_t> first;
+    for (std::int32_t i = 0; i < code.count; ++i) {
+        const CCode_Element& element = *code.items[i];
+        if (element.operation == operation) first.emplace(element.value, i);
+    }
+    return first;
+}
+
+// Sets the target of every jump that `selected` accepts to its label's index,
+// or to the size of the table + 1 when the label is missing.
+template <class Selected>
+void ResolveLabels(CPtr_Array<CCode_Element>& code, Selected selected) {
+    const auto labels = FirstIndexByValue(code, Operation::FDO_label);
+    const std::int32_t missing = code.count + 1;
+    for (std::int32_t i = 0; i < code.count; ++i) {
+        CCode_Element& element = *code.items[i];
+        if (!selected(element)) continue;
+        auto found = labels.find(element.value);
+        element.target = found == labels.end() ? missing : found->second;
+    }
+}
+
+bool IsFunctionBoundary(Operation operation) {
+    return operation == Operation::FDO_start_function || operation == Operation::FDO_end_function;
+}
+
+} // namespace
+
+void CLexeme_Creator::ResolveUserLabels() {
+    ResolveLabels(program_->code, [](const CCode_Element& e) {
+        return (e.operation == Operation::FDO_jmp || e.operation == Operation::FDO_jmp_var) && e.value >= 0;
+    });
+}
+
+void CLexeme_Creator::ResolveGeneratedLabels() {
+    ResolveLabels(program_->code, [](const CCode_Element& e) {
+        return (e.operation == Operation::FDO_jmp || e.operation == Operation::FDO_ij ||
+                e.operation == Operation::FDO_jmp_var) &&
+               e.value < -1;
+    });
+}
+
+void CLexeme_Creator::ComputeJumpAdjustments() {
+    CPtr_Array<CCode_Element>& code = program_->code;
+    const std::int32_t size = code.count;
+    // Over the elements before index j: created minus deleted variables, and
+    // the number of function starts and ends.
+    std::vector<std::int64_t> variables(static_cast<std::size_t>(size) + 1, 0);
+    std::vector<std::int32_t> boundaries(static_cast<std::size_t>(size) + 1, 0);
+    for (std::int32_t j = 0; j < size; ++j) {
+        const CCode_Element& element = *code.items[j];
+        std::int64_t change = 0;
+        if (element.operation == Operation::FDO_CreateVar) change = 1;
+        if (element.operation == Operation::FDO_DeleteVar) change = -static_cast<std::int64_t>(element.value);
+        variables[j + 1] = variables[j] + change;
+        boundaries[j + 1] = boundaries[j] + (IsFunctionBoundary(element.operation) ? 1 : 0);
+    }
+    for (std::int32_t i = 0; i < size; ++i) {
+        CCode_Element& element = *code.items[i];
+        if (element.operation != Operation::FDO_jmp_var) continue;
+        const std::int32_t target = element.target;
+        std::int64_t sum = 0;
+        if (target > i) {
+            // Forward: the elements i .. target - 1, as far as the table reaches.
+            const std::int32_t end = std::min(target, size);
+            if (boundaries[end] != boundaries[i]) Fail(6);
+            sum = variables[end] - variables[i];
+        } else {
+            // Backward: the elements target + 1 .. i.
+            const std::int32_t begin = std::max(target + 1, 0);
+            if (boundaries[i + 1] != boundaries[begin]) Fail(6);
+            sum = variables[begin] - variables[i + 1];
+        }
+        // The sum as the 32-bit count that it is.
+        element.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(sum)));
+    }
+}
+
+void CLexeme_Creator::ResolveFunctionStarts() {
+    const auto starts = FirstIndexByValue(program_->code, Operation::FDO_start_function);
+    for (std::int32_t r = 0; r < functions_.count; ++r) {
+        CFunction_Record& record = *functions_.items[r];
+        // One above the stored start is the function's label.
+        record.start = static_cast<std::int32_t>(static_cast<std::uint32_t>(record.start) + 1u);
+        auto found = starts.find(record.start);
+        if (found == starts.end()) Fail(100);
+        record.start = found->second;
+    }
+}

@@ -1,0 +1,106 @@
+// What each fuzz target does with one input.  The libFuzzer targets call
+// these, and the ordinary tests replay every finding through them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "interpreter/interpreter.h"
+#include "lexer/lexical_analyzer.h"
+#include "parser/lexeme_creator.h"
+#include "polynomial/polynomial.h"
+
+namespace fuzz {
+
+// Runs f; a thrown message text is the system's ordinary way to refuse input.
+template <class F>
+void RunGuarded(F f) {
+    try {
+        f();
+    } catch (char* message) {
+        std::unique_ptr<char[]> owned(message);
+    }
+}
+
+// Small tables: no slots for a million lexemes or elements per input.
+inline void UseSmallTables(CProgram& program) {
+    program.lexemes.growth_step = 100;
+    program.code.growth_step = 100;
+}
+
+// Reading a polynomial from arbitrary text, then printing and combining it.
+inline void PolynomialCase(const std::uint8_t* data, std::size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size); // zero-terminated copy
+    RunGuarded([&] {
+        CPolynomial p;
+        p.Parse(text.c_str());
+        CText printed;
+        p.Print(printed);
+        CPolynomial square = p * p;
+        CPolynomial sum = square + p;
+        if (!p.IsZero()) {
+            CPolynomial q = sum / p;
+            CPolynomial r = sum % p;
+            (void)(q * p + r == sum);
+        }
+    });
+}
+
+// The lexical analyzer on arbitrary bytes, with its dumps built in memory.
+inline void LexerCase(const std::uint8_t* data, std::size_t size) {
+    static CLexical_Analyzer lexer;
+    CProgram program;
+    UseSmallTables(program);
+    program.source.Assign(reinterpret_cast<const char*>(data), 0, static_cast<std::int32_t>(size));
+    RunGuarded([&] {
+        lexer.Run(&program, false);
+        CText dump;
+        program.DumpIdentifiers(dump);
+        program.DumpConstants(dump);
+        program.DumpLexemes(dump);
+    });
+}
+
+// Lexical analysis, parsing with the store log, the final passes and the listing.
+inline void TranslateCase(const std::uint8_t* data, std::size_t size) {
+    static CLexical_Analyzer lexer;
+    static CLexeme_Creator parser;
+    CProgram program;
+    UseSmallTables(program);
+    program.source.Assign(reinterpret_cast<const char*>(data), 0, static_cast<std::int32_t>(size));
+    RunGuarded([&] {
+        lexer.Run(&program, false);
+        parser.Run(&program, true);
+        CText listing;
+        CodeListing(program.code, listing);
+    });
+}
+
+// The whole pipeline: the data up to the first zero byte is the source, what
+// follows is the standard input of the run, which is bounded in executed
+// elements since programs may loop.
+inline void RunCase(const std::uint8_t* data, std::size_t size) {
+    static CLexical_Analyzer lexer;
+    static CLexeme_Creator parser;
+    static CInterpreter interpreter;
+    const char* bytes = reinterpret_cast<const char*>(data);
+    const void* zero = std::memchr(bytes, 0, size);
+    std::size_t source_size = zero == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
+    std::istringstream input(std::string(bytes + source_size, size - source_size));
+    interpreter.SetInput(input);
+    interpreter.SetStepLimit(200000);
+    CProgram program;
+    UseSmallTables(program);
+    program.source.Assign(bytes, 0, static_cast<std::int32_t>(source_size));
+    RunGuarded([&] {
+        lexer.Run(&program, false);
+        parser.Run(&program, false);
+        interpreter.Run(&program);
+    });
+}
+
+} // namespace fuzz

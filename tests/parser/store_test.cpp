@@ -1,0 +1,223 @@
+// The store items, the driving loop, the store log and the files of a run.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "foundation/cp1251.h"
+#include "parser/store_item.h"
+#include "parser_support.h"
+
+using namespace parser_test;
+
+TEST(StoreItem, PrintedForms) {
+    const std::pair<CStore_Item, const char*> cases[] = {
+        {CStore_Item::NonterminalItem(Nonterminal::K, {0, 0, 0, 0, 0, -3, 0, 0}), "K:[0,0,0,0,0,-3,0,0]"},
+        {CStore_Item::NonterminalItem(Nonterminal::T, {}), "T:[]"},
+        {CStore_Item::NonterminalItem(Nonterminal::V2P2, {1, 0, 2, -1}), "V2P2:[1,0,2,-1]"},
+        {CStore_Item::NonterminalItem(Nonterminal::kCount, {7}), "<didn't find>:[7]"},
+        {CStore_Item::Terminal(terminal::kWhile), "\"while\""},
+        {CStore_Item::Terminal(terminal::kEndOfText), "\"\""},
+        {CStore_Item::Terminal(terminal::kIdentifier), "\"var\""},
+        {CStore_Item::Terminal(terminal::kConstant), "\"const\""},
+        {CStore_Item::Emission(Operation::FDO_jmp_var, -4), "{jmp_var_-4}"},
+        {CStore_Item::Emission(Operation::FDO_jmp, 7), "{jmp_7}"},
+        {CStore_Item::Emission(Operation::FDO_ij, -9), "{ij_-9}"},
+        {CStore_Item::Emission(Operation::FDO_start_function, -3), "{FDO_start_function_-3}"},
+        {CStore_Item::Emission(Operation::FDO_unarMinus), "{-=}"},
+        {CStore_Item::Emission(Operation::FDO_stop, 5), "{stop}"},
+        {CStore_Item::Emission(Operation::kCount, 5), "{<didn't find>}"},
+    };
+    for (const auto& [item, printed] : cases) {
+        CText out("<");
+        EXPECT_EQ(Str(item.PrintItem(out)), std::string("<") + printed);
+    }
+}
+
+TEST(StoreItem, NamesInSlotOrder) {
+    const char* names[] = {"Z0", "K",  "S", "R", "R1", "R2", "F", "O",  "O2",  "O3",  "C",   "C1",
+                           "T",  "T2", "V1", "E", "N",  "P",  "P2", "V2", "V2N", "V2P", "V2P2"};
+    for (int slot = 0; slot < 23; ++slot) EXPECT_STREQ(NonterminalName(static_cast<Nonterminal>(slot)), names[slot]);
+    EXPECT_STREQ(NonterminalName(Nonterminal::kCount), "<didn't find>");
+}
+
+TEST(StoreItem, AttributesBeyondTheListAreZero) {
+    const CStore_Item item = CStore_Item::NonterminalItem(Nonterminal::R1, {4, 1, -5, -4});
+    EXPECT_EQ(item.Attribute(2), -5);
+    EXPECT_EQ(item.Attribute(4), 0);
+    EXPECT_EQ(item.Attribute(-1), 0);
+    EXPECT_EQ(CStore_Item::Terminal(3).Attribute(0), 0);
+}
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "(missing)";
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs the parser with debug in a fresh working folder; with_output makes the
+// folder "output" in it first.  Returns the two files (or "(missing)").
+struct FolderRun {
+    std::string store_log;
+    std::string listing;
+    std::string message;
+    bool accepted = false;
+    bool output_created = false;
+};
+
+FolderRun RunInFolder(const std::string& words, bool with_output) {
+    namespace fs = std::filesystem;
+    const fs::path previous = fs::current_path();
+    const fs::path folder = fs::temp_directory_path() / ("polytran_parser_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    if (with_output) fs::create_directory(folder / "output");
+    fs::current_path(folder);
+    FolderRun run;
+    {
+        Translation t(words, true);
+        run.accepted = t.accepted;
+        run.message = t.message;
+    }
+    run.store_log = ReadFile(fs::u8path("output/магазин.txt"));
+    run.listing = ReadFile(fs::u8path("output/обратная польская запись.txt"));
+    run.output_created = fs::exists("output");
+    fs::current_path(previous);
+    fs::remove_all(folder);
+    return run;
+}
+
+} // namespace
+
+TEST(ParserRun, StoreLogOfTheSmallestProgram) {
+    const FolderRun run = RunInFolder("void main { }", true);
+    ASSERT_TRUE(run.accepted) << run.message;
+    const std::string was = "было | "_cp;
+    const std::string now = "стало| "_cp;
+    EXPECT_EQ(run.store_log,
+              was + "S:[0,-2] Z0:[] \n" +
+                  now + "{FDO_start_function_-3} {label_-2} \"void\" \"main\" \"{\" O:[0,0,0,0,0,-3,0,0] {label_-3} "
+                        "{end_function_0} S:[1,-2] Z0:[] \n" +
+                  was + "O:[0,0,0,0,0,-3,0,0] {label_-3} {end_function_0} S:[1,-2] Z0:[] \n" +
+                  now + "{DeleteVar_0} \"}\" {label_-3} {end_function_0} S:[1,-2] Z0:[] \n" +
+                  was + "S:[1,-2] Z0:[] \n" + now + "Z0:[] \n" +
+                  was + "Z0:[] \n" + now + "\n");
+    EXPECT_EQ(run.listing, "0\tjmp_2\n1\tFDO_start_function_-3\n2\tlabel_-2\n3\tDeleteVar_0\n"
+                           "4\tlabel_-3\n5\tend_function_0\n");
+}
+
+TEST(ParserRun, NoFilesWithoutTheOutputFolderOrOnRefusal) {
+    const FolderRun missing = RunInFolder("void main { }", false);
+    EXPECT_TRUE(missing.accepted);
+    EXPECT_FALSE(missing.output_created);
+    const FolderRun refused = RunInFolder("void main { x = a ; }", true);
+    EXPECT_FALSE(refused.accepted);
+    EXPECT_EQ(refused.store_log, "(missing)");
+    EXPECT_EQ(refused.listing, "(missing)");
+}
+
+TEST(ParserRun, DebugOffKeepsTheLogEmptyAndTheSameCode) {
+    const std::string words = "init f ( new ) ; void main { new x ; call f ( x ) ; } void f ( a ) { a = a * a ; }";
+    Translation with_log(words, true);
+    Translation without_log(words, false);
+    ASSERT_TRUE(with_log.accepted && without_log.accepted);
+    EXPECT_EQ(without_log.parser.StoreLog().length, 0);
+    EXPECT_EQ(with_log.Listing(), without_log.Listing());
+    ASSERT_EQ(without_log.program.functions.count, 1);
+    EXPECT_EQ(without_log.program.functions.At(0)->start, with_log.program.functions.At(0)->start);
+}
+
+TEST(ParserRun, FailingHandlerWritesNoAfterLine) {
+    // The log is kept in memory until the end of the run; run the loop by hand.
+    CProgram program;
+    BuildLexemes(program, "void main { break ; }");
+    CLexeme_Creator parser;
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(
+        {
+            try {
+                parser.Run(&program, true);
+            } catch (char* text) {
+                delete[] text;
+                throw;
+            }
+        },
+        char*);
+    testing::internal::GetCapturedStdout();
+    const std::string log = Str(parser.StoreLog());
+    const std::string last_before = std::string("было | "_cp) + "K:[0,0,0,0,0,-3,0,0] O:[0,0,0,0,0,-3,0,0] {label_-3} "
+                                                                 "{end_function_0} S:[1,-2] Z0:[] \n";
+    ASSERT_GE(log.size(), last_before.size());
+    EXPECT_EQ(log.substr(log.size() - last_before.size()), last_before);
+    // A refused run leaves the store as it was at the failure, without the item being processed.
+    EXPECT_EQ(parser.StoreSize(), 5); // O, {label_-3}, {end_function_0}, S, Z0
+}
+
+TEST(ParserRun, FirstElementAndFinalState) {
+    Translation t("void main { } stop");
+    ASSERT_TRUE(t.accepted) << t.message;
+    EXPECT_EQ(t.Listing(), "jmp_2 FDO_start_function_-3 label_-2 DeleteVar_0 label_-3 end_function_0 stop");
+    const CCode_Element& first = *t.program.code.At(0);
+    EXPECT_EQ(first.operation, Operation::FDO_jmp);
+    EXPECT_EQ(first.value, -2);
+    EXPECT_EQ(first.lexeme, 0);
+    // Every element is stamped with the lexeme current when it was emitted.
+    const std::int32_t lexemes[] = {0, 0, 0, 3, 4, 4, 5};
+    for (std::int32_t i = 0; i < 7; ++i) EXPECT_EQ(t.program.code.At(i)->lexeme, lexemes[i]) << i;
+    for (std::int32_t i = 1; i < 7; ++i) EXPECT_EQ(t.program.code.At(i)->target, -1) << i;
+    EXPECT_EQ(t.parser.StoreSize(), 0);
+    EXPECT_EQ(t.parser.CurrentLexeme(), 5); // the end of text, not consumed
+}
+
+TEST(ParserRun, ProgressFigures) {
+    // 200 lexemes with the end of text: a main function with 195 empty statements.
+    std::string words = "void main {";
+    for (int i = 0; i < 195; ++i) words += " ;";
+    words += " }";
+    Translation t(words);
+    ASSERT_TRUE(t.accepted) << t.message;
+    ASSERT_EQ(t.program.lexemes.count, 200);
+    std::string expected;
+    for (int p = 1; p <= 100; ++p) expected += "\r" + std::to_string(p) + "%  ";
+    EXPECT_EQ(t.progress, expected);
+    // Short tables: the first step (the initial jump) already shows the first lexeme's share.
+    EXPECT_EQ(Translation("stop").progress, "\r50%  \r100%  ");
+    EXPECT_EQ(Translation("void main { }").progress, "\r20%  \r40%  \r60%  \r80%  \r100%  ");
+}
+
+TEST(ParserRun, LoopFailures) {
+    // A table that ends without the end of text runs out of lexemes.
+    Translation no_end("void main { }", false, false);
+    EXPECT_EQ(no_end.message, "не найден конец лексем \\0 \r\n "_cp);
+    Translation empty("", false, false);
+    EXPECT_EQ(empty.message, "не найден конец лексем \\0 \r\n "_cp);
+    // Run without a program does nothing.
+    CLexeme_Creator parser;
+    EXPECT_NO_THROW(parser.Run(nullptr, true));
+}
+
+TEST(ParserRun, ParserIsReusableAfterAFailure) {
+    CProgram bad;
+    BuildLexemes(bad, "void main { x = a ; }");
+    CLexeme_Creator parser;
+    testing::internal::CaptureStdout();
+    try {
+        parser.Run(&bad, false);
+        ADD_FAILURE() << "accepted";
+    } catch (char* text) {
+        delete[] text;
+    }
+    CProgram good;
+    BuildLexemes(good, "init f ( new ) ; void f ( a ) { } void main { }");
+    parser.Run(&good, false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Names(good), "jmp_10 FDO_start_function_-3 CreateVar_0 >x_0 DeleteVar_0 label_-3 get_result_0 "
+                           "DeleteVar_1 end_function_0 FDO_start_function_-5 label_-2 DeleteVar_0 label_-5 "
+                           "end_function_0");
+    ASSERT_EQ(good.functions.count, 1);
+    EXPECT_EQ(good.functions.growth_step, 100);
+    EXPECT_TRUE(good.functions.At(0)->defined);
+    EXPECT_EQ(good.functions.At(0)->start, 1);
+}
