@@ -345,8 +345,8 @@ def execution_workloads(args, binary, peers, work):
                             res.returncode, read_text(out + ".err")[-400:].strip())
                     else:
                         outputs[system] = polys
-                if round_ == 0 and system == "transl" and "CLexeme_Creator Accept" not in read_text(out):
-                    errors[system] = "translation failed: ..." + read_text(out)[-400:].strip()
+                if round_ == 0 and system == "transl" and "Debug end" not in read_text(out):
+                    errors[system] = "translation-only run failed: ..." + read_text(out)[-400:].strip()
         medians = {s: (statistics.median(v) if v and s not in errors else None)
                    for s, v in times.items()}
         reference = "ours" if "ours" in outputs else next(iter(outputs), None)
@@ -424,12 +424,20 @@ def translation_workload(args, binary, work):
         del ours_src, lua_src
         output = os.path.join(run_dir, "output")
         copy = os.path.join(run_dir, "copy")
-        ours, rss, cps, luacs = [], [], [], []
+        ours, bare, rss, cps, luacs = [], [], [], [], []
         out_bytes = None
         error = None
         for round_ in range(args.trans_runs):
+            # Without output/ first: the same translation with no dump written.
             shutil.rmtree(output, ignore_errors=True)
+            os.sync()
+            res = run([binary, "prog.txt"], run_dir, os.path.join(run_dir, "bare.out"), args.timeout)
+            if res.timed_out or "Debug end" not in read_text(os.path.join(run_dir, "bare.out")):
+                error = "run without output/ failed or timed out"
+                break
+            bare.append(res.wall)
             os.makedirs(output)
+            os.sync()  # earlier runs' dirty pages are not this run's to write back
             out = os.path.join(run_dir, "ours.out")
             res = run([binary, "prog.txt"], run_dir, out, args.timeout)
             text = read_text(out)
@@ -440,6 +448,7 @@ def translation_workload(args, binary, work):
             rss.append(res.maxrss_kb * 1024)
             out_bytes = folder_bytes(output)
             shutil.rmtree(copy, ignore_errors=True)
+            os.sync()
             cp = run(["cp", "-R", "output", "copy"], run_dir, os.path.join(run_dir, "cp.out"), args.timeout)
             cps.append(cp.wall)
             if have_luac:
@@ -457,6 +466,7 @@ def translation_workload(args, binary, work):
         med = statistics.median(ours) if ours else None
         rows.append({
             "size": size, "src": src_bytes, "lua": lua_bytes, "ours": med,
+            "bare": statistics.median(bare) if bare else None,
             "rss": statistics.median(rss) if rss else None, "out": out_bytes,
             "cp": statistics.median(cps) if cps else None,
             "luac": statistics.median(luacs) if luacs else None,
@@ -469,7 +479,7 @@ def translation_workload(args, binary, work):
 
 def print_translation_table(rows, runs):
     mb = 1024 * 1024
-    header = ["source", "ours", "s/MB", "peak RSS", "output/", "RSS/output", "cp output/",
+    header = ["source", "ours", "s/MB", "no output/", "peak RSS", "output/", "RSS/output", "cp output/",
               "ours/cp", "luac -p", "ours/luac"]
     table = []
     for r in rows:
@@ -477,6 +487,7 @@ def print_translation_table(rows, runs):
             "%.1f MB" % (r["src"] / mb),
             fmt_time(r["ours"]),
             "%.3f" % (r["ours"] / (r["src"] / mb)) if r["ours"] else "-",
+            fmt_time(r["bare"]),
             "%.0f MB" % (r["rss"] / mb) if r["rss"] else "-",
             "%.0f MB" % (r["out"] / mb) if r["out"] is not None else "-",
             fmt_ratio(r["rss"], r["out"]),
