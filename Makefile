@@ -1,10 +1,12 @@
 # Thin wrapper over CMake: `make run` and `make test` are the two commands.
 BUILD       ?= build
 BUILD_ASAN  ?= build-sanitize
+BUILD_WIN   ?= build-windows
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE     ?= euclid.txt
 
-.PHONY: all deps configure build run test test-sanitize clean
+.PHONY: all deps configure build run test test-sanitize clean deps-windows windows test-windows \
+        clean-windows
 
 all: build
 
@@ -34,6 +36,25 @@ test-sanitize: deps
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN)
+
+# Windows: a cross build with mingw-w64 into $(BUILD_WIN)/polytran.exe (static,
+# no DLLs beside it), and the end-to-end cases run against it under wine.
+deps-windows:
+	@tools/install-deps.sh g++-mingw-w64-x86-64
+
+$(BUILD_WIN)/CMakeCache.txt: | deps-windows
+	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOLYTRAN_TESTS=OFF
+
+windows: deps-windows $(BUILD_WIN)/CMakeCache.txt
+	cmake --build $(BUILD_WIN) -j $(JOBS)
+
+test-windows: windows
+	@tools/install-deps.sh wine64
+	tools/wine-e2e.sh $(BUILD_WIN)/polytran.exe tests/e2e/cases
+
+clean-windows:
+	rm -rf $(BUILD_WIN)
 
 # Fuzzing with libFuzzer (clang): every target for FUZZ_SECONDS on its corpus.
 BUILD_FUZZ   ?= build-fuzz

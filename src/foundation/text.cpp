@@ -150,7 +150,25 @@ void CText::Append(const CText& t, std::int32_t offset, std::int32_t n) {
     Append(t.buffer, offset, n);
 }
 
-void CText::AppendChar(char c) {
+void CText::AppendReversed(const char* s, std::int32_t n) {
+    if (n <= 0) return;
+    std::int64_t needed = static_cast<std::int64_t>(length) + n;
+    EnsureRoom(needed, static_cast<std::int64_t>(growth_step) + capacity + n);
+    char* out = buffer + length;
+    std::int32_t i = n;
+    // Eight bytes at a time, their order turned around with a byte swap.
+    for (; i >= 8; i -= 8, out += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i - 8, 8);
+        word = __builtin_bswap64(word);
+        std::memcpy(out, &word, 8);
+    }
+    while (i > 0) *out++ = s[--i];
+    length += n;
+    buffer[length] = '\0';
+}
+
+void CText::AppendCharGrowing(char c) {
     EnsureRoom(static_cast<std::int64_t>(length) + 1, static_cast<std::int64_t>(growth_step) + capacity + 1);
     buffer[length] = c;
     ++length;
@@ -183,19 +201,22 @@ void CText::WriteInt(std::int32_t v, std::int32_t p) {
     length = p;
     buffer[length] = '\0';
     EnsureRoom(static_cast<std::int64_t>(p) + 25, static_cast<std::int64_t>(growth_step) + p + 25);
-    // The magnitude in unsigned arithmetic, so the most negative value keeps all its digits.
+    // The magnitude in unsigned arithmetic, so the most negative value keeps all
+    // its digits; the digits come least significant first and are written back
+    // to front, which is the reversal of the written digits.
     std::uint32_t magnitude = static_cast<std::uint32_t>(v);
     if (v < 0) {
         buffer[length++] = '-';
         magnitude = 0u - magnitude;
     }
-    std::int32_t first_digit = length;
+    char digits[10];
+    int n = 0;
     do {
-        buffer[length++] = static_cast<char>('0' + magnitude % 10u);
+        digits[n++] = static_cast<char>('0' + magnitude % 10u);
         magnitude /= 10u;
     } while (magnitude != 0);
+    while (n > 0) buffer[length++] = digits[--n];
     buffer[length] = '\0';
-    Reverse(first_digit);
 }
 
 std::int32_t CText::FindChar(std::int32_t start, std::int32_t count, char c) const {

@@ -31,7 +31,17 @@ public:
     void AssignChar(char c);
     void Append(const char* s, std::int32_t offset, std::int32_t n);
     void Append(const CText& t, std::int32_t offset, std::int32_t n);
-    void AppendChar(char c);
+    void AppendChar(char c) {
+        if (capacity > length + 1) {
+            buffer[length] = c;
+            ++length;
+            buffer[length] = '\0';
+        } else {
+            AppendCharGrowing(c);
+        }
+    }
+    // Appends the n characters of s in reverse order (grows like Append).
+    void AppendReversed(const char* s, std::int32_t n);
     void AppendInt(std::int32_t v) { WriteInt(v, length); }
 
     CText& operator+=(const CText& t);
@@ -64,6 +74,7 @@ public:
     bool SaveToFile(const CText& name, bool append, bool binary) const;
 
 private:
+    void AppendCharGrowing(char c);
     void EnsureRoom(std::int64_t needed_capacity_test, std::int64_t new_capacity);
 };
 

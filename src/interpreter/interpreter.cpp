@@ -18,6 +18,7 @@ void CInterpreter::Run(CProgram* program) {
     variable_storage.Clear();
     function_stack.Clear();
 
+    PlanSteps();
     if (step_limit_ < 0) {
         Execute<false>();
     } else {
@@ -38,19 +39,35 @@ void CInterpreter::Run(CProgram* program) {
 template <bool kBounded>
 void CInterpreter::Execute() {
     const CPtr_Array<CCode_Element>& code = program_->code;
+    const std::uint8_t* steps = steps_.data();
     std::int64_t steps_left = step_limit_;
     for (std::int32_t pc = 0; pc < code.count; ++pc) {
         if constexpr (kBounded) {
             if (steps_left-- == 0) throw CText("CInterpreter : превышено допустимое число шагов"_cp).Duplicate();
         }
-        switch (code.items[pc]->operation) {
+        switch (steps[pc]) {
 #define POLYTRAN_OPERATION_CASE(op, word, listing, item_word, item_value) \
-    case Operation::op:                                                  \
+    case static_cast<std::uint8_t>(Operation::op):                       \
         op(pc);                                                          \
         break;
             POLYTRAN_OPERATIONS(POLYTRAN_OPERATION_CASE)
 #undef POLYTRAN_OPERATION_CASE
-        case Operation::kCount:
+        case kUnitAssign:
+            RunAssign(pc);
+            break;
+        case kUnitAssignBinary:
+            RunAssignBinary(pc);
+            break;
+        case kUnitCompareJump:
+            RunCompareJump(pc);
+            break;
+        case kUnitReturn:
+            RunReturn(pc);
+            break;
+        case kUnitParameter:
+            RunParameter(pc);
+            break;
+        default:
             break;
         }
     }
@@ -106,12 +123,6 @@ CInterpreter::CValue CInterpreter::CopyValue(const CPolynomial& value) {
 void CInterpreter::Push(CValue value) {
     operand_stack.Push(value.get());
     value.release();
-}
-
-CPolynomial* CInterpreter::Variable(std::int32_t depth) const {
-    std::int64_t index = static_cast<std::int64_t>(variable_storage.count) - depth - 1;
-    if (index < 0 || index >= variable_storage.count) return nullptr;
-    return variable_storage.items[index];
 }
 
 void CInterpreter::CreateVariable() {
@@ -360,8 +371,14 @@ void CInterpreter::FDO_DeleteVar(std::int32_t& pc) {
 void CInterpreter::FDO_call_function(std::int32_t& pc) {
     const CFunction_Record* function = program_->functions.At(Element(pc).value);
     if (function == nullptr) throw CText(" FDO_call_function ").Duplicate();
-    function_stack.PushCopy(*function);
-    function_stack.items[function_stack.count - 1]->return_index = pc;
+    CFunction_Record* frame = spare_frames_.PopLast();
+    if (frame == nullptr) {
+        frame = new CFunction_Record(*function);
+    } else {
+        *frame = *function;
+    }
+    frame->return_index = pc;
+    function_stack.Push(frame);
     if (function->start < 0 || function->start >= program_->code.count) {
         throw CText(" FDO_call_function ").Duplicate();
     }
@@ -371,12 +388,18 @@ void CInterpreter::FDO_call_function(std::int32_t& pc) {
 void CInterpreter::FDO_start_function(std::int32_t&) {}
 
 void CInterpreter::FDO_end_function(std::int32_t& pc) {
-    std::unique_ptr<CFunction_Record> frame(function_stack.PopLast());
+    CFunction_Record* frame = function_stack.PopLast();
     if (frame == nullptr) {
         pc = program_->code.count - 1;
         return;
     }
     pc = frame->return_index;
+    // Kept for the next call rather than given back to the heap.
+    if (spare_frames_.count < kSpareValues) {
+        spare_frames_.Push(frame);
+    } else {
+        delete frame;
+    }
 }
 
 void CInterpreter::FDO_get_result(std::int32_t& pc) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <vector>
 
 #include "foundation/ptr_array.h"
 #include "foundation/text.h"
@@ -42,6 +43,8 @@ public:
 
     // Where FDO_input reads from (standard input unless set otherwise).
     void SetInput(std::istream& input) { input_ = &input; }
+    // Runs every element by itself, without the fused units (for comparing).
+    void SetFusion(bool enabled) { fusion_ = enabled; }
     // Ends a run that executes more than limit elements with a message
     // (no bound when negative, as in the driver's runs); for fuzzing.
     void SetStepLimit(std::int64_t limit) { step_limit_ = limit; }
@@ -55,6 +58,29 @@ private:
     CProgram* program_ = nullptr; // the program being run; not owned
     std::istream* input_;
     std::int64_t step_limit_ = -1;
+    bool fusion_ = true;
+
+    // Fused units: short runs of elements that the parser lays out for an
+    // assignment or a condition, executed as one step with the same effect
+    // and the same failures, each reported at its own element.  A unit never
+    // spans an element at which execution can arrive by a jump, a call or a
+    // return.  Codes past the 29 operations, one per code index.
+    enum Unit : std::uint8_t {
+        kUnitAssign = static_cast<std::uint8_t>(Operation::kCount), // load; read
+        kUnitAssignBinary,  // load; load; + - * / or %; read
+        kUnitCompareJump,   // load; load; comparison; ij
+        kUnitReturn,        // get_result; DeleteVar
+        kUnitParameter,     // CreateVar; read 0
+    };
+    std::vector<std::uint8_t> steps_; // per code index: its operation, or the unit starting there
+    void PlanSteps();
+    void RunAssign(std::int32_t& pc);
+    void RunAssignBinary(std::int32_t& pc);
+    void RunCompareJump(std::int32_t& pc);
+    void RunReturn(std::int32_t& pc);
+    void RunParameter(std::int32_t& pc);
+    // The value that the write or writeConst element pc would push (not copied).
+    const CPolynomial& Load(std::int32_t pc) const;
 
     template <bool kBounded>
     void Execute();
@@ -68,6 +94,7 @@ private:
     // emptied, for the next value that an operation makes (up to kSpareValues).
     static constexpr std::int32_t kSpareValues = 100;
     CPtr_Array<CPolynomial> spare_values_;
+    CPtr_Array<CFunction_Record> spare_frames_; // frames of finished calls, for reuse
     void Recycle(CPolynomial* value) noexcept;
     struct CRecycle {
         CInterpreter* owner;
@@ -81,7 +108,12 @@ private:
     CValue Pop() { return CValue(operand_stack.PopLast(), CRecycle{this}); }
     void Push(CValue value);
     // The variable at depth d (0 = created last), or null.
-    CPolynomial* Variable(std::int32_t depth) const;
+    CPolynomial* Variable(std::int32_t depth) const {
+        // Unsigned: a negative depth and one past the bottom are both out of range.
+        std::uint32_t from_top = static_cast<std::uint32_t>(depth);
+        std::uint32_t count = static_cast<std::uint32_t>(variable_storage.count);
+        return from_top < count ? variable_storage.items[count - 1 - from_top] : nullptr;
+    }
     // A new zero variable on top; removes the n topmost (as many as exist).
     void CreateVariable();
     void DropVariables(std::int64_t n);

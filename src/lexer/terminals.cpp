@@ -1,5 +1,7 @@
 #include "lexer/terminals.h"
 
+#include <cstring>
+
 #include "foundation/text.h"
 
 namespace terminal {
@@ -16,9 +18,18 @@ const CText kEntries[kCount] = {
 
 const CText& Entry(std::int32_t code) { return kEntries[code]; }
 
+// Text equality with an entry, which holds no zero byte, compares the text
+// up to its first zero byte: that stretch must equal the entry exactly.  The
+// entries are looked at by length, in code order.
 std::int32_t Find(const CText& text) {
+    const void* zero = std::memchr(text.buffer, 0, static_cast<std::size_t>(text.length));
+    const std::size_t size = zero == nullptr ? static_cast<std::size_t>(text.length)
+                                             : static_cast<std::size_t>(static_cast<const char*>(zero) - text.buffer);
     for (std::int32_t code = 0; code < kCount; ++code) {
-        if (kEntries[code] == text) return code;
+        const CText& entry = kEntries[code];
+        if (static_cast<std::size_t>(entry.length) == size && std::memcmp(entry.buffer, text.buffer, size) == 0) {
+            return code;
+        }
     }
     return -1;
 }

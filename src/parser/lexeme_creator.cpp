@@ -14,6 +14,7 @@ constexpr std::int32_t kStoreLogGrowth = 1000000;
 
 CLexeme_Creator::CLexeme_Creator() {
     store_.growth_step = 100;
+    printed_store_.growth_step = 1 << 16;
     functions_.growth_step = 100;
 }
 
@@ -44,7 +45,8 @@ void CLexeme_Creator::Reset() {
     store_.PushCopy(CStore_Item::NonterminalItem(Nonterminal::Z0, {}));
     store_.PushCopy(CStore_Item::NonterminalItem(Nonterminal::S, {0, main_label}));
     store_.PushCopy(CStore_Item::Emission(Operation::FDO_jmp, main_label));
-    top_item_.reset(store_.PopLast());
+    top_item_.reset(PopStore());
+    printed_valid_ = 0;
 }
 
 void CLexeme_Creator::Run(CProgram* program, bool debug) {
@@ -65,7 +67,7 @@ void CLexeme_Creator::Run(CProgram* program, bool debug) {
             const bool more = Step(lexemes.At(current_)->code);
             top_item_.reset();
             if (!more) break;
-            top_item_.reset(store_.PopLast());
+            top_item_.reset(PopStore());
             if (!top_item_) throw CText(" магазин пуст "_cp).Duplicate();
             if (current_ >= lexemes.count) throw CText("не найден конец лексем \\0 \r\n "_cp).Duplicate();
             const auto percent =
@@ -110,14 +112,14 @@ bool CLexeme_Creator::Step(std::int32_t lookahead) {
             store_log_ += "было | "_cp;
             item.PrintItem(store_log_);
             store_log_ += ' ';
-            PrintStore(store_log_);
+            LogStore();
         }
         production_.clear();
         const bool result = Dispatch(item.nonterminal, lookahead);
         PushProduction();
         if (debug_) {
             store_log_ += "стало| "_cp;
-            PrintStore(store_log_);
+            LogStore();
         }
         return result;
     }
@@ -155,6 +157,28 @@ void CLexeme_Creator::PushProduction() {
     // The item processed first goes on top, so the list is pushed from its end.
     for (auto item = production_.rbegin(); item != production_.rend(); ++item) store_.PushCopy(*item);
     production_.clear();
+}
+
+CStore_Item* CLexeme_Creator::PopStore() {
+    CStore_Item* item = store_.PopLast();
+    if (printed_valid_ > store_.count) printed_valid_ = store_.count;
+    return item;
+}
+
+void CLexeme_Creator::LogStore() {
+    // Drop what no longer is on the store, then add the items pushed since.
+    printed_store_.SetLength(printed_valid_ == 0 ? 0 : printed_ends_[static_cast<std::size_t>(printed_valid_ - 1)]);
+    printed_ends_.resize(static_cast<std::size_t>(printed_valid_));
+    for (std::int32_t i = printed_valid_; i < store_.count; ++i) {
+        printed_item_.SetLength(0);
+        store_.items[i]->PrintItem(printed_item_);
+        printed_item_ += ' ';
+        printed_store_.AppendReversed(printed_item_.buffer, printed_item_.length);
+        printed_ends_.push_back(printed_store_.length);
+    }
+    printed_valid_ = store_.count;
+    store_log_.AppendReversed(printed_store_.buffer, printed_store_.length);
+    store_log_ += '\n';
 }
 
 CText& CLexeme_Creator::PrintStore(CText& text) const {

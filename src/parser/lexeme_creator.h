@@ -160,4 +160,17 @@ private:
     std::unordered_map<std::uint64_t, std::int32_t> function_index_; // (name, count) -> record
 
     std::vector<CStore_Item> production_;    // the production the current handler lays out
+
+    // The store as the log prints it, kept from one expansion to the next:
+    // the printed items from the bottom up, each one's text and blank
+    // reversed, so that the store printed from the top down is this text read
+    // backwards.  Items 0 to printed_valid_ - 1 are in it.
+    CText printed_store_;
+    std::vector<std::int32_t> printed_ends_; // its length after each item
+    std::int32_t printed_valid_ = 0;
+    CText printed_item_;                     // scratch for one item
+    // Appends what PrintStore appends, through the kept text.
+    void LogStore();
+    // Takes the top item off the store.
+    CStore_Item* PopStore();
 };

@@ -38,8 +38,10 @@ void FreeTerm(CTerm* term) { term_storage::Free(term); }
 // with a message instead of exhausting the memory.
 constexpr std::int32_t kMaxTerms = 1 << 22;
 
+[[noreturn]] void FailTermLimit() { Fail("Ошибка : многочлен превысил предельное число членов 4194304"_cp); }
+
 void CheckTermCount(std::int32_t count) {
-    if (count >= kMaxTerms) Fail("Ошибка : многочлен превысил предельное число членов 4194304"_cp);
+    if (count >= kMaxTerms) FailTermLimit();
 }
 
 // Appends terms of a descending list behind tail; the list stays well formed.
@@ -66,43 +68,47 @@ void FreeList(CTerm* term) {
 }
 
 // left + sign * right, both lists descending; the result is what adding the
-// right terms one by one with AddTerm gives, built in one merge.
+// right terms one by one with AddTerm gives, built in one merge.  The terms
+// of left are relinked, not copied; the term limit is checked once the list
+// is whole again, so that a failure leaves a well-formed polynomial.
 void MergeInto(CPolynomial& left, const CPolynomial& right, bool subtract) {
-    Builder out;
+    CTerm* head = nullptr;
+    CTerm** tail = &head;
+    std::int32_t count = 0;
+    auto link = [&](CTerm* term) {
+        term->next = nullptr;
+        *tail = term;
+        tail = &term->next;
+        ++count;
+    };
     CTerm* l = left.head;
     const CTerm* r = right.head;
     while (l != nullptr || r != nullptr) {
         if (r == nullptr || (l != nullptr && l->exponent > r->exponent)) {
             CTerm* next = l->next;
-            l->next = nullptr;
-            CheckTermCount(out.count);
-            *out.tail = l;
-            out.tail = &l->next;
-            ++out.count;
+            link(l);
+            l = next;
+            continue;
+        }
+        std::int32_t c = subtract ? WrapNeg(r->coefficient) : r->coefficient;
+        if (l != nullptr && l->exponent == r->exponent) {
+            std::int32_t sum = WrapAdd(l->coefficient, c);
+            CTerm* next = l->next;
+            if (sum == 0) {
+                FreeTerm(l);
+            } else {
+                l->coefficient = sum;
+                link(l);
+            }
             l = next;
         } else {
-            std::int32_t c = subtract ? WrapNeg(r->coefficient) : r->coefficient;
-            if (l != nullptr && l->exponent == r->exponent) {
-                std::int32_t sum = WrapAdd(l->coefficient, c);
-                CTerm* next = l->next;
-                if (sum == 0) {
-                    FreeTerm(l);
-                } else {
-                    l->coefficient = sum;
-                    l->next = nullptr;
-                    *out.tail = l;
-                    out.tail = &l->next;
-                    ++out.count;
-                }
-                l = next;
-            } else {
-                out.Append(r->exponent, c);
-            }
-            r = r->next;
+            link(NewTerm(nullptr, r->exponent, c));
         }
+        r = r->next;
     }
-    left.head = out.head;
-    left.count = out.count;
+    left.head = head;
+    left.count = count;
+    if (count > kMaxTerms) FailTermLimit();
 }
 
 struct Range {
@@ -332,7 +338,9 @@ void CPolynomial::Clear() {
 }
 
 CPolynomial& CPolynomial::operator+=(const CPolynomial& right) {
-    if (&right == this) {
+    if (right.count == 1 && &right != this) {
+        AddTerm(right.head->exponent, right.head->coefficient); // one term: the same as the merge
+    } else if (&right == this) {
         CPolynomial copy(right);
         MergeInto(*this, copy, false);
     } else {
@@ -342,7 +350,9 @@ CPolynomial& CPolynomial::operator+=(const CPolynomial& right) {
 }
 
 CPolynomial& CPolynomial::operator-=(const CPolynomial& right) {
-    if (&right == this) {
+    if (right.count == 1 && &right != this) {
+        AddTerm(right.head->exponent, WrapNeg(right.head->coefficient));
+    } else if (&right == this) {
         Clear(); // every coefficient minus itself is 0
     } else {
         MergeInto(*this, right, true);
@@ -517,10 +527,28 @@ CPolynomial operator%(const CPolynomial& left, const CPolynomial& right) {
 namespace {
 
 // Sign of the leading coefficient of left - right: -1, 0 (equal) or 1.
+// The leading term of left - right is at the highest exponent whose wrapped
+// coefficient difference is not 0; found by walking both lists, without
+// building the difference.
 int CompareValues(const CPolynomial& left, const CPolynomial& right) {
-    CPolynomial d = left - right;
-    if (d.head == nullptr) return 0;
-    return d.head->coefficient < 0 ? -1 : 1;
+    const CTerm* l = left.head;
+    const CTerm* r = right.head;
+    while (l != nullptr || r != nullptr) {
+        std::int32_t difference;
+        if (r == nullptr || (l != nullptr && l->exponent > r->exponent)) {
+            difference = l->coefficient;
+            l = l->next;
+        } else if (l == nullptr || r->exponent > l->exponent) {
+            difference = WrapNeg(r->coefficient);
+            r = r->next;
+        } else {
+            difference = WrapSub(l->coefficient, r->coefficient);
+            l = l->next;
+            r = r->next;
+        }
+        if (difference != 0) return difference < 0 ? -1 : 1;
+    }
+    return 0;
 }
 
 } // namespace

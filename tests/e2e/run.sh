@@ -12,7 +12,13 @@
 #
 # Each case runs in a fresh temporary folder, without a controlling terminal,
 # as "./polytran" so that the echoed program path is the same everywhere.
+# The expected files are written as the POSIX build shows its output; what
+# another platform shows differently is spelled out in the block below.
+#
 # Usage: run.sh BINARY CASES_DIR [CASE_NAME_FILTER]
+#   POLYTRAN_E2E_PLATFORM=windows runs BINARY (polytran.exe) under wine: the
+#   caller sets WINEPREFIX, WINEDEBUG and, when wine is not on the PATH, WINE
+#   (the loader to run it with); tools/wine-e2e.sh does all of that.
 set -u
 binary=$(readlink -f "$1")
 cases=$2
@@ -20,12 +26,78 @@ filter=${3:-}
 # Platform differences between the expected files and what a platform
 # produces are applied here, and only here.
 platform=${POLYTRAN_E2E_PLATFORM:-posix}
+case "$platform" in
+  posix) ;;
+  windows)
+    wine=${WINE:-$(command -v wine || echo /usr/lib/wine/wine64)}
+    if [ -n "${POLYTRAN_E2E_BLESS:-}" ]; then
+      echo "expected files are written from a POSIX run only" >&2; exit 2
+    fi ;;
+  *) echo "unknown platform: $platform" >&2; exit 2 ;;
+esac
 
 passed=0
 failed=0
 failures=()
-work_root=$(mktemp -d)
+work_root=$(readlink -f "$(mktemp -d)")
 trap 'rm -rf "$work_root"' EXIT
+
+# ---- Platform differences: here, and nowhere else. ----
+
+if [ "$platform" = windows ]; then
+  # Wine hands the program the full Windows path of the .exe as argument 0.
+  # (Into a file: a wine server started by this call must not hold a pipe open.)
+  "$wine" winepath.exe -w "$work_root" < /dev/null > "$work_root/.windows-path" 2> /dev/null
+  work_root_windows=$(tr -d '\r\n' < "$work_root/.windows-path")
+  if [ -z "$work_root_windows" ]; then echo "wine cannot name $work_root" >&2; exit 2; fi
+fi
+
+# Runs the program in the case's working folder (the current folder).
+launch() {
+  case "$platform" in
+    posix) setsid -w timeout 30 ./polytran "$@" ;;
+    windows) setsid -w timeout 60 "$wine" ./polytran.exe "$@" ;;
+  esac
+}
+
+# Writes the standard output that the case expects on this platform.
+#   windows: the echoed program path (always the second line) is the .exe's
+#   Windows path; messages are shown in code page 866 as the bytes themselves
+#   instead of their UTF-8 form; standard output is in text mode, so every
+#   line feed is written as a carriage return and a line feed.
+#   These and the text-mode dump below are the only differences.
+expected_stdout() {
+  local expected=$1 work=$2 out=$3
+  case "$platform" in
+    posix) cp "$expected" "$out" ;;
+    windows)
+      local program_line
+      program_line="$work_root_windows\\$(basename "$work")\\polytran.exe  -\\ "
+      PROGRAM_LINE=$program_line perl -0777 -pe \
+          's/\A([^\n]*\n)\.\/polytran  -\\ \n/$1$ENV{PROGRAM_LINE}\n/' "$expected" > "$out.path" &&
+        iconv -f UTF-8 -t CP866 < "$out.path" > "$out.cp866" 2>/dev/null &&
+        perl -0777 -pe 's/\n/\r\n/g' < "$out.cp866" > "$out" ;;
+  esac
+}
+
+# The one dump that the system writes in text mode (the parser's store log);
+# the others are written in binary mode.
+text_mode_outputs=("./магазин.txt")
+
+# Writes the contents that the case expects of its dump file NAME on this
+# platform.  windows: a file written in text mode has each line feed written
+# as a carriage return and a line feed; every other file is the same.
+expected_output_file() {
+  local expected=$1 name=$2 out=$3 text_mode=0 t
+  for t in "${text_mode_outputs[@]}"; do [ "$name" = "$t" ] && text_mode=1; done
+  if [ "$platform" = windows ] && [ $text_mode -eq 1 ]; then
+    perl -0777 -pe 's/\n/\r\n/g' < "$expected" > "$out"
+  else
+    cp "$expected" "$out"
+  fi
+}
+
+# ---- End of the platform differences. ----
 
 show_difference() {
   local expected=$1 actual=$2
@@ -38,7 +110,10 @@ run_case() {
   [ -f "$dir/input.txt" ] && cp "$dir/input.txt" "$work/input.txt"
   [ -d "$dir/files" ] && cp -R "$dir/files/." "$work/"
   [ -d "$dir/output" ] && mkdir -p "$work/output"
-  ln -s "$binary" "$work/polytran"
+  case "$platform" in
+    posix) ln -s "$binary" "$work/polytran" ;;
+    windows) ln -s "$binary" "$work/polytran.exe" ;;
+  esac
   local args=()
   if [ -f "$dir/args" ]; then
     mapfile -t args < "$dir/args"
@@ -46,13 +121,15 @@ run_case() {
   local stdin=/dev/null
   [ -f "$dir/stdin" ] && stdin=$(readlink -f "$dir/stdin")
   local status
-  (cd "$work" && setsid -w timeout 30 ./polytran "${args[@]}" < "$stdin" > "$work/.stdout" 2> "$work/.stderr")
+  (cd "$work" && launch "${args[@]}" < "$stdin" > "$work/.stdout" 2> "$work/.stderr")
   status=$?
   local ok=1 why=""
   if [ "$status" -ne 0 ]; then
     ok=0; why+="exit status $status; "
   fi
-  if ! cmp -s "$dir/stdout" "$work/.stdout"; then
+  if ! expected_stdout "$dir/stdout" "$work" "$work/.expected"; then
+    ok=0; why+="expected stdout cannot be shown on $platform; "
+  elif ! cmp -s "$work/.expected" "$work/.stdout"; then
     ok=0; why+="stdout differs; "
   fi
   if [ -s "$work/.stderr" ]; then
@@ -68,7 +145,8 @@ run_case() {
       local f
       while IFS= read -r f; do
         [ -z "$f" ] && continue
-        if ! cmp -s "$dir/output/$f" "$work/output/$f"; then
+        expected_output_file "$dir/output/$f" "$f" "$work/.expected-file"
+        if ! cmp -s "$work/.expected-file" "$work/output/$f"; then
           ok=0; why+="output/${f#./} differs; "
         fi
       done <<< "$expected_files"
@@ -94,7 +172,9 @@ run_case() {
     failed=$((failed + 1))
     failures+=("$name")
     echo "FAIL $name: $why"
-    if ! cmp -s "$dir/stdout" "$work/.stdout"; then show_difference "$dir/stdout" "$work/.stdout"; fi
+    if [ -f "$work/.expected" ] && ! cmp -s "$work/.expected" "$work/.stdout"; then
+      show_difference "$work/.expected" "$work/.stdout"
+    fi
     [ -s "$work/.stderr" ] && head -c 2000 "$work/.stderr"
   fi
 }
@@ -106,5 +186,5 @@ for dir in "$cases"/*/; do
   run_case "$dir" "$name"
 done
 
-echo "e2e ($platform): $passed passed, $failed failed"
+echo "e2e-$platform: $passed passed, $failed failed"
 [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]

@@ -42,7 +42,9 @@ inline void PolynomialCase(const std::uint8_t* data, std::size_t size) {
         p.Print(printed);
         CPolynomial square = p * p;
         CPolynomial sum = square + p;
-        if (!p.IsZero()) {
+        // A quotient of millions of terms only meets the term limit, slowly:
+        // the ordinary tests cover that, the fuzzer looks elsewhere.
+        if (!p.IsZero() && (sum.IsZero() || static_cast<std::int64_t>(sum.head->exponent) - p.head->exponent < 100000)) {
             CPolynomial q = sum / p;
             CPolynomial r = sum % p;
             (void)(q * p + r == sum);
@@ -92,7 +94,7 @@ inline void RunCase(const std::uint8_t* data, std::size_t size) {
     std::size_t source_size = zero == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
     std::istringstream input(std::string(bytes + source_size, size - source_size));
     interpreter.SetInput(input);
-    interpreter.SetStepLimit(200000);
+    interpreter.SetStepLimit(20000); // values may grow with every step: keep runs short
     CProgram program;
     UseSmallTables(program);
     program.source.Assign(bytes, 0, static_cast<std::int32_t>(source_size));

@@ -114,6 +114,12 @@ TEST(PolynomialReference, FastOperationsAgreeWithTheTermByTermModel) {
             CPolynomial pa = Make(a), pb = Make(b);
             ASSERT_EQ(Show(pa * pb), Show(Make(Multiply(a, b)))) << s.name << ": " << Show(pa) << " * " << Show(pb);
             ASSERT_EQ(Show(pb * pa), Show(Make(Multiply(b, a)))) << s.name;
+            Terms difference = a;
+            for (auto [e, c] : b) AddTerm(difference, e, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(c)));
+            const bool less = !difference.empty() && difference.front().second < 0;
+            ASSERT_EQ(pa < pb, less) << s.name << ": " << Show(pa) << " < " << Show(pb);
+            ASSERT_EQ(pa == pb, difference.empty()) << s.name;
+            ASSERT_EQ(pb <= pa, !less || difference.empty()) << s.name;
             if (a.empty()) continue;
             Terms r = a;
             Terms q = Divide(r, b);
