@@ -68,3 +68,18 @@ fuzz-build:
 
 fuzz: fuzz-build
 	tools/fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
+# Benchmarks against gp, lua5.4 and python3 (bench/README.md): a release build
+# of its own, then one table.  BENCH_RUNS runs per system (median shown).
+BUILD_RELEASE ?= build-release
+BENCH_RUNS    ?= 5
+BENCH_ARGS    ?=
+.PHONY: bench bench-build
+bench-build: deps
+	cmake -S . -B $(BUILD_RELEASE) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DPOLYTRAN_TESTS=OFF
+	cmake --build $(BUILD_RELEASE) -j $(JOBS)
+
+bench: bench-build
+	@bench/install-peers.sh
+	bench/run.sh $(BUILD_RELEASE)/polytran --runs $(BENCH_RUNS) $(BENCH_ARGS)

@@ -1,0 +1,21 @@
+-- calls: the same loop; f returns both of its parameters, which the caller
+-- assigns back to its arguments, as the copy-back of the call does.
+local function fmt(c)
+  if c == 0 then return "[]" end
+  if c < 0 then return "[ - " .. (-c) .. " x^0]" end
+  return "[" .. c .. " x^0]"
+end
+
+local function f(a, b)
+  a = a + b
+  return a, b
+end
+
+local n = @N@
+local i, s, k = 0, 0, 3
+while i < n do
+  s, k = f(s, k)
+  i = i + 1
+end
+print(fmt(s))
+print(fmt(i))

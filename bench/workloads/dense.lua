@@ -1,0 +1,74 @@
+-- dense: the same loop on arrays of coefficients (the coefficient of x^e at
+-- index e + 1). Lua integers wrap around 64 bits, which agrees with 32-bit
+-- wrapping modulo 2^32, so the coefficients are cut to 32 bits only at the end.
+local function wrap(c)
+  c = c & 0xFFFFFFFF
+  if c >= 0x80000000 then c = c - 0x100000000 end
+  return c
+end
+
+local function fmt(p)
+  local out = {}
+  for e = #p - 1, 0, -1 do
+    local c = wrap(p[e + 1])
+    if c ~= 0 then
+      local sign = c < 0 and " - " or (#out > 0 and " + " or "")
+      out[#out + 1] = sign .. (c < 0 and -c or c) .. " x^" .. e
+    end
+  end
+  return "[" .. table.concat(out) .. "]"
+end
+
+local function dense(p)
+  local a = {}
+  for i = 1, #p, 2 do
+    local e = p[i]
+    for k = #a + 1, e + 1 do a[k] = 0 end
+    a[e + 1] = p[i + 1]
+  end
+  return a
+end
+
+local function multiply(a, b)
+  local r = {}
+  local na, nb = #a, #b
+  for k = 1, na + nb - 1 do r[k] = 0 end
+  for i = 1, na do
+    local c = a[i]
+    if c ~= 0 then
+      for j = 1, nb do
+        local k = i + j - 1
+        r[k] = r[k] + c * b[j]
+      end
+    end
+  end
+  return r
+end
+
+-- Remainder by the monic m of degree d: subtract c * x^(e - d) * m from the
+-- top down, then drop everything from x^d up (it is zero).
+local function remainder(r, m)
+  local d = #m - 1
+  for e = #r - 1, d, -1 do
+    local c = r[e + 1]
+    if c ~= 0 then
+      local base = e - d
+      for j = 1, d + 1 do
+        r[base + j] = r[base + j] - c * m[j]
+      end
+    end
+  end
+  for k = #r, d + 1, -1 do r[k] = nil end
+  return r
+end
+
+local q = dense(@Q@)
+local m = dense(@M@)
+local p = q
+local n = @N@
+local i = 0
+while i < n do
+  p = remainder(multiply(p, q), m)
+  i = i + 1
+end
+print(fmt(p))
