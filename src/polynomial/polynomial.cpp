@@ -368,6 +368,14 @@ CPolynomial& CPolynomial::operator*=(const CPolynomial& right) {
     // The product is the sum per exponent of every product term: the same as
     // adding the products one by one with AddTerm, since wrapped addition does
     // not depend on the order.  Only how the sums are gathered differs.
+    if (count == 1 && right.count == 1) {
+        // One term by one term: the product term in place.
+        head->exponent = WrapAdd(head->exponent, right.head->exponent);
+        head->coefficient = static_cast<std::int32_t>(static_cast<std::uint32_t>(head->coefficient) *
+                                                      static_cast<std::uint32_t>(right.head->coefficient));
+        if (head->coefficient == 0) Clear();
+        return *this;
+    }
     CPolynomial product = MultiplyTerms(*this, right);
     *this = static_cast<CPolynomial&&>(product);
     return *this;
@@ -425,6 +433,28 @@ void Divide(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial& quo
     quotient.Clear();
     QuotientBuilder q_out(quotient);
     if (high < dE) return; // nothing to divide: the remainder is the dividend
+    if (divisor.count == 1) {
+        // One divisor term touches only the term being divided: each term at
+        // or above dE gives up q x^k and keeps its truncation remainder.
+        CTerm** link = &remainder.head;
+        while (*link != nullptr && (*link)->exponent >= dE) {
+            CTerm* t = *link;
+            const std::int32_t q = TruncDiv(t->coefficient, dC);
+            if (q != 0) {
+                q_out.Add(WrapSub(t->exponent, dE), q);
+                t->coefficient = WrapSub(t->coefficient, static_cast<std::int32_t>(static_cast<std::uint32_t>(q) *
+                                                                                   static_cast<std::uint32_t>(dC)));
+            }
+            if (t->coefficient == 0) {
+                *link = t->next;
+                FreeTerm(t);
+                --remainder.count;
+            } else {
+                link = &t->next;
+            }
+        }
+        return;
+    }
     const std::int64_t sizes = static_cast<std::int64_t>(remainder.count) + divisor.count;
     if (range <= std::max<std::int64_t>(1 << 16, 32 * sizes) && range <= (1 << 24)) {
         // Dense: one accumulator per exponent from low to high.
