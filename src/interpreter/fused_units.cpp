@@ -120,8 +120,18 @@ void CInterpreter::PlanSteps() {
                 i += 4;
                 continue;
             }
+            if (closed(i, 3) && IsLoad(op(i + 1)) && IsArithmetic(op(i + 2))) {
+                steps_[i] = kUnitPushBinary;
+                i += 3;
+                continue;
+            }
             if (closed(i, 2) && op(i + 1) == Operation::FDO_read) {
                 steps_[i] = kUnitAssign;
+                i += 2;
+                continue;
+            }
+            if (closed(i, 2) && IsArithmetic(op(i + 1))) {
+                steps_[i] = kUnitLoadApply;
                 i += 2;
                 continue;
             }
@@ -151,43 +161,43 @@ void CInterpreter::RunAssign(std::int32_t& pc) {
     pc += 1;
 }
 
+void CInterpreter::ApplyArithmetic(std::int32_t op_pc, CPolynomial& left, const CPolynomial& right) {
+    switch (Element(op_pc).operation) {
+    case Operation::FDO_plus:
+        left += right;
+        break;
+    case Operation::FDO_minus:
+        left -= right;
+        break;
+    case Operation::FDO_multiply:
+        left *= right;
+        break;
+    default:
+        try {
+            if (Element(op_pc).operation == Operation::FDO_divide) {
+                left /= right;
+            } else {
+                left %= right;
+            }
+        } catch (char* caught) {
+            ExtendDivisionFailure(caught, op_pc);
+        }
+        break;
+    }
+}
+
 // x = a op b: two loads, the operation, then read.  When x is a itself (and
 // not b), the operation works on x in place: the same value without a copy.
 void CInterpreter::RunAssignBinary(std::int32_t& pc) {
     const CPolynomial& left = Load(pc);
     const CPolynomial& right = Load(pc + 1);
     const std::int32_t op_pc = pc + 2;
-    const Operation op = Element(op_pc).operation;
     CPolynomial* target = Variable(Element(pc + 3).value);
-    auto apply = [&](CPolynomial& value) {
-        switch (op) {
-        case Operation::FDO_plus:
-            value += right;
-            break;
-        case Operation::FDO_minus:
-            value -= right;
-            break;
-        case Operation::FDO_multiply:
-            value *= right;
-            break;
-        default:
-            try {
-                if (op == Operation::FDO_divide) {
-                    value /= right;
-                } else {
-                    value %= right;
-                }
-            } catch (char* caught) {
-                ExtendDivisionFailure(caught, op_pc);
-            }
-            break;
-        }
-    };
     if (target == &left && target != &right) {
-        apply(*target);
+        ApplyArithmetic(op_pc, *target, right);
     } else {
         CValue result = CopyValue(left);
-        apply(*result);
+        ApplyArithmetic(op_pc, *result, right);
         if (target == nullptr) Fail("FDO_read : такой переменной не существеут"_cp, pc + 3);
         *target = std::move(*result);
     }
@@ -236,4 +246,40 @@ void CInterpreter::RunParameter(std::int32_t& pc) {
     }
     variable_storage.Push(operand_stack.PopLast());
     ++pc;
+}
+
+// a op b inside a longer expression: two loads and the operation; the result
+// is pushed.
+void CInterpreter::RunPushBinary(std::int32_t& pc) {
+    const CPolynomial& left = Load(pc);
+    const CPolynomial& right = Load(pc + 1);
+    CValue result = CopyValue(left);
+    ApplyArithmetic(pc + 2, *result, right);
+    Push(std::move(result));
+    pc += 2;
+}
+
+// (value on top) op b: a load and the operation, worked on the top of the
+// operand stack in place.  Without a value there the elements run one by
+// one, which fails as they do.
+void CInterpreter::RunLoadApply(std::int32_t& pc) {
+    if (operand_stack.count == 0) {
+        if (Element(pc).operation == Operation::FDO_write) {
+            FDO_write(pc);
+        } else {
+            FDO_writeConst(pc);
+        }
+        ++pc;
+        switch (Element(pc).operation) {
+        case Operation::FDO_plus: FDO_plus(pc); break;
+        case Operation::FDO_minus: FDO_minus(pc); break;
+        case Operation::FDO_multiply: FDO_multiply(pc); break;
+        case Operation::FDO_divide: FDO_divide(pc); break;
+        default: FDO_remainder(pc); break;
+        }
+        return;
+    }
+    const CPolynomial& right = Load(pc);
+    ApplyArithmetic(pc + 1, *operand_stack.items[operand_stack.count - 1], right);
+    pc += 1;
 }

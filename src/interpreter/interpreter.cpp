@@ -67,6 +67,12 @@ void CInterpreter::Execute() {
         case kUnitParameter:
             RunParameter(pc);
             break;
+        case kUnitPushBinary:
+            RunPushBinary(pc);
+            break;
+        case kUnitLoadApply:
+            RunLoadApply(pc);
+            break;
         default:
             break;
         }

@@ -71,6 +71,8 @@ private:
         kUnitCompareJump,   // load; load; comparison; ij
         kUnitReturn,        // get_result; DeleteVar
         kUnitParameter,     // CreateVar; read 0
+        kUnitPushBinary,    // load; load; + - * / or %  (the result stays on the stack)
+        kUnitLoadApply,     // load; + - * / or %  (with the value on top of the stack)
     };
     std::vector<std::uint8_t> steps_; // per code index: its operation, or the unit starting there
     void PlanSteps();
@@ -79,6 +81,11 @@ private:
     void RunCompareJump(std::int32_t& pc);
     void RunReturn(std::int32_t& pc);
     void RunParameter(std::int32_t& pc);
+    void RunPushBinary(std::int32_t& pc);
+    void RunLoadApply(std::int32_t& pc);
+    // left = left op right for the arithmetic element op_pc, a division
+    // failure extended with that element's position.
+    void ApplyArithmetic(std::int32_t op_pc, CPolynomial& left, const CPolynomial& right);
     // The value that the write or writeConst element pc would push (not copied).
     const CPolynomial& Load(std::int32_t pc) const;
 

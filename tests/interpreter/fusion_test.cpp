@@ -92,7 +92,15 @@ TEST(FusedSteps, GeneratedAssignmentsAndConditionsRunAlike) {
         for (int k = 0; k < 6; ++k) {
             std::string target = pick(operands);
             if (target[0] == '[') target = "c";
-            switch (rng() % 4) {
+            switch (rng() % 6) {
+            case 4:
+                body += target + " = " + pick(operands) + " " + pick(operators) + " " + pick(operands) + " " +
+                        pick(operators) + " " + pick(operands) + ";\n";
+                break;
+            case 5:
+                body += std::string("print (") + pick(operands) + " " + pick(operators) + " " + pick(operands) + ") " +
+                        pick(operators) + " " + pick(operands) + " " + pick(operators) + " " + pick(operands) + ";\n";
+                break;
             case 0:
                 body += target + " = " + pick(operands) + ";\n";
                 break;
