@@ -423,17 +423,9 @@ private:
 void Divide(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial& quotient) {
     const std::int32_t dE = divisor.head->exponent;
     const std::int32_t dC = divisor.head->coefficient;
-    std::int32_t d_low = dE;
-    for (const CTerm* t = divisor.head; t != nullptr; t = t->next) d_low = t->exponent;
-    std::int32_t r_low = remainder.head->exponent;
-    for (const CTerm* t = remainder.head; t != nullptr; t = t->next) r_low = t->exponent;
-    const std::int64_t high = remainder.head->exponent;
-    const std::int64_t low = std::min(r_low, d_low);
-    const std::int64_t range = high - low + 1;
     quotient.Clear();
-    QuotientBuilder q_out(quotient);
-    if (high < dE) return; // nothing to divide: the remainder is the dividend
     if (divisor.count == 1) {
+        QuotientBuilder q_out(quotient);
         // One divisor term touches only the term being divided: each term at
         // or above dE gives up q x^k and keeps its truncation remainder.
         CTerm** link = &remainder.head;
@@ -455,6 +447,16 @@ void Divide(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial& quo
         }
         return;
     }
+    std::int32_t d_low = dE;
+    for (const CTerm* t = divisor.head; t != nullptr; t = t->next) d_low = t->exponent;
+    std::int32_t r_low = remainder.head->exponent;
+    for (const CTerm* t = remainder.head; t != nullptr; t = t->next) r_low = t->exponent;
+    const std::int64_t high = remainder.head->exponent;
+    const std::int64_t low = std::min(r_low, d_low);
+    const std::int64_t range = high - low + 1;
+    quotient.Clear();
+    QuotientBuilder q_out(quotient);
+    if (high < dE) return; // nothing to divide: the remainder is the dividend
     const std::int64_t sizes = static_cast<std::int64_t>(remainder.count) + divisor.count;
     if (range <= std::max<std::int64_t>(1 << 16, 32 * sizes) && range <= (1 << 24)) {
         // Dense: one accumulator per exponent from low to high.
@@ -518,18 +520,24 @@ void Divide(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial& quo
 CPolynomial& CPolynomial::operator/=(const CPolynomial& right) {
     if (head == nullptr) return *this;
     if (right.head == nullptr) FailDivision(*this, right);
-    CPolynomial divisor(right);
+    if (&right == this) {
+        CPolynomial divisor(right);
+        return *this /= divisor;
+    }
     CPolynomial remainder(static_cast<CPolynomial&&>(*this));
-    Divide(remainder, divisor, *this);
+    Divide(remainder, right, *this);
     return *this;
 }
 
 CPolynomial& CPolynomial::operator%=(const CPolynomial& right) {
     if (head == nullptr) return *this;
     if (right.head == nullptr) FailDivision(*this, right);
-    CPolynomial divisor(right);
+    if (&right == this) {
+        CPolynomial divisor(right);
+        return *this %= divisor;
+    }
     CPolynomial quotient;
-    Divide(*this, divisor, quotient);
+    Divide(*this, right, quotient);
     return *this;
 }
 
