@@ -94,7 +94,7 @@ inline void RunCase(const std::uint8_t* data, std::size_t size) {
     std::size_t source_size = zero == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
     std::istringstream input(std::string(bytes + source_size, size - source_size));
     interpreter.SetInput(input);
-    interpreter.SetStepLimit(20000); // values may grow with every step: keep runs short
+    interpreter.SetStepLimit(5000); // values may grow with every step: keep runs short
     CProgram program;
     UseSmallTables(program);
     program.source.Assign(bytes, 0, static_cast<std::int32_t>(source_size));
