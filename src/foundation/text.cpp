@@ -218,12 +218,7 @@ constexpr DigitPairs kDigitPairs;
 
 } // namespace
 
-void CText::WriteInt(std::int32_t v, std::int32_t p) {
-    if (p < 0) p = 0;
-    if (p > length) p = length;
-    length = p;
-    buffer[length] = '\0';
-    if (capacity <= p + 25) EnsureRoom(static_cast<std::int64_t>(p) + 25, static_cast<std::int64_t>(growth_step) + p + 25);
+char* CText::WriteDecimal(char* out, std::int32_t v) {
     // The magnitude in unsigned arithmetic, so the most negative value keeps all
     // its digits; they are formed from the last one backwards.
     char digits[12];
@@ -243,9 +238,17 @@ void CText::WriteInt(std::int32_t v, std::int32_t p) {
         *--d = static_cast<char>('0' + magnitude);
     }
     if (v < 0) *--d = '-';
-    const auto n = static_cast<std::int32_t>(end - d);
-    std::memcpy(buffer + length, d, static_cast<std::size_t>(n));
-    length += n;
+    while (d < end) *out++ = *d++;
+    return out;
+}
+
+void CText::WriteInt(std::int32_t v, std::int32_t p) {
+    if (p < 0) p = 0;
+    if (p > length) p = length;
+    length = p;
+    buffer[length] = '\0';
+    if (capacity <= p + 25) EnsureRoom(static_cast<std::int64_t>(p) + 25, static_cast<std::int64_t>(growth_step) + p + 25);
+    length = static_cast<std::int32_t>(WriteDecimal(buffer + length, v) - buffer);
     buffer[length] = '\0';
 }
 

@@ -50,6 +50,9 @@ public:
     CText& operator+=(std::int32_t v);
 
     void WriteInt(std::int32_t v, std::int32_t p);
+    // Writes the decimal form of v (at most 11 characters) at out and returns
+    // the end; for building a line in a local buffer before one Append.
+    static char* WriteDecimal(char* out, std::int32_t v);
     std::int32_t FindChar(std::int32_t start, std::int32_t count, char c) const;
     std::int32_t FindAnyOf(const CText& set) const;
     void Reverse(std::int32_t p);

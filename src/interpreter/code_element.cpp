@@ -60,8 +60,10 @@ CText& OperationItemName(Operation operation, std::int32_t value, CText& text) {
 
 CText& CodeListing(const CPtr_Array<CCode_Element>& code, CText& text) {
     for (std::int32_t i = 0; i < code.count; ++i) {
-        text += i;
-        text += '\t';
+        char index[16];
+        char* end = CText::WriteDecimal(index, i);
+        *end++ = '\t';
+        text.Append(index, 0, static_cast<std::int32_t>(end - index));
         ElementName(*code.At(i), text);
         text += '\n';
     }

@@ -35,37 +35,54 @@ CText& CProgram::DumpLexemes(CText& out) const {
     return out;
 }
 
+namespace {
+
+// Appends the literal text s at out; returns the end.
+template <std::size_t N>
+char* Put(char* out, const char (&s)[N]) {
+    for (std::size_t i = 0; i + 1 < N; ++i) *out++ = s[i];
+    return out;
+}
+
+} // namespace
+
 CText& CProgram::LexemeLine(CText& out, std::int32_t i) const {
     const CLexeme* lexeme = lexemes.At(i);
     if (lexeme == nullptr) return out += "\r\n";
+    // The text first, then the numbers of the line, built in one piece.
+    char line[160];
+    char* end = line;
     if (lexeme->code >= 0) {
         out += terminal::Entry(lexeme->code);
-        out += '\t';
-        out += lexeme->code;
-        out += " \tis-1= ";
-        out += lexeme->index;
+        *end++ = '\t';
+        end = CText::WriteDecimal(end, lexeme->code);
+        end = Put(end, " \tis-1= ");
+        end = CText::WriteDecimal(end, lexeme->index);
     } else if (lexeme->code == terminal::kIdentifier) {
         out += *identifiers.At(lexeme->index);
-        out += '\t';
-        out += lexeme->code;
-        out += " \tvar  = ";
-        out += lexeme->index;
+        *end++ = '\t';
+        end = CText::WriteDecimal(end, lexeme->code);
+        end = Put(end, " \tvar  = ");
+        end = CText::WriteDecimal(end, lexeme->index);
     } else {
         const CConstant& constant = *constants.At(lexeme->index);
         out += constant.text;
-        out += '\t';
-        out += lexeme->code;
-        out += " \tconst = ";
-        out += lexeme->index;
-        out += " = ";
+        *end++ = '\t';
+        end = CText::WriteDecimal(end, lexeme->code);
+        end = Put(end, " \tconst = ");
+        end = CText::WriteDecimal(end, lexeme->index);
+        end = Put(end, " = ");
+        out.Append(line, 0, static_cast<std::int32_t>(end - line));
+        end = line;
         constant.value.Print(out);
     }
-    out += "\tot: ";
-    out += lexeme->start;
-    out += " to: ";
-    out += lexeme->end;
-    out += " line: ";
-    out += lexeme->line;
-    out += "\r\n";
+    end = Put(end, "\tot: ");
+    end = CText::WriteDecimal(end, lexeme->start);
+    end = Put(end, " to: ");
+    end = CText::WriteDecimal(end, lexeme->end);
+    end = Put(end, " line: ");
+    end = CText::WriteDecimal(end, lexeme->line);
+    end = Put(end, "\r\n");
+    out.Append(line, 0, static_cast<std::int32_t>(end - line));
     return out;
 }
