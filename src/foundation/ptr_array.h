@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -26,10 +27,19 @@ public:
     ~CPtr_Array() { Clear(); }
 
     void Grow(std::int32_t n) {
-        // realloc copies the count pointers and releases the old slot array.
-        void* p = std::realloc(static_cast<void*>(items), (static_cast<std::size_t>(n) + 1) * sizeof(T*));
-        if (p == nullptr) throw std::bad_alloc();
-        items = static_cast<T**>(p);
+        const std::int64_t needed = static_cast<std::int64_t>(n) + 1;
+        if (needed > allocated_ || needed < allocated_ / 4) {
+            // realloc copies the count pointers and releases the old slot array.
+            // Capacities grow by the growth step; the slots behind them grow by
+            // half at least, so that a long table is not copied over and over
+            // by an allocator whose realloc copies.
+            std::int64_t slots = needed;
+            if (needed > allocated_) slots = std::max(needed, std::min(allocated_ + allocated_ / 2, limits::kMaxCapacity + 1));
+            void* p = std::realloc(static_cast<void*>(items), static_cast<std::size_t>(slots) * sizeof(T*));
+            if (p == nullptr) throw std::bad_alloc();
+            items = static_cast<T**>(p);
+            allocated_ = slots;
+        }
         items[count] = nullptr;
         capacity = n;
     }
@@ -79,6 +89,7 @@ public:
             std::free(static_cast<void*>(items));
             items = nullptr;
         }
+        allocated_ = 0;
         capacity = 0;
         count = 0;
     }
@@ -119,6 +130,8 @@ public:
     }
 
 private:
+    std::int64_t allocated_ = 0; // slots the slot array really has
+
     void GrowForPush() {
         std::int64_t n = static_cast<std::int64_t>(growth_step) + capacity + 1;
         if (n > limits::kMaxCapacity) limits::ThrowTableTooLarge();

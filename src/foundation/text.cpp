@@ -1,5 +1,6 @@
 #include "foundation/text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -70,10 +71,16 @@ CText::~CText() { std::free(buffer); }
 
 void CText::Grow(std::int32_t n) {
     if (n < 0) n = 0;
-    // realloc keeps the characters; the invariants only need length of them.
-    void* p = std::realloc(buffer, static_cast<std::size_t>(n) + 1);
-    if (p == nullptr) throw std::bad_alloc();
-    buffer = static_cast<char*>(p);
+    const std::int64_t needed = static_cast<std::int64_t>(n) + 1;
+    if (needed > allocated_ || needed < allocated_ / 4) {
+        // realloc keeps the characters; the invariants only need length of them.
+        std::int64_t bytes = needed;
+        if (needed > allocated_) bytes = std::max(needed, std::min(allocated_ + allocated_ / 2, limits::kMaxCapacity + 1));
+        void* p = std::realloc(buffer, static_cast<std::size_t>(bytes));
+        if (p == nullptr) throw std::bad_alloc();
+        buffer = static_cast<char*>(p);
+        allocated_ = bytes;
+    }
     capacity = n;
     if (length > n) length = n;
     buffer[length] = '\0';

@@ -77,6 +77,11 @@ public:
     bool SaveToFile(const CText& name, bool append, bool binary) const;
 
 private:
+    // Bytes the buffer really has: at least capacity + 1.  Capacities grow by
+    // the growth step as the rules say, but the memory behind them grows by
+    // half at least, so that a text of gigabytes is not copied over and over
+    // by an allocator whose realloc copies.
+    std::int64_t allocated_ = 1;
     void AppendCharGrowing(char c);
     void EnsureRoom(std::int64_t needed_capacity_test, std::int64_t new_capacity);
 };
