@@ -61,7 +61,7 @@ BUILD_FUZZ   ?= build-fuzz
 FUZZ_SECONDS ?= 300
 .PHONY: fuzz fuzz-build
 fuzz-build:
-	@tools/install-deps.sh clang libclang-rt-14-dev
+	@tools/install-deps.sh clang++:clang libclang-rt-14-dev
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DPOLYTRAN_FUZZ=ON -DPOLYTRAN_TESTS=OFF
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
@@ -81,5 +81,5 @@ bench-build: deps
 	cmake --build $(BUILD_RELEASE) -j $(JOBS)
 
 bench: bench-build
-	@bench/install-peers.sh
+	@tools/install-deps.sh gp:pari-gp lua5.4:lua5.4 luac5.4:lua5.4 python3:python3
 	bench/run.sh $(BUILD_RELEASE)/polytran --runs $(BENCH_RUNS) $(BENCH_ARGS)
