@@ -168,7 +168,18 @@ EXECUTION = [
 ]
 
 
+def include(template):
+    """Replaces each line "-- include NAME" or "# include NAME" by the file
+    NAME of the workloads folder (the helpers the peers' programs share)."""
+    def repl(match):
+        with open(os.path.join(WORKLOADS, match.group(1)), encoding="ascii") as f:
+            return f.read()
+    return re.sub(r"^(?:--|#) include (\S+)\n", repl, template, flags=re.M)
+
+
 def fill(template, params, lang):
+    template = include(template)
+
     def repl(match):
         key = match.group(1)
         value = params[key]

@@ -1,10 +1,6 @@
 -- calls: the same loop; f returns both of its parameters, which the caller
 -- assigns back to its arguments, as the copy-back of the call does.
-local function fmt(c)
-  if c == 0 then return "[]" end
-  if c < 0 then return "[ - " .. (-c) .. " x^0]" end
-  return "[" .. c .. " x^0]"
-end
+-- include coefficients.lua
 
 local function f(a, b)
   a = a + b
@@ -17,5 +13,5 @@ while i < n do
   s, k = f(s, k)
   i = i + 1
 end
-print(fmt(s))
-print(fmt(i))
+print(fmt_number(s))
+print(fmt_number(i))

@@ -1,11 +1,6 @@
 # calls: the same loop; f returns both of its parameters, which the caller
 # assigns back to its arguments, as the copy-back of the call does.
-def fmt(c):
-    if c == 0:
-        return "[]"
-    if c < 0:
-        return "[ - %d x^0]" % -c
-    return "[%d x^0]" % c
+# include coefficients.py
 
 
 def f(a, b):
@@ -19,8 +14,8 @@ def main():
     while i < n:
         s, k = f(s, k)
         i = i + 1
-    print(fmt(s))
-    print(fmt(i))
+    print(fmt_number(s))
+    print(fmt_number(i))
 
 
 main()

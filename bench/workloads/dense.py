@@ -1,29 +1,6 @@
 # dense: the same loop on lists of coefficients (the coefficient of x^e at
 # index e), kept modulo 2^32 so that Python's integers stay small.
-MASK = 0xFFFFFFFF
-
-
-def wrap(c):
-    c &= MASK
-    return c - 0x100000000 if c >= 0x80000000 else c
-
-
-def fmt(p):
-    out = []
-    for e in range(len(p) - 1, -1, -1):
-        c = wrap(p[e])
-        if c:
-            sign = " - " if c < 0 else (" + " if out else "")
-            out.append("%s%d x^%d" % (sign, abs(c), e))
-    return "[" + "".join(out) + "]"
-
-
-def dense(terms):
-    a = [0] * (max(e for e, _ in terms) + 1)
-    for e, c in terms:
-        a[e] = c
-    return a
-
+# include coefficients.py
 
 def multiply(a, b):
     r = [0] * (len(a) + len(b) - 1)

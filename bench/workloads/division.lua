@@ -1,26 +1,6 @@
 -- division: the same loop on arrays of coefficients (x^e at index e + 1), with
 -- the term-by-term division that truncates each quotient coefficient toward zero.
-local function fmt(p)
-  local out = {}
-  for e = #p - 1, 0, -1 do
-    local c = p[e + 1]
-    if c ~= 0 then
-      local sign = c < 0 and " - " or (#out > 0 and " + " or "")
-      out[#out + 1] = sign .. (c < 0 and -c or c) .. " x^" .. e
-    end
-  end
-  return "[" .. table.concat(out) .. "]"
-end
-
-local function dense(p)
-  local a = {}
-  for i = 1, #p, 2 do
-    local e = p[i]
-    for k = #a + 1, e + 1 do a[k] = 0 end
-    a[e + 1] = p[i + 1]
-  end
-  return a
-end
+-- include coefficients.lua
 
 local function tdiv(a, b)
   local q = a // b

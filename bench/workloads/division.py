@@ -1,21 +1,6 @@
 # division: the same loop on lists of coefficients (x^e at index e), with the
 # term-by-term division that truncates each quotient coefficient toward zero.
-def fmt(p):
-    out = []
-    for e in range(len(p) - 1, -1, -1):
-        c = p[e]
-        if c:
-            sign = " - " if c < 0 else (" + " if out else "")
-            out.append("%s%d x^%d" % (sign, abs(c), e))
-    return "[" + "".join(out) + "]"
-
-
-def dense(terms):
-    a = [0] * (max(e for e, _ in terms) + 1)
-    for e, c in terms:
-        a[e] = c
-    return a
-
+# include coefficients.py
 
 def tdiv(a, b):
     q = abs(a) // abs(b)

@@ -1,9 +1,5 @@
 -- scalar: the same loop on Lua integers.
-local function fmt(c)
-  if c == 0 then return "[]" end
-  if c < 0 then return "[ - " .. (-c) .. " x^0]" end
-  return "[" .. c .. " x^0]"
-end
+-- include coefficients.lua
 
 local n = @N@
 local s, i = 1, 0
@@ -12,5 +8,5 @@ while i < n do
   s = s % 1000003
   i = i + 1
 end
-print(fmt(s))
-print(fmt(i))
+print(fmt_number(s))
+print(fmt_number(i))

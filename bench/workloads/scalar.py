@@ -1,10 +1,5 @@
 # scalar: the same loop on Python integers (inside a function, so on locals).
-def fmt(c):
-    if c == 0:
-        return "[]"
-    if c < 0:
-        return "[ - %d x^0]" % -c
-    return "[%d x^0]" % c
+# include coefficients.py
 
 
 def main():
@@ -14,8 +9,8 @@ def main():
         s = s * 3 + i
         s = s % 1000003
         i = i + 1
-    print(fmt(s))
-    print(fmt(i))
+    print(fmt_number(s))
+    print(fmt_number(i))
 
 
 main()
