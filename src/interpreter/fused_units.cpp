@@ -37,25 +37,6 @@ bool IsComparison(Operation op) {
     }
 }
 
-bool Holds(Operation op, const CPolynomial& left, const CPolynomial& right) {
-    switch (op) {
-    case Operation::FDO_equal:
-        return left == right;
-    case Operation::FDO_unequal:
-        return left != right;
-    case Operation::FDO_is:
-        return left.SameDegree(right);
-    case Operation::FDO_less:
-        return left < right;
-    case Operation::FDO_lessIs:
-        return left <= right;
-    case Operation::FDO_more:
-        return left > right;
-    default:
-        return left >= right;
-    }
-}
-
 } // namespace
 
 void CInterpreter::PlanSteps() {
@@ -161,31 +142,6 @@ void CInterpreter::RunAssign(std::int32_t& pc) {
     pc += 1;
 }
 
-void CInterpreter::ApplyArithmetic(std::int32_t op_pc, CPolynomial& left, const CPolynomial& right) {
-    switch (Element(op_pc).operation) {
-    case Operation::FDO_plus:
-        left += right;
-        break;
-    case Operation::FDO_minus:
-        left -= right;
-        break;
-    case Operation::FDO_multiply:
-        left *= right;
-        break;
-    default:
-        try {
-            if (Element(op_pc).operation == Operation::FDO_divide) {
-                left /= right;
-            } else {
-                left %= right;
-            }
-        } catch (char* caught) {
-            ExtendDivisionFailure(caught, op_pc);
-        }
-        break;
-    }
-}
-
 // x = a op b: two loads, the operation, then read.  When x is a itself (and
 // not b), the operation works on x in place: the same value without a copy.
 void CInterpreter::RunAssignBinary(std::int32_t& pc) {
@@ -208,7 +164,7 @@ void CInterpreter::RunAssignBinary(std::int32_t& pc) {
 void CInterpreter::RunCompareJump(std::int32_t& pc) {
     const CPolynomial& left = Load(pc);
     const CPolynomial& right = Load(pc + 1);
-    const bool holds = Holds(Element(pc + 2).operation, left, right);
+    const bool holds = Relation(Element(pc + 2).operation, left, right);
     pc += 3;
     if (holds) Jump(pc, Element(pc).target);
 }
@@ -220,9 +176,9 @@ void CInterpreter::RunReturn(std::int32_t& pc) {
     const CFunction_Record* frame = function_stack.At(function_stack.count - 1);
     const std::int32_t drop = Element(pc + 1).value;
     if (frame == nullptr || frame->parameter_count != drop || drop > variable_storage.count || drop < 0) {
-        FDO_get_result(pc);
+        RunElement(pc);
         ++pc;
-        FDO_DeleteVar(pc);
+        RunElement(pc);
         return;
     }
     for (std::int32_t depth = drop - 1; depth >= 0; --depth) {
@@ -239,9 +195,9 @@ void CInterpreter::RunReturn(std::int32_t& pc) {
 // becomes the variable.
 void CInterpreter::RunParameter(std::int32_t& pc) {
     if (operand_stack.count == 0) {
-        FDO_CreateVar(pc);
+        RunElement(pc);
         ++pc;
-        FDO_read(pc);
+        RunElement(pc);
         return;
     }
     variable_storage.Push(operand_stack.PopLast());
@@ -264,19 +220,9 @@ void CInterpreter::RunPushBinary(std::int32_t& pc) {
 // one, which fails as they do.
 void CInterpreter::RunLoadApply(std::int32_t& pc) {
     if (operand_stack.count == 0) {
-        if (Element(pc).operation == Operation::FDO_write) {
-            FDO_write(pc);
-        } else {
-            FDO_writeConst(pc);
-        }
+        RunElement(pc);
         ++pc;
-        switch (Element(pc).operation) {
-        case Operation::FDO_plus: FDO_plus(pc); break;
-        case Operation::FDO_minus: FDO_minus(pc); break;
-        case Operation::FDO_multiply: FDO_multiply(pc); break;
-        case Operation::FDO_divide: FDO_divide(pc); break;
-        default: FDO_remainder(pc); break;
-        }
+        RunElement(pc);
         return;
     }
     const CPolynomial& right = Load(pc);

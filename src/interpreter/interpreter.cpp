@@ -79,6 +79,19 @@ void CInterpreter::Execute() {
     }
 }
 
+void CInterpreter::RunElement(std::int32_t& pc) {
+    switch (program_->code.items[pc]->operation) {
+#define POLYTRAN_OPERATION_CASE(op, word, listing, item_word, item_value) \
+    case Operation::op:                                                  \
+        op(pc);                                                          \
+        break;
+        POLYTRAN_OPERATIONS(POLYTRAN_OPERATION_CASE)
+#undef POLYTRAN_OPERATION_CASE
+    case Operation::kCount:
+        break;
+    }
+}
+
 CText CInterpreter::DescribePosition(std::int32_t pc) const {
     CText text("\n на коде: "_cp);
     if (program_ == nullptr || program_->code.At(pc) == nullptr) {
@@ -184,50 +197,72 @@ void CInterpreter::Binary(std::int32_t pc, const char* empty_message, Apply appl
     Push(std::move(left));
 }
 
-template <class Relation>
-void CInterpreter::Compare(std::int32_t pc, const char* empty_message, Relation relation) {
-    Binary(pc, empty_message, [relation](CPolynomial& left, const CPolynomial& right) {
-        bool holds = relation(left, right);
+// Plain arithmetic and the fused steps share one operation of each kind.
+void CInterpreter::ApplyArithmetic(std::int32_t op_pc, CPolynomial& left, const CPolynomial& right) {
+    switch (Element(op_pc).operation) {
+    case Operation::FDO_plus:
+        left += right;
+        break;
+    case Operation::FDO_minus:
+        left -= right;
+        break;
+    case Operation::FDO_multiply:
+        left *= right;
+        break;
+    default:
+        try {
+            if (Element(op_pc).operation == Operation::FDO_divide) {
+                left /= right;
+            } else {
+                left %= right;
+            }
+        } catch (char* caught) {
+            ExtendDivisionFailure(caught, op_pc);
+        }
+        break;
+    }
+}
+
+bool CInterpreter::Relation(Operation op, const CPolynomial& left, const CPolynomial& right) {
+    switch (op) {
+    case Operation::FDO_equal:
+        return left == right;
+    case Operation::FDO_unequal:
+        return left != right;
+    case Operation::FDO_is:
+        return left.SameDegree(right);
+    case Operation::FDO_less:
+        return left < right;
+    case Operation::FDO_lessIs:
+        return left <= right;
+    case Operation::FDO_more:
+        return left > right;
+    default:
+        return left >= right;
+    }
+}
+
+void CInterpreter::Arithmetic(std::int32_t pc, const char* empty_message) {
+    Binary(pc, empty_message, [this, pc](CPolynomial& left, const CPolynomial& right) { ApplyArithmetic(pc, left, right); });
+}
+
+void CInterpreter::Compare(std::int32_t pc, const char* empty_message) {
+    const Operation op = Element(pc).operation;
+    Binary(pc, empty_message, [op](CPolynomial& left, const CPolynomial& right) {
+        bool holds = Relation(op, left, right);
         left.Clear();
         if (holds) left.AddTerm(0, 1);
     });
 }
 
-void CInterpreter::FDO_plus(std::int32_t& pc) {
-    Binary(pc, "FDO_plus : не могу взять из стека - стек пуст"_cp,
-           [](CPolynomial& left, const CPolynomial& right) { left += right; });
-}
-
-void CInterpreter::FDO_minus(std::int32_t& pc) {
-    Binary(pc, "FDO_minus : не могу взять из стека - стек пуст"_cp,
-           [](CPolynomial& left, const CPolynomial& right) { left -= right; });
-}
-
+void CInterpreter::FDO_plus(std::int32_t& pc) { Arithmetic(pc, "FDO_plus : не могу взять из стека - стек пуст"_cp); }
+void CInterpreter::FDO_minus(std::int32_t& pc) { Arithmetic(pc, "FDO_minus : не могу взять из стека - стек пуст"_cp); }
 void CInterpreter::FDO_multiply(std::int32_t& pc) {
-    Binary(pc, "FDO_multiply : не могу взять из стека - стек пуст"_cp,
-           [](CPolynomial& left, const CPolynomial& right) { left *= right; });
+    Arithmetic(pc, "FDO_multiply : не могу взять из стека - стек пуст"_cp);
 }
-
-void CInterpreter::FDO_divide(std::int32_t& pc) {
-    Binary(pc, "FDO_divide : не могу взять из стека - стек пуст"_cp,
-           [this, pc](CPolynomial& left, const CPolynomial& right) {
-               try {
-                   left /= right;
-               } catch (char* caught) {
-                   ExtendDivisionFailure(caught, pc);
-               }
-           });
-}
-
+void CInterpreter::FDO_divide(std::int32_t& pc) { Arithmetic(pc, "FDO_divide : не могу взять из стека - стек пуст"_cp); }
 void CInterpreter::FDO_remainder(std::int32_t& pc) {
-    Binary(pc, "FDO_remainder : не могу взять из стека - стек пуст"_cp,
-           [this, pc](CPolynomial& left, const CPolynomial& right) {
-               try {
-                   left %= right;
-               } catch (char* caught) {
-                   ExtendDivisionFailure(caught, pc);
-               }
-           });
+    Arithmetic(pc, "FDO_remainder : не могу взять из стека - стек пуст"_cp);
 }
 
 // 0 - v: every coefficient negated, with the same 32-bit wrap-around as the
@@ -241,40 +276,13 @@ void CInterpreter::FDO_unarMinus(std::int32_t& pc) {
     Push(std::move(value));
 }
 
-void CInterpreter::FDO_equal(std::int32_t& pc) {
-    Compare(pc, "FDO_equal : не могу взять из стека - стек пуст"_cp,
-            [](const CPolynomial& left, const CPolynomial& right) { return left == right; });
-}
-
-void CInterpreter::FDO_unequal(std::int32_t& pc) {
-    Compare(pc, "FDO_unequal : не могу взять из стека - стек пуст"_cp,
-            [](const CPolynomial& left, const CPolynomial& right) { return left != right; });
-}
-
-void CInterpreter::FDO_is(std::int32_t& pc) {
-    Compare(pc, "FDO_is : не могу взять из стека - стек пуст"_cp,
-            [](const CPolynomial& left, const CPolynomial& right) { return left.SameDegree(right); });
-}
-
-void CInterpreter::FDO_less(std::int32_t& pc) {
-    Compare(pc, "FDO_less : не могу взять из стека - стек пуст"_cp,
-            [](const CPolynomial& left, const CPolynomial& right) { return left < right; });
-}
-
-void CInterpreter::FDO_lessIs(std::int32_t& pc) {
-    Compare(pc, "FDO_lessIs : не могу взять из стека - стек пуст"_cp,
-            [](const CPolynomial& left, const CPolynomial& right) { return left <= right; });
-}
-
-void CInterpreter::FDO_more(std::int32_t& pc) {
-    Compare(pc, "FDO_more : не могу взять из стека - стек пуст"_cp,
-            [](const CPolynomial& left, const CPolynomial& right) { return left > right; });
-}
-
-void CInterpreter::FDO_moreIs(std::int32_t& pc) {
-    Compare(pc, "FDO_moreIs : не могу взять из стека - стек пуст"_cp,
-            [](const CPolynomial& left, const CPolynomial& right) { return left >= right; });
-}
+void CInterpreter::FDO_equal(std::int32_t& pc) { Compare(pc, "FDO_equal : не могу взять из стека - стек пуст"_cp); }
+void CInterpreter::FDO_unequal(std::int32_t& pc) { Compare(pc, "FDO_unequal : не могу взять из стека - стек пуст"_cp); }
+void CInterpreter::FDO_is(std::int32_t& pc) { Compare(pc, "FDO_is : не могу взять из стека - стек пуст"_cp); }
+void CInterpreter::FDO_less(std::int32_t& pc) { Compare(pc, "FDO_less : не могу взять из стека - стек пуст"_cp); }
+void CInterpreter::FDO_lessIs(std::int32_t& pc) { Compare(pc, "FDO_lessIs : не могу взять из стека - стек пуст"_cp); }
+void CInterpreter::FDO_more(std::int32_t& pc) { Compare(pc, "FDO_more : не могу взять из стека - стек пуст"_cp); }
+void CInterpreter::FDO_moreIs(std::int32_t& pc) { Compare(pc, "FDO_moreIs : не могу взять из стека - стек пуст"_cp); }
 
 // ---------------------------------------------------------------------------
 // Console output and input, and the debugging stop.

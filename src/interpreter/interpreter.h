@@ -86,6 +86,10 @@ private:
     // left = left op right for the arithmetic element op_pc, a division
     // failure extended with that element's position.
     void ApplyArithmetic(std::int32_t op_pc, CPolynomial& left, const CPolynomial& right);
+    // Whether the comparison op holds between left and right.
+    static bool Relation(Operation op, const CPolynomial& left, const CPolynomial& right);
+    // Runs element pc by itself (a unit whose fast path does not apply).
+    void RunElement(std::int32_t& pc);
     // The value that the write or writeConst element pc would push (not copied).
     const CPolynomial& Load(std::int32_t pc) const;
 
@@ -132,9 +136,10 @@ private:
     // apply(left, right) turns left into the result, which is pushed.
     template <class Apply>
     void Binary(std::int32_t pc, const char* empty_message, Apply apply);
-    // The same for a relation: pushes [1 x^0] when it holds, [] otherwise.
-    template <class Relation>
-    void Compare(std::int32_t pc, const char* empty_message, Relation relation);
+    // The arithmetic element pc: pops both, pushes the result.
+    void Arithmetic(std::int32_t pc, const char* empty_message);
+    // The comparison element pc: pushes [1 x^0] when it holds, [] otherwise.
+    void Compare(std::int32_t pc, const char* empty_message);
     // Rethrows a division failure with the position text of element pc.
     [[noreturn]] void ExtendDivisionFailure(char* caught, std::int32_t pc) const;
 };

@@ -113,14 +113,14 @@ bool CLexeme_Creator::Step(std::int32_t lookahead) {
             store_log_ += "было | "_cp;
             item.PrintItem(store_log_);
             store_log_ += ' ';
-            LogStore();
+            PrintStore(store_log_);
         }
         production_.clear();
         const bool result = Dispatch(item.nonterminal, lookahead);
         PushProduction();
         if (debug_) {
             store_log_ += "стало| "_cp;
-            LogStore();
+            PrintStore(store_log_);
         }
         return result;
     }
@@ -184,7 +184,7 @@ CStore_Item* CLexeme_Creator::PopStore() {
     return item;
 }
 
-void CLexeme_Creator::LogStore() {
+CText& CLexeme_Creator::PrintStore(CText& text) {
     // Drop what no longer is on the store, then add the items pushed since.
     printed_store_.SetLength(printed_valid_ == 0 ? 0 : printed_ends_[static_cast<std::size_t>(printed_valid_ - 1)]);
     printed_ends_.resize(static_cast<std::size_t>(printed_valid_));
@@ -196,15 +196,7 @@ void CLexeme_Creator::LogStore() {
         printed_ends_.push_back(printed_store_.length);
     }
     printed_valid_ = store_.count;
-    store_log_.AppendReversed(printed_store_.buffer, printed_store_.length);
-    store_log_ += '\n';
-}
-
-CText& CLexeme_Creator::PrintStore(CText& text) const {
-    for (std::int32_t i = store_.count - 1; i >= 0; --i) {
-        store_.items[i]->PrintItem(text);
-        text += ' ';
-    }
+    text.AppendReversed(printed_store_.buffer, printed_store_.length);
     text += '\n';
     return text;
 }

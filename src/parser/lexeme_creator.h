@@ -38,7 +38,7 @@ public:
     // Processes the top item against the lookahead; false when the parse is complete.
     bool Step(std::int32_t lookahead);
     // Appends every store item from the top down, each followed by a blank, then "\n".
-    CText& PrintStore(CText& text) const;
+    CText& PrintStore(CText& text);
 
     // The composed message of an error code (0 to 6; any other is "unknown"),
     // newly allocated for throwing.
@@ -187,8 +187,6 @@ private:
     std::vector<std::int32_t> printed_ends_; // its length after each item
     std::int32_t printed_valid_ = 0;
     CText printed_item_;                     // scratch for one item
-    // Appends what PrintStore appends, through the kept text.
-    void LogStore();
     // Takes the top item off the store.
     CStore_Item* PopStore();
 };
