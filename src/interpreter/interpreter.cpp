@@ -270,9 +270,7 @@ void CInterpreter::FDO_remainder(std::int32_t& pc) {
 void CInterpreter::FDO_unarMinus(std::int32_t& pc) {
     CValue value = Pop();
     if (value == nullptr) Fail("FDO_unarMinus : не могу взять из стека - стек пуст"_cp, pc);
-    for (CTerm* term = value->head; term != nullptr; term = term->next) {
-        term->coefficient = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(term->coefficient));
-    }
+    value->Negate();
     Push(std::move(value));
 }
 

@@ -1,5 +1,11 @@
 // CPolynomial: the language's one value, a polynomial in x with 32-bit
-// coefficients, kept as a sparse list of terms by descending exponent.
+// coefficients, kept as its non-zero terms by descending exponent.
+//
+// The terms are contiguous: an array of exponents and an array of
+// coefficients, highest power first.  A polynomial of at most one term (every
+// number) keeps it inline, without any allocation; longer ones have one heap
+// block holding both arrays.  A polynomial keeps its block when it shrinks,
+// so a value that is reused (a store slot) allocates only when it outgrows it.
 //
 // Coefficient and exponent arithmetic wraps in 32-bit two's complement; it is
 // done in unsigned arithmetic so that no overflow is undefined.
@@ -9,34 +15,40 @@
 
 class CText;
 
-struct CTerm {
-    CTerm* next;
-    std::int32_t exponent;
-    std::int32_t coefficient; // never 0 while linked
-};
-
-// Where the terms of every polynomial are allocated and released.
-namespace term_storage {
-CTerm* New(CTerm* next, std::int32_t exponent, std::int32_t coefficient);
-void Free(CTerm* term);
-} // namespace term_storage
-
 class CPolynomial {
 public:
-    CTerm* head = nullptr; // leading term; null for the zero polynomial
-    std::int32_t count = 0;
+    // A polynomial holds at most this many terms; past it an operation fails
+    // with a message instead of exhausting the memory.
+    static constexpr std::int32_t kMaxTerms = 1 << 22;
 
-    CPolynomial() = default;
+    CPolynomial() noexcept : one_{0, 0} {}
     CPolynomial(const CPolynomial& other);
     CPolynomial(CPolynomial&& other) noexcept;
     CPolynomial& operator=(const CPolynomial& other);
     CPolynomial& operator=(CPolynomial&& other) noexcept;
     ~CPolynomial();
+    void Swap(CPolynomial& other) noexcept;
+
+    std::int32_t Count() const { return count_; }
+    bool IsZero() const { return count_ == 0; }
+    // Term i (0 = the leading term), for i below Count().
+    std::int32_t Exponent(std::int32_t i) const { return Exponents()[i]; }
+    std::int32_t Coefficient(std::int32_t i) const { return Coefficients()[i]; }
+    const std::int32_t* Exponents() const { return capacity_ <= 1 ? &one_.exponent : heap_; }
+    const std::int32_t* Coefficients() const { return capacity_ <= 1 ? &one_.coefficient : heap_ + capacity_; }
 
     void AddTerm(std::int32_t exponent, std::int32_t coefficient);
-    void DeleteTerm(CTerm* term);
-    void Clear();
-    bool IsZero() const { return head == nullptr; }
+    // Removes term i; a negative index changes nothing, one past the terms fails.
+    void DeleteTerm(std::int32_t index);
+    void Clear() { count_ = 0; }
+    // The value c x^e alone (nothing when c is 0).
+    void SetTerm(std::int32_t exponent, std::int32_t coefficient) {
+        count_ = coefficient != 0 ? 1 : 0;
+        Exponents()[0] = exponent;
+        Coefficients()[0] = coefficient;
+    }
+    // Every coefficient c becomes 0 - c.
+    void Negate();
 
     CPolynomial& operator+=(const CPolynomial& right);
     CPolynomial& operator-=(const CPolynomial& right);
@@ -53,6 +65,29 @@ public:
     // Replaces the value by the one written in text ("[3x^2-1x^0]"); throws
     // one of the four reading messages.
     void Parse(const char* text);
+
+    // For the algorithms: room for n terms (the terms kept), the arrays to
+    // write, a term appended behind the last (coefficient not 0, exponent
+    // below the last one's, the term limit checked), and the count set.
+    void Reserve(std::int32_t n);
+    std::int32_t* Exponents() { return capacity_ <= 1 ? &one_.exponent : heap_; }
+    std::int32_t* Coefficients() { return capacity_ <= 1 ? &one_.coefficient : heap_ + capacity_; }
+    void Append(std::int32_t exponent, std::int32_t coefficient);
+    void SetCount(std::int32_t n) { count_ = n; }
+
+private:
+    struct Term {
+        std::int32_t exponent;
+        std::int32_t coefficient;
+    };
+    std::int32_t count_ = 0;
+    std::int32_t capacity_ = 1; // 1: the inline term; otherwise the terms heap_ has room for
+    union {
+        Term one_;
+        std::int32_t* heap_; // capacity_ exponents, then capacity_ coefficients
+    };
+    void Release() noexcept;
+    void GrowFor(std::int32_t n);
 };
 
 CPolynomial operator+(const CPolynomial& left, const CPolynomial& right);
@@ -61,9 +96,11 @@ CPolynomial operator*(const CPolynomial& left, const CPolynomial& right);
 CPolynomial operator/(const CPolynomial& left, const CPolynomial& right);
 CPolynomial operator%(const CPolynomial& left, const CPolynomial& right);
 
-bool operator==(const CPolynomial& left, const CPolynomial& right);
-bool operator!=(const CPolynomial& left, const CPolynomial& right);
-bool operator<(const CPolynomial& left, const CPolynomial& right);
-bool operator<=(const CPolynomial& left, const CPolynomial& right);
-bool operator>(const CPolynomial& left, const CPolynomial& right);
-bool operator>=(const CPolynomial& left, const CPolynomial& right);
+// Sign of the leading coefficient of left - right: -1, 0 (equal) or 1.
+int CompareValues(const CPolynomial& left, const CPolynomial& right);
+inline bool operator==(const CPolynomial& left, const CPolynomial& right) { return CompareValues(left, right) == 0; }
+inline bool operator!=(const CPolynomial& left, const CPolynomial& right) { return CompareValues(left, right) != 0; }
+inline bool operator<(const CPolynomial& left, const CPolynomial& right) { return CompareValues(left, right) < 0; }
+inline bool operator<=(const CPolynomial& left, const CPolynomial& right) { return CompareValues(left, right) <= 0; }
+inline bool operator>(const CPolynomial& left, const CPolynomial& right) { return !(left <= right); }
+inline bool operator>=(const CPolynomial& left, const CPolynomial& right) { return !(left < right); }
