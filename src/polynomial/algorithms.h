@@ -41,10 +41,15 @@ void Multiply(const CPolynomial& left, const CPolynomial& right, CPolynomial& ou
 // and is neither of them.
 void Divide(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial& quotient);
 
+// The flat loops: to[i] += row[i] * c and to[i] -= row[i] * c for i below n,
+// in the ring of 32-bit words.
+void AddRow(std::uint32_t* to, const std::uint32_t* row, std::int64_t n, std::uint32_t c);
+void SubtractRow(std::uint32_t* to, const std::uint32_t* row, std::int64_t n, std::uint32_t c);
+
 // Dense products of coefficient arrays, lowest power first: out (n + m - 1
 // entries, written whole) = a (n) * b (m), by Karatsuba when both are at
 // least kKaratsubaThreshold long, by rows otherwise.
-inline constexpr std::int64_t kKaratsubaThreshold = 32;
+inline constexpr std::int64_t kKaratsubaThreshold = 64;
 void DenseProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b, std::int64_t m, std::uint32_t* out);
 
 } // namespace polynomial

@@ -83,7 +83,7 @@ void CPolynomial::GrowFor(std::int32_t n) {
 
 void CPolynomial::Reserve(std::int32_t n) { GrowFor(n); }
 
-void CPolynomial::Append(std::int32_t exponent, std::int32_t coefficient) {
+void CPolynomial::AppendGrowing(std::int32_t exponent, std::int32_t coefficient) {
     polynomial::CheckTermCount(count_);
     if (count_ == capacity_) GrowFor(count_ + 1);
     Exponents()[count_] = exponent;

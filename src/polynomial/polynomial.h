@@ -72,7 +72,12 @@ public:
     void Reserve(std::int32_t n);
     std::int32_t* Exponents() { return capacity_ <= 1 ? &one_.exponent : heap_; }
     std::int32_t* Coefficients() { return capacity_ <= 1 ? &one_.coefficient : heap_ + capacity_; }
-    void Append(std::int32_t exponent, std::int32_t coefficient);
+    void Append(std::int32_t exponent, std::int32_t coefficient) {
+        if (count_ >= capacity_ || count_ >= kMaxTerms) return AppendGrowing(exponent, coefficient);
+        Exponents()[count_] = exponent;
+        Coefficients()[count_] = coefficient;
+        ++count_;
+    }
     void SetCount(std::int32_t n) { count_ = n; }
 
 private:
@@ -87,6 +92,7 @@ private:
         std::int32_t* heap_; // capacity_ exponents, then capacity_ coefficients
     };
     void Release() noexcept;
+    void AppendGrowing(std::int32_t exponent, std::int32_t coefficient);
     void GrowFor(std::int32_t n);
 };
 

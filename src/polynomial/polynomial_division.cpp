@@ -92,8 +92,7 @@ void DivideDense(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial
         const auto uq = static_cast<std::uint32_t>(q);
         const std::int64_t shift = E - dE;
         if (!row.empty()) {
-            std::uint32_t* to = acc.data() + (shift + d_low - low);
-            for (std::size_t i = 0; i < row.size(); ++i) to[i] -= row[i] * uq;
+            SubtractRow(acc.data() + (shift + d_low - low), row.data(), static_cast<std::int64_t>(row.size()), uq);
         } else {
             for (std::int32_t i = 0; i < divisor.Count(); ++i) {
                 acc[static_cast<std::size_t>(divisor.Exponent(i) + shift - low)] -=
@@ -103,6 +102,7 @@ void DivideDense(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial
         AddQuotientTerm(quotient, WrapSub(static_cast<std::int32_t>(E), dE), q);
     }
     remainder.Clear();
+    remainder.Reserve(static_cast<std::int32_t>(std::min<std::int64_t>(dE - low, CPolynomial::kMaxTerms)));
     for (std::int64_t E = high; E >= low; --E) {
         const std::uint32_t c = acc[static_cast<std::size_t>(E - low)];
         if (c != 0) remainder.Append(static_cast<std::int32_t>(E), static_cast<std::int32_t>(c));

@@ -11,7 +11,61 @@
 
 #include "polynomial/algorithms.h"
 
+// GCC vectorises at -O2 only loops that need no remainder: the row loops
+// below are worth the cheap cost model (Clang vectorises them anyway).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("tree-vectorize")
+#endif
+
+// On x86 the row loops have a second body for AVX2, which multiplies eight
+// 32-bit words at once; it is chosen when the processor has it.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define POLYTRAN_AVX2_ROWS 1
+#endif
+
+#define POLYTRAN_ROW_LOOP(op) \
+    for (std::int64_t i = 0; i < n; ++i) to[i] op row[i] * c
+
 namespace polynomial {
+
+namespace {
+
+void AddRowPlain(std::uint32_t* __restrict to, const std::uint32_t* __restrict row, std::int64_t n, std::uint32_t c) {
+    POLYTRAN_ROW_LOOP(+=);
+}
+void SubtractRowPlain(std::uint32_t* __restrict to, const std::uint32_t* __restrict row, std::int64_t n,
+                      std::uint32_t c) {
+    POLYTRAN_ROW_LOOP(-=);
+}
+
+#ifdef POLYTRAN_AVX2_ROWS
+__attribute__((target("avx2"))) void AddRowWide(std::uint32_t* __restrict to, const std::uint32_t* __restrict row,
+                                                std::int64_t n, std::uint32_t c) {
+    POLYTRAN_ROW_LOOP(+=);
+}
+__attribute__((target("avx2"))) void SubtractRowWide(std::uint32_t* __restrict to,
+                                                     const std::uint32_t* __restrict row, std::int64_t n,
+                                                     std::uint32_t c) {
+    POLYTRAN_ROW_LOOP(-=);
+}
+const bool kWideRows = __builtin_cpu_supports("avx2");
+#endif
+
+} // namespace
+
+void AddRow(std::uint32_t* to, const std::uint32_t* row, std::int64_t n, std::uint32_t c) {
+#ifdef POLYTRAN_AVX2_ROWS
+    if (kWideRows) return AddRowWide(to, row, n, c);
+#endif
+    AddRowPlain(to, row, n, c);
+}
+
+void SubtractRow(std::uint32_t* to, const std::uint32_t* row, std::int64_t n, std::uint32_t c) {
+#ifdef POLYTRAN_AVX2_ROWS
+    if (kWideRows) return SubtractRowWide(to, row, n, c);
+#endif
+    SubtractRowPlain(to, row, n, c);
+}
 
 namespace {
 
@@ -19,11 +73,7 @@ using Coefficients = std::vector<std::uint32_t>;
 
 // out[0, n + m - 1) += a * b, row by row.
 void AddRows(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b, std::int64_t m, std::uint32_t* out) {
-    for (std::int64_t i = 0; i < n; ++i) {
-        const std::uint32_t ai = a[i];
-        std::uint32_t* row = out + i;
-        for (std::int64_t j = 0; j < m; ++j) row[j] += ai * b[j];
-    }
+    for (std::int64_t i = 0; i < n; ++i) AddRow(out + i, b, m, a[i]);
 }
 
 std::int64_t KaratsubaScratch(std::int64_t n) {
@@ -117,7 +167,7 @@ void MultiplyDense(const CPolynomial& left, const CPolynomial& right, std::int64
             for (std::int32_t r = 0; r < rows.Count(); ++r) {
                 const auto c = static_cast<std::uint32_t>(rows.Coefficient(r));
                 std::uint32_t* to = acc.data() + (static_cast<std::int64_t>(rows.Exponent(r)) + other_low - low);
-                for (std::size_t i = 0; i < line.size(); ++i) to[i] += line[i] * c;
+                AddRow(to, line.data(), static_cast<std::int64_t>(line.size()), c);
             }
         }
     } else {
@@ -197,6 +247,7 @@ void Multiply(const CPolynomial& left, const CPolynomial& right, CPolynomial& ou
     if (low < INT32_MIN || high > INT32_MAX) return MultiplyWrapping(left, right, out);
     const std::int64_t products = static_cast<std::int64_t>(left.Count()) * right.Count();
     const std::int64_t range = high - low + 1;
+    out.Reserve(static_cast<std::int32_t>(std::min<std::int64_t>({range, products, CPolynomial::kMaxTerms})));
     if (range <= std::max<std::int64_t>(1 << 16, 8 * products) && range <= (1 << 24)) {
         return MultiplyDense(left, right, low, range, out);
     }
