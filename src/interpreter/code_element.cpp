@@ -5,6 +5,8 @@
 namespace {
 
 struct OperationInfo {
+    const char* name;
+    OperationKind kind;
     const char* word;
     ListingOperand listing;
     const char* item_word;
@@ -12,8 +14,8 @@ struct OperationInfo {
 };
 
 constexpr OperationInfo kOperations[] = {
-#define POLYTRAN_OPERATION_INFO(op, word, listing, item_word, item_value) \
-    {word, ListingOperand::listing, item_word, item_value},
+#define POLYTRAN_OPERATION_INFO(op, word, listing, item_word, item_value, kind) \
+    {#op, OperationKind::kind, word, ListingOperand::listing, item_word, item_value},
     POLYTRAN_OPERATIONS(POLYTRAN_OPERATION_INFO)
 #undef POLYTRAN_OPERATION_INFO
 };
@@ -27,6 +29,16 @@ const OperationInfo* Info(Operation operation) {
 constexpr const char kUnknown[] = "<didn't find>";
 
 } // namespace
+
+const char* OperationName(Operation operation) {
+    const OperationInfo* info = Info(operation);
+    return info == nullptr ? kUnknown : info->name;
+}
+
+OperationKind KindOf(Operation operation) {
+    const OperationInfo* info = Info(operation);
+    return info == nullptr ? OperationKind::kOther : info->kind;
+}
 
 CText& ElementName(const CCode_Element& element, CText& text) {
     const OperationInfo* info = Info(element.operation);

@@ -17,41 +17,51 @@ enum class ListingOperand : std::uint8_t {
     kTargetVar, // word + target + "_var_" + value
 };
 
-// X(operation, listing word, listing operand, store-log word, store-log shows value)
+// What the interpreter's compiled form needs to know of an operation.
+enum class OperationKind : std::uint8_t {
+    kOther,
+    kLoad,       // pushes a value (a variable or a constant)
+    kStore,      // pops a value into a variable
+    kArithmetic, // pops two values, pushes one
+    kComparison, // pops two values, pushes the truth value
+    kJump,       // may continue at its target
+};
+
+// X(operation, listing word, listing operand, store-log word, store-log shows value, kind)
 // In slot order; the comment of each row is its effect at run time.
-#define POLYTRAN_OPERATIONS(X)                                                           \
-    X(FDO_label, "label_", kValue, "label_", true)                  /* nothing */        \
-    X(FDO_read, ">x_", kValue, ">x_", true)                         /* pop v, var[d] = v */ \
-    X(FDO_write, "<x_", kValue, "<x_", true)                        /* push var[d] */    \
-    X(FDO_writeConst, "const_", kValue, "const_", true)             /* push const[d] */  \
-    X(FDO_plus, "+", kNone, "+", false)                             /* pop r, pop l, push l + r */ \
-    X(FDO_minus, "-", kNone, "-", false)                            /* pop r, pop l, push l - r */ \
-    X(FDO_unarMinus, "-=", kNone, "-=", false)                      /* pop v, push 0 - v */ \
-    X(FDO_multiply, "*", kNone, "*", false)                         /* pop r, pop l, push l * r */ \
-    X(FDO_divide, "/", kNone, "/", false)                           /* pop r, pop l, push l / r */ \
-    X(FDO_remainder, "%", kNone, "%", false)                        /* pop r, pop l, push l % r */ \
-    X(FDO_equal, "==", kNone, "==", false)                          /* pop r, pop l, push l == r */ \
-    X(FDO_unequal, "!=", kNone, "!=", false)                        /* pop r, pop l, push l != r */ \
-    X(FDO_is, "<=>", kNone, "<=>", false)                           /* pop r, pop l, push same degree */ \
-    X(FDO_less, "<", kNone, "<", false)                             /* pop r, pop l, push l < r */ \
-    X(FDO_lessIs, "<=", kNone, "<=", false)                         /* pop r, pop l, push l <= r */ \
-    X(FDO_more, ">", kNone, ">", false)                             /* pop r, pop l, push l > r */ \
-    X(FDO_moreIs, ">=", kNone, ">=", false)                         /* pop r, pop l, push l >= r */ \
-    X(FDO_output, "!", kNone, "!", false)                           /* pop v, print it */ \
-    X(FDO_input, "?", kNone, "?", false)                            /* read v, push v */ \
-    X(FDO_ij, "ij_", kTarget, "ij_", true)                          /* pop v, jump if v != 0 */ \
-    X(FDO_jmp, "jmp_", kTarget, "jmp_", true)                       /* jump */           \
-    X(FDO_jmp_var, "jmp_", kTargetVar, "jmp_var_", true)            /* jump, adjust variables */ \
-    X(FDO_CreateVar, "CreateVar_", kValue, "CreateVar_", true)      /* push a zero variable */ \
-    X(FDO_DeleteVar, "DeleteVar_", kValue, "DeleteVar_", true)      /* drop n variables */ \
-    X(FDO_call_function, "call_function_", kValue, "call_function_", true) /* push frame, enter */ \
-    X(FDO_start_function, "FDO_start_function_", kValue, "FDO_start_function_", true) /* nothing */ \
-    X(FDO_end_function, "end_function_", kValue, "end_function_", true) /* pop frame, return; or end */ \
-    X(FDO_get_result, "get_result_", kValue, "get_result_", true)   /* push copies of the parameters */ \
-    X(FDO_stop, "stop", kNone, "stop", false)                       /* show the stores, wait for a key */
+#define POLYTRAN_OPERATIONS(X) \
+    X(FDO_label, "label_", kValue, "label_", true, kOther)                                    /* nothing */ \
+    X(FDO_read, ">x_", kValue, ">x_", true, kStore)                                           /* pop v, var[d] = v */ \
+    X(FDO_write, "<x_", kValue, "<x_", true, kLoad)                                           /* push var[d] */ \
+    X(FDO_writeConst, "const_", kValue, "const_", true, kLoad)                                /* push const[d] */ \
+    X(FDO_plus, "+", kNone, "+", false, kArithmetic)                                          /* pop r, pop l, push l + r */ \
+    X(FDO_minus, "-", kNone, "-", false, kArithmetic)                                         /* pop r, pop l, push l - r */ \
+    X(FDO_unarMinus, "-=", kNone, "-=", false, kOther)                                        /* pop v, push 0 - v */ \
+    X(FDO_multiply, "*", kNone, "*", false, kArithmetic)                                      /* pop r, pop l, push l * r */ \
+    X(FDO_divide, "/", kNone, "/", false, kArithmetic)                                        /* pop r, pop l, push l / r */ \
+    X(FDO_remainder, "%", kNone, "%", false, kArithmetic)                                     /* pop r, pop l, push l % r */ \
+    X(FDO_equal, "==", kNone, "==", false, kComparison)                                       /* pop r, pop l, push l == r */ \
+    X(FDO_unequal, "!=", kNone, "!=", false, kComparison)                                     /* pop r, pop l, push l != r */ \
+    X(FDO_is, "<=>", kNone, "<=>", false, kComparison)                                        /* pop r, pop l, push same degree */ \
+    X(FDO_less, "<", kNone, "<", false, kComparison)                                          /* pop r, pop l, push l < r */ \
+    X(FDO_lessIs, "<=", kNone, "<=", false, kComparison)                                      /* pop r, pop l, push l <= r */ \
+    X(FDO_more, ">", kNone, ">", false, kComparison)                                          /* pop r, pop l, push l > r */ \
+    X(FDO_moreIs, ">=", kNone, ">=", false, kComparison)                                      /* pop r, pop l, push l >= r */ \
+    X(FDO_output, "!", kNone, "!", false, kOther)                                             /* pop v, print it */ \
+    X(FDO_input, "?", kNone, "?", false, kOther)                                              /* read v, push v */ \
+    X(FDO_ij, "ij_", kTarget, "ij_", true, kJump)                                             /* pop v, jump if v != 0 */ \
+    X(FDO_jmp, "jmp_", kTarget, "jmp_", true, kJump)                                          /* jump */ \
+    X(FDO_jmp_var, "jmp_", kTargetVar, "jmp_var_", true, kJump)                               /* jump, adjust variables */ \
+    X(FDO_CreateVar, "CreateVar_", kValue, "CreateVar_", true, kOther)                        /* push a zero variable */ \
+    X(FDO_DeleteVar, "DeleteVar_", kValue, "DeleteVar_", true, kOther)                        /* drop n variables */ \
+    X(FDO_call_function, "call_function_", kValue, "call_function_", true, kOther)            /* push frame, enter */ \
+    X(FDO_start_function, "FDO_start_function_", kValue, "FDO_start_function_", true, kOther) /* nothing */ \
+    X(FDO_end_function, "end_function_", kValue, "end_function_", true, kOther)               /* pop frame, return; or end */ \
+    X(FDO_get_result, "get_result_", kValue, "get_result_", true, kOther)                     /* push copies of the parameters */ \
+    X(FDO_stop, "stop", kNone, "stop", false, kOther)                                         /* show the stores, wait for a key */
 
 enum class Operation : std::uint8_t {
-#define POLYTRAN_OPERATION_ENUM(op, word, listing, item_word, item_value) op,
+#define POLYTRAN_OPERATION_ENUM(op, word, listing, item_word, item_value, kind) op,
     POLYTRAN_OPERATIONS(POLYTRAN_OPERATION_ENUM)
 #undef POLYTRAN_OPERATION_ENUM
     kCount
@@ -65,6 +75,10 @@ struct CCode_Element {
     std::int32_t value = 0;   // the operand (see the table)
     Operation operation = Operation::FDO_label;
 };
+
+// The operation's name ("FDO_plus"), with which its messages begin, and its kind.
+const char* OperationName(Operation operation);
+OperationKind KindOf(Operation operation);
 
 // Appends the element's listing name ("jmp_12", "label_-5", "-=") to text.
 CText& ElementName(const CCode_Element& element, CText& text);
