@@ -195,16 +195,37 @@ CASE(kCompareJump): {
     const CPolynomial* left = Load(ip->operation[0], ip->operand[0]);
     const CPolynomial* right = Load(ip->operation[1], ip->operand[1]);
     if (left == nullptr || right == nullptr) BY_ITSELF();
-    if (Relation(ip->operation[2], *left, *right)) JUMP(ip->operand[3]);
+    CNumber l, r;
+    const bool numbers = ip->operation[2] != Operation::FDO_is && AsNumber(left, l) && AsNumber(right, r);
+    if (numbers ? Holds(ip->operation[2], NumberOrder(l, r)) : Relation(ip->operation[2], *left, *right)) {
+        JUMP(ip->operand[3]);
+    }
     if (ip->code == Code::kWhileHead) JUMP(ip->operand[4]);
     NEXT(4);
 }
-CASE(kAssignTwo):
-    if (!AssignUnit(*ip, at(0), true)) BY_ITSELF();
+CASE(kAssignTwo): {
+    CNumber a, b, c;
+    CPolynomial* x = Variable(ip->operand[5]);
+    if (x != nullptr && AsNumber(Load(ip->operation[0], ip->operand[0]), a) &&
+        AsNumber(Load(ip->operation[1], ip->operand[1]), b) && AsNumber(Load(ip->operation[3], ip->operand[3]), c) &&
+        NumberStep(ip->operation[2], a, b) && NumberStep(ip->operation[4], a, c)) {
+        x->SetTerm(a.exponent, a.coefficient);
+    } else if (!AssignUnit(*ip, at(0), true)) {
+        BY_ITSELF();
+    }
     NEXT(6);
-CASE(kAssignBinary):
-    if (!AssignUnit(*ip, at(0), false)) BY_ITSELF();
+}
+CASE(kAssignBinary): {
+    CNumber a, b;
+    CPolynomial* x = Variable(ip->operand[3]);
+    if (x != nullptr && AsNumber(Load(ip->operation[0], ip->operand[0]), a) &&
+        AsNumber(Load(ip->operation[1], ip->operand[1]), b) && NumberStep(ip->operation[2], a, b)) {
+        x->SetTerm(a.exponent, a.coefficient);
+    } else if (!AssignUnit(*ip, at(0), false)) {
+        BY_ITSELF();
+    }
     NEXT(4);
+}
 CASE(kReturn): {
     if (!ReturnUnit(*ip)) BY_ITSELF();
     const std::int32_t back = function_stack.Top().return_index;
@@ -239,7 +260,13 @@ CASE(kAssign): {
 CASE(kLoadApply): {
     const CPolynomial* right = Load(ip->operation[0], ip->operand[0]);
     if (operand_stack.count == 0 || right == nullptr || Refuses(ip->operation[1], *right)) BY_ITSELF();
-    Arithmetic(ip->operation[1], operand_stack.Top(), *right, at(1));
+    CPolynomial& top = operand_stack.Top();
+    CNumber l, r;
+    if (AsNumber(&top, l) && AsNumber(right, r) && NumberStep(ip->operation[1], l, r)) {
+        top.SetTerm(l.exponent, l.coefficient);
+    } else {
+        Arithmetic(ip->operation[1], top, *right, at(1));
+    }
     NEXT(2);
 }
 CASE(kDropJump):

@@ -74,11 +74,11 @@ private:
     [[noreturn]] void FailNoConstant(std::int32_t pc) const;
 
     // --- Values.
-    CPolynomial* Variable(std::int32_t depth) {
+    POLYTRAN_INLINE CPolynomial* Variable(std::int32_t depth) {
         // Unsigned: a negative depth and one past the bottom are both out of range.
         const auto from_top = static_cast<std::uint32_t>(depth);
         const auto count = static_cast<std::uint32_t>(variable_storage.count);
-        return from_top < count ? variable_storage.At(static_cast<std::int32_t>(count - 1 - from_top)) : nullptr;
+        return from_top < count ? &variable_storage.Slot(static_cast<std::int32_t>(count - 1 - from_top)) : nullptr;
     }
     const CPolynomial* Constant(std::int32_t index) const {
         return static_cast<std::size_t>(static_cast<std::uint32_t>(index)) < compiled_.constants.size()
@@ -86,19 +86,87 @@ private:
                    : nullptr;
     }
     // The value a load element (write or writeConst) pushes, or null.
-    const CPolynomial* Load(Operation operation, std::int32_t operand) {
+    POLYTRAN_INLINE const CPolynomial* Load(Operation operation, std::int32_t operand) {
         return operation == Operation::FDO_write ? Variable(operand) : Constant(operand);
     }
     // left = left op right for the arithmetic element at pc; a division
     // failure extended with that element's position.
-    void Arithmetic(Operation op, CPolynomial& left, const CPolynomial& right, std::int32_t pc);
-    static bool Relation(Operation op, const CPolynomial& left, const CPolynomial& right);
+    void Arithmetic(Operation op, CPolynomial& left, const CPolynomial& right, std::int32_t pc) {
+        switch (op) {
+        case Operation::FDO_plus:
+            left += right;
+            return;
+        case Operation::FDO_minus:
+            left -= right;
+            return;
+        case Operation::FDO_multiply:
+            left *= right;
+            return;
+        default:
+            break;
+        }
+        try {
+            if (op == Operation::FDO_divide) {
+                left /= right;
+            } else {
+                left %= right;
+            }
+        } catch (char* caught) {
+            ExtendDivisionFailure(caught, pc);
+        }
+    }
+    [[noreturn]] void ExtendDivisionFailure(char* caught, std::int32_t pc) const;
+    static bool Relation(Operation op, const CPolynomial& left, const CPolynomial& right) {
+        const int order = op == Operation::FDO_is ? 0 : CompareValues(left, right);
+        return op == Operation::FDO_is ? left.SameDegree(right) : Holds(op, order);
+    }
+    // Whether comparison op holds for two values in the given order.
+    POLYTRAN_INLINE static bool Holds(Operation op, int order) {
+        switch (op) {
+        case Operation::FDO_equal:
+            return order == 0;
+        case Operation::FDO_unequal:
+            return order != 0;
+        case Operation::FDO_less:
+            return order < 0;
+        case Operation::FDO_lessIs:
+            return order <= 0;
+        case Operation::FDO_more:
+            return order > 0;
+        default:
+            return order >= 0;
+        }
+    }
     // Whether op fails on right: a division by zero (the elements then run
     // one by one, which fail as they do).
     static bool Refuses(Operation op, const CPolynomial& right) {
         return right.IsZero() && (op == Operation::FDO_divide || op == Operation::FDO_remainder);
     }
     void CreateVariables(std::int64_t n);
+
+    // Numbers: values of one term, worked in registers.  NumberStep does
+    // left = left op right where that stays within numbers and cannot fail;
+    // false, with left unchanged, where the general way is needed.
+    struct CNumber {
+        std::int32_t exponent;
+        std::int32_t coefficient; // 0: the zero polynomial
+    };
+    POLYTRAN_INLINE static bool AsNumber(const CPolynomial* p, CNumber& n) {
+        return p != nullptr && p->InlineTerm(n.exponent, n.coefficient);
+    }
+    static bool NumberStep(Operation op, CNumber& left, CNumber right);
+    // The order of left and right (as CompareValues gives it), numbers not zero.
+    POLYTRAN_INLINE static int NumberOrder(CNumber left, CNumber right) {
+        std::uint32_t difference = static_cast<std::uint32_t>(left.coefficient);
+        if (left.exponent == right.exponent) {
+            difference -= static_cast<std::uint32_t>(right.coefficient);
+        } else if (left.exponent < right.exponent) {
+            difference = 0u - static_cast<std::uint32_t>(right.coefficient);
+        }
+        const auto signed_difference = static_cast<std::int32_t>(difference);
+        return signed_difference < 0 ? -1 : (signed_difference > 0 ? 1 : 0);
+    }
+
 
     // --- The elements by themselves, where their cases would be long.
     void BinaryElement(Operation op, std::int32_t pc);
@@ -114,3 +182,34 @@ private:
     bool PushBinaryUnit(const CInstruction& unit, std::int32_t pc);
     bool ReturnUnit(const CInstruction& unit);
 };
+
+POLYTRAN_INLINE bool CInterpreter::NumberStep(Operation op, CNumber& left, CNumber right) {
+    if (left.coefficient == 0) return false; // zero has no exponent to work with
+    const auto lc = static_cast<std::uint32_t>(left.coefficient), rc = static_cast<std::uint32_t>(right.coefficient);
+    const bool divides = left.exponent >= right.exponent;
+    switch (op) {
+    case Operation::FDO_plus:
+    case Operation::FDO_minus:
+        if (left.exponent != right.exponent) return false;
+        left.coefficient = static_cast<std::int32_t>(op == Operation::FDO_plus ? lc + rc : lc - rc);
+        return true;
+    case Operation::FDO_multiply:
+        left.exponent = static_cast<std::int32_t>(static_cast<std::uint32_t>(left.exponent) +
+                                                  static_cast<std::uint32_t>(right.exponent));
+        left.coefficient = static_cast<std::int32_t>(lc * rc);
+        return true;
+    case Operation::FDO_divide:
+        // The quotient of one term by one term, truncated; -2^31 / -1 stays -2^31.
+        left.coefficient = divides ? static_cast<std::int32_t>(static_cast<std::uint32_t>(
+                                         static_cast<std::int64_t>(left.coefficient) / right.coefficient))
+                                   : 0;
+        left.exponent = static_cast<std::int32_t>(static_cast<std::uint32_t>(left.exponent) -
+                                                  static_cast<std::uint32_t>(right.exponent));
+        return true;
+    case Operation::FDO_remainder:
+        if (divides) left.coefficient = right.coefficient == -1 ? 0 : left.coefficient % right.coefficient;
+        return true;
+    default:
+        return false;
+    }
+}

@@ -51,51 +51,11 @@ void CInterpreter::FailNoConstant(std::int32_t pc) const {
 }
 
 // ---------------------------------------------------------------------------
-// Arithmetic and relations, shared by the elements and the units.
+// What the elements and the units share.
 
-void CInterpreter::Arithmetic(Operation op, CPolynomial& left, const CPolynomial& right, std::int32_t pc) {
-    switch (op) {
-    case Operation::FDO_plus:
-        left += right;
-        return;
-    case Operation::FDO_minus:
-        left -= right;
-        return;
-    case Operation::FDO_multiply:
-        left *= right;
-        return;
-    default:
-        break;
-    }
-    try {
-        if (op == Operation::FDO_divide) {
-            left /= right;
-        } else {
-            left %= right;
-        }
-    } catch (char* caught) {
-        std::unique_ptr<char[]> owned(caught);
-        Fail(owned.get(), pc);
-    }
-}
-
-bool CInterpreter::Relation(Operation op, const CPolynomial& left, const CPolynomial& right) {
-    switch (op) {
-    case Operation::FDO_equal:
-        return left == right;
-    case Operation::FDO_unequal:
-        return left != right;
-    case Operation::FDO_is:
-        return left.SameDegree(right);
-    case Operation::FDO_less:
-        return left < right;
-    case Operation::FDO_lessIs:
-        return left <= right;
-    case Operation::FDO_more:
-        return left > right;
-    default:
-        return left >= right;
-    }
+void CInterpreter::ExtendDivisionFailure(char* caught, std::int32_t pc) const {
+    std::unique_ptr<char[]> owned(caught);
+    Fail(owned.get(), pc);
 }
 
 void CInterpreter::CreateVariables(std::int64_t n) {

@@ -19,7 +19,7 @@ public:
     // The slot above the top, which becomes the top; it holds whatever it
     // held before (the caller gives it its value).
     T& PushSlot() {
-        if (static_cast<std::size_t>(count) == slots_.size()) slots_.emplace_back();
+        if (static_cast<std::size_t>(count) == slots_.size()) Grow();
         return slots_[Index(count++)];
     }
     void Pop() { --count; }
@@ -32,6 +32,10 @@ public:
     void Clear() { count = 0; }
 
 private:
+#if defined(__GNUC__)
+    [[gnu::noinline]]
+#endif
+    void Grow() { slots_.emplace_back(); }
     static std::size_t Index(std::int32_t i) { return static_cast<std::size_t>(i); }
     std::vector<T> slots_;
 };

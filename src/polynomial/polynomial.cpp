@@ -33,7 +33,7 @@ CPolynomial::CPolynomial(const CPolynomial& other) : one_{0, 0} {
 
 CPolynomial::CPolynomial(CPolynomial&& other) noexcept : one_{0, 0} { Swap(other); }
 
-CPolynomial& CPolynomial::operator=(const CPolynomial& other) {
+CPolynomial& CPolynomial::Assign(const CPolynomial& other) {
     if (this == &other) return *this;
     count_ = 0;
     GrowFor(other.count_);
@@ -53,15 +53,6 @@ CPolynomial& CPolynomial::operator=(CPolynomial&& other) noexcept {
 }
 
 CPolynomial::~CPolynomial() { Release(); }
-
-void CPolynomial::Swap(CPolynomial& other) noexcept {
-    std::swap(count_, other.count_);
-    std::swap(capacity_, other.capacity_);
-    Term mine;
-    std::memcpy(&mine, &one_, sizeof mine); // the inline term or the block pointer, whichever it is
-    std::memcpy(&one_, &other.one_, sizeof mine);
-    std::memcpy(&other.one_, &mine, sizeof mine);
-}
 
 void CPolynomial::Release() noexcept {
     if (capacity_ > 1) delete[] heap_;
@@ -173,7 +164,7 @@ void Merge(CPolynomial& left, const CPolynomial& right, bool subtract) {
 
 } // namespace
 
-CPolynomial& CPolynomial::operator+=(const CPolynomial& right) {
+CPolynomial& CPolynomial::Add(const CPolynomial& right) {
     if (&right == this) {
         CPolynomial copy(right);
         Merge(*this, copy, false);
@@ -185,7 +176,7 @@ CPolynomial& CPolynomial::operator+=(const CPolynomial& right) {
     return *this;
 }
 
-CPolynomial& CPolynomial::operator-=(const CPolynomial& right) {
+CPolynomial& CPolynomial::Subtract(const CPolynomial& right) {
     if (&right == this) {
         Clear(); // every coefficient minus itself is 0
     } else if (right.count_ == 1) {
@@ -199,7 +190,7 @@ CPolynomial& CPolynomial::operator-=(const CPolynomial& right) {
 // ---------------------------------------------------------------------------
 // Products and divisions.
 
-CPolynomial& CPolynomial::operator*=(const CPolynomial& right) {
+CPolynomial& CPolynomial::Multiply(const CPolynomial& right) {
     if (count_ == 0 || right.count_ == 0) {
         Clear();
         return *this;
@@ -241,7 +232,7 @@ CPolynomial& CPolynomial::operator/=(const CPolynomial& right) {
     return *this;
 }
 
-CPolynomial& CPolynomial::operator%=(const CPolynomial& right) {
+CPolynomial& CPolynomial::Remainder(const CPolynomial& right) {
     if (count_ == 0) return *this;
     if (right.count_ == 0) FailDivision(*this, right);
     if (&right == this) {
@@ -288,7 +279,7 @@ CPolynomial operator%(const CPolynomial& left, const CPolynomial& right) {
 // The leading term of left - right is at the highest exponent whose wrapped
 // coefficient difference is not 0; found by walking both, without building
 // the difference.
-int CompareValues(const CPolynomial& left, const CPolynomial& right) {
+int CompareTerms(const CPolynomial& left, const CPolynomial& right) {
     const std::int32_t n = left.Count(), m = right.Count();
     const std::int32_t *le = left.Exponents(), *lc = left.Coefficients();
     const std::int32_t *re = right.Exponents(), *rc = right.Coefficients();

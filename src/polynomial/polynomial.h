@@ -12,8 +12,17 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 class CText;
+
+// For the few functions of the interpreter's inner loop that a large caller
+// would otherwise call.
+#if defined(__GNUC__)
+#define POLYTRAN_INLINE [[gnu::always_inline]] inline
+#else
+#define POLYTRAN_INLINE inline
+#endif
 
 class CPolynomial {
 public:
@@ -24,10 +33,26 @@ public:
     CPolynomial() noexcept : one_{0, 0} {}
     CPolynomial(const CPolynomial& other);
     CPolynomial(CPolynomial&& other) noexcept;
-    CPolynomial& operator=(const CPolynomial& other);
+    CPolynomial& operator=(const CPolynomial& other) {
+        if (other.capacity_ > 1 || capacity_ > 1) return Assign(other);
+        one_ = other.one_; // at most one term, inline on both sides
+        count_ = other.count_;
+        return *this;
+    }
     CPolynomial& operator=(CPolynomial&& other) noexcept;
     ~CPolynomial();
-    void Swap(CPolynomial& other) noexcept;
+    // Exchanges the two values with their storage.
+    POLYTRAN_INLINE void Swap(CPolynomial& other) noexcept {
+        const std::int32_t count = count_, capacity = capacity_;
+        unsigned char bits[sizeof one_]; // the inline term or the block pointer, whichever it is
+        std::memcpy(bits, &one_, sizeof bits);
+        std::memcpy(&one_, &other.one_, sizeof bits);
+        std::memcpy(&other.one_, bits, sizeof bits);
+        count_ = other.count_;
+        capacity_ = other.capacity_;
+        other.count_ = count;
+        other.capacity_ = capacity;
+    }
 
     std::int32_t Count() const { return count_; }
     bool IsZero() const { return count_ == 0; }
@@ -42,19 +67,51 @@ public:
     void DeleteTerm(std::int32_t index);
     void Clear() { count_ = 0; }
     // The value c x^e alone (nothing when c is 0).
-    void SetTerm(std::int32_t exponent, std::int32_t coefficient) {
+    POLYTRAN_INLINE void SetTerm(std::int32_t exponent, std::int32_t coefficient) {
         count_ = coefficient != 0 ? 1 : 0;
-        Exponents()[0] = exponent;
-        Coefficients()[0] = coefficient;
+        if (capacity_ == 1) {
+            one_ = Term{exponent, coefficient};
+        } else {
+            heap_[0] = exponent;
+            heap_[capacity_] = coefficient;
+        }
+    }
+    // Whether the value is one term kept inline (a number); then its term.
+    POLYTRAN_INLINE bool InlineTerm(std::int32_t& exponent, std::int32_t& coefficient) const {
+        if (count_ != 1 || capacity_ != 1) return false;
+        exponent = one_.exponent;
+        coefficient = one_.coefficient;
+        return true;
     }
     // Every coefficient c becomes 0 - c.
     void Negate();
 
-    CPolynomial& operator+=(const CPolynomial& right);
-    CPolynomial& operator-=(const CPolynomial& right);
-    CPolynomial& operator*=(const CPolynomial& right);
+    // The arithmetic; between values of one term each (numbers) without a call.
+    CPolynomial& operator+=(const CPolynomial& right) {
+        if (!SameSingleTerm(right)) return Add(right);
+        SetTerm(one_.exponent, static_cast<std::int32_t>(static_cast<std::uint32_t>(one_.coefficient) +
+                                                         static_cast<std::uint32_t>(right.one_.coefficient)));
+        return *this;
+    }
+    CPolynomial& operator-=(const CPolynomial& right) {
+        if (!SameSingleTerm(right) || &right == this) return Subtract(right);
+        SetTerm(one_.exponent, static_cast<std::int32_t>(static_cast<std::uint32_t>(one_.coefficient) -
+                                                         static_cast<std::uint32_t>(right.one_.coefficient)));
+        return *this;
+    }
+    CPolynomial& operator*=(const CPolynomial& right) {
+        if (!SingleTerms(right)) return Multiply(right);
+        SetTerm(static_cast<std::int32_t>(static_cast<std::uint32_t>(one_.exponent) + static_cast<std::uint32_t>(right.one_.exponent)),
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(one_.coefficient) * static_cast<std::uint32_t>(right.one_.coefficient)));
+        return *this;
+    }
     CPolynomial& operator/=(const CPolynomial& right); // throws on a zero divisor
-    CPolynomial& operator%=(const CPolynomial& right);
+    CPolynomial& operator%=(const CPolynomial& right) {
+        if (!SingleTerms(right) || right.one_.coefficient == -1) return Remainder(right);
+        // One term by one term: the truncation remainder in place.
+        if (one_.exponent >= right.one_.exponent) SetTerm(one_.exponent, one_.coefficient % right.one_.coefficient);
+        return *this;
+    }
 
     bool SameDegree(const CPolynomial& other) const;
 
@@ -91,6 +148,18 @@ private:
         Term one_;
         std::int32_t* heap_; // capacity_ exponents, then capacity_ coefficients
     };
+    // Both of one inline term; and at the same exponent.
+    bool SingleTerms(const CPolynomial& other) const {
+        return count_ == 1 && other.count_ == 1 && capacity_ == 1 && other.capacity_ == 1;
+    }
+    bool SameSingleTerm(const CPolynomial& other) const {
+        return SingleTerms(other) && one_.exponent == other.one_.exponent;
+    }
+    CPolynomial& Assign(const CPolynomial& other);
+    CPolynomial& Add(const CPolynomial& right);
+    CPolynomial& Subtract(const CPolynomial& right);
+    CPolynomial& Multiply(const CPolynomial& right);
+    CPolynomial& Remainder(const CPolynomial& right);
     void Release() noexcept;
     void AppendGrowing(std::int32_t exponent, std::int32_t coefficient);
     void GrowFor(std::int32_t n);
@@ -103,7 +172,15 @@ CPolynomial operator/(const CPolynomial& left, const CPolynomial& right);
 CPolynomial operator%(const CPolynomial& left, const CPolynomial& right);
 
 // Sign of the leading coefficient of left - right: -1, 0 (equal) or 1.
-int CompareValues(const CPolynomial& left, const CPolynomial& right);
+int CompareTerms(const CPolynomial& left, const CPolynomial& right);
+inline int CompareValues(const CPolynomial& left, const CPolynomial& right) {
+    if (left.Count() == 1 && right.Count() == 1 && left.Exponent(0) == right.Exponent(0)) {
+        const std::int32_t difference = static_cast<std::int32_t>(static_cast<std::uint32_t>(left.Coefficient(0)) -
+                                                                  static_cast<std::uint32_t>(right.Coefficient(0)));
+        return difference < 0 ? -1 : (difference > 0 ? 1 : 0);
+    }
+    return CompareTerms(left, right);
+}
 inline bool operator==(const CPolynomial& left, const CPolynomial& right) { return CompareValues(left, right) == 0; }
 inline bool operator!=(const CPolynomial& left, const CPolynomial& right) { return CompareValues(left, right) != 0; }
 inline bool operator<(const CPolynomial& left, const CPolynomial& right) { return CompareValues(left, right) < 0; }
