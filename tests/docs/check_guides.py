@@ -39,6 +39,7 @@ programs with the same expected blocks, and the same messages.
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -146,9 +147,20 @@ def matches(expected, actual):
     return re.fullmatch(pattern, clean(actual) + "\n") is not None
 
 
+RUNS = {}  # (program, input) -> (stdout after the echo, whole stdout, dump files)
+
+
 def run(binary, example):
     """Runs the program in a fresh folder with an output/ folder; returns
-    (stdout after the argument echo, the whole stdout, folder)."""
+    (stdout after the argument echo, the whole stdout, the files of output/
+    by name).  Both guides hold the same programs: each runs once."""
+    key = (example.program.text, example.input.text if example.input else None)
+    if key not in RUNS:
+        RUNS[key] = run_once(binary, example)
+    return RUNS[key]
+
+
+def run_once(binary, example):
     folder = tempfile.mkdtemp(prefix="polytran-guide-")
     os.mkdir(os.path.join(folder, "output"))
     with open(os.path.join(folder, "program.txt"), "wb") as f:
@@ -165,7 +177,12 @@ def run(binary, example):
     echo = re.match(r"argc : (\d+)$", lines[0])
     if echo:
         text = "\n".join(lines[1 + int(echo.group(1)):])
-    return text, whole, folder
+    dumps = {}
+    for name in os.listdir(os.path.join(folder, "output")):
+        with open(os.path.join(folder, "output", name), "rb") as f:
+            dumps[name] = f.read().decode("cp1251")
+    shutil.rmtree(folder)
+    return text, whole, dumps
 
 
 def printed_while_running(stdout):
@@ -177,15 +194,12 @@ def printed_while_running(stdout):
     return text[text.index(start) + len(start):text.rindex(end)]
 
 
-def actual_for(block, stdout, folder):
+def actual_for(block, stdout, dumps):
     if block.kind == "stdout":
         return stdout
     if block.kind == "output":
         return printed_while_running(stdout)
-    path = os.path.join(folder, "output", " ".join(block.args))  # a name may hold blanks
-    if not os.path.isfile(path):
-        return None
-    return open(path, "rb").read().decode("cp1251")
+    return dumps.get(" ".join(block.args))  # a name may hold blanks
 
 
 def message_pattern(text):
@@ -201,9 +215,9 @@ def message_pattern(text):
 
 def check_examples(path, binary, examples, problems):
     for example in examples:
-        stdout, whole, folder = run(binary, example)
+        stdout, whole, dumps = run(binary, example)
         for block in example.expected:
-            actual = actual_for(block, stdout, folder)
+            actual = actual_for(block, stdout, dumps)
             if actual is None or not matches(block.text, actual):
                 problems.append(f"{path}:{block.line}: ```{block.kind} {' '.join(block.args)} differs from the run; "
                                 f"the run printed:\n{clean(stdout)}\n" +
@@ -212,7 +226,6 @@ def check_examples(path, binary, examples, problems):
             if not message_pattern(message.text).search(clean(whole) + "\n"):
                 problems.append(f"{path}:{message.line}: the program at line {example.program.line} does not print "
                                 f"this message; it printed:\n{clean(stdout)}\n")
-        subprocess.run(["rm", "-rf", folder])
 
 
 # ---- The texts of the source code ----
@@ -340,13 +353,12 @@ def main(argv):
         examples, messages = group(path, read_blocks(path), problems)
         if show:
             for example in examples:
-                stdout, _, folder = run(binary, example)
+                stdout, _, dumps = run(binary, example)
                 print(f"== {path}:{example.program.line}\n{clean(stdout)}")
                 for block in example.expected:
                     if block.kind == "dump":
-                        actual = actual_for(block, stdout, folder)
-                        print(f"-- dump {block.args}\n{clean(actual) if actual is not None else '(none)'}")
-                subprocess.run(["rm", "-rf", folder])
+                        actual = actual_for(block, stdout, dumps)
+                        print(f"-- dump {' '.join(block.args)}\n{clean(actual) if actual is not None else '(none)'}")
             continue
         check_examples(path, binary, examples, problems)
         check_messages(path, messages, texts, problems)
