@@ -265,7 +265,7 @@ def literals(source):
             end = n if end < 0 else end + (0 if source[i + 1] == "/" else 2)
             masked[i:end] = " " * (end - i)
             i = end
-        elif c == "'" or c == '"':
+        elif c == '"' or (c == "'" and not source[i - 1:i].isalnum()):  # not a digit separator
             j = i + 1
             while j < n and source[j] != c:
                 j += 2 if source[j] == "\\" else 1
