@@ -6,6 +6,7 @@
 #include <new>
 
 #include "foundation/cp1251.h"
+#include "foundation/failure.h"
 #include "foundation/limits.h"
 #include "platform/platform.h"
 
@@ -22,11 +23,11 @@ char* AllocateBuffer(std::int64_t bytes) {
 namespace limits {
 
 [[noreturn]] void ThrowTextTooLarge() {
-    throw CText("CText : текст превысил предельный размер 2147483646 символов \r\n "_cp).Duplicate();
+    throw CFailure("CText : текст превысил предельный размер 2147483646 символов \r\n "_cp);
 }
 
 [[noreturn]] void ThrowTableTooLarge() {
-    throw CText("CPtr_Array : таблица превысила предельный размер 2147483646 элементов \r\n "_cp).Duplicate();
+    throw CFailure("CPtr_Array : таблица превысила предельный размер 2147483646 элементов \r\n "_cp);
 }
 
 } // namespace limits
@@ -295,12 +296,6 @@ CText operator+(const CText& left, const CText& right) {
     CText result(left);
     result += right;
     return CText(result);
-}
-
-char* CText::Duplicate() const {
-    char* copy = new char[static_cast<std::size_t>(length) + 1];
-    std::memcpy(copy, buffer, static_cast<std::size_t>(length) + 1);
-    return copy;
 }
 
 char* CText::ToCodePage866() {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/failure.h"
 #include "foundation/ptr_array.h"
 #include "foundation/text.h"
 #include "interpreter/code_element.h"
@@ -141,5 +142,5 @@ private:
     // The comparison element pc: pushes [1 x^0] when it holds, [] otherwise.
     void Compare(std::int32_t pc, const char* empty_message);
     // Rethrows a division failure with the position text of element pc.
-    [[noreturn]] void ExtendDivisionFailure(char* caught, std::int32_t pc) const;
+    [[noreturn]] void ExtendDivisionFailure(const CFailure& caught, std::int32_t pc) const;
 };

@@ -84,7 +84,7 @@ bool CLexeme_Creator::K(std::int32_t lookahead) {
         return true;
     }
     case kBreak:
-        if (a[2] != 1) Fail(0);
+        if (a[2] != 1) Fail();
         // K -> "break" {jmp_var a3} ";"   (leaving blocks deletes their variables)
         Produce().Match(kBreak).Emit(FDO_jmp_var, a[3]).Match(kSemicolon);
         return true;
@@ -99,7 +99,7 @@ bool CLexeme_Creator::K(std::int32_t lookahead) {
         return true;
     }
     case kThrow:
-        if (a[0] != 1) Fail(0);
+        if (a[0] != 1) Fail();
         // K -> "throw" {jmp_var a1} ";"
         Produce().Match(kThrow).Emit(FDO_jmp_var, a[1]).Match(kSemicolon);
         return true;
@@ -121,6 +121,6 @@ bool CLexeme_Creator::K(std::int32_t lookahead) {
         Produce().Match(kStop).Emit(FDO_stop, 0);
         return true;
     default:
-        Fail(0);
+        Fail();
     }
 }

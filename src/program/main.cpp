@@ -4,6 +4,7 @@
 
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
+#include "foundation/failure.h"
 #include "foundation/text.h"
 #include "interpreter/interpreter.h"
 #include "lexer/lexical_analyzer.h"
@@ -35,23 +36,23 @@ void LoadSource(CProgram& program, int argc, char** argv) {
     bool default_name = argc < 2;
     CText name(default_name ? "input.txt" : argv[1]);
     if (program.source.LoadFromFile(name, true)) return;
-    if (default_name) throw CText("  не могу открыть фаил: input.txt"_cp).Duplicate();
-    throw (CText("  не могу открыть фаил "_cp) + name).Duplicate();
+    if (default_name) throw CFailure("  не могу открыть фаил: input.txt"_cp);
+    throw CFailure(CText("  не могу открыть фаил "_cp) + name);
 }
 
-// Steps 4 to 11 of a run: every failure in here is a thrown message text, and
-// the program is destroyed before the handler prints it.
+// Steps 4 to 11 of a run: every failure in here is a CFailure that names its
+// stage, and the program is destroyed before the handler prints it.
 void RunGuarded(int argc, char** argv) {
     CProgram program;
-    LoadSource(program, argc, argv);
-    g_lexical_analyzer.Run(&program, kDebug);
+    failure::InStage(EStage::kLoad, [&] { LoadSource(program, argc, argv); });
+    failure::InStage(EStage::kLexical, [&] { g_lexical_analyzer.Run(&program, kDebug); });
     console::Write("CLexical_Analyzer Accept\n");
-    g_lexeme_creator.Run(&program, kDebug);
+    failure::InStage(EStage::kTranslation, [&] { g_lexeme_creator.Run(&program, kDebug); });
     console::Write("CLexeme_Creator Accept\n");
     console::Write("Press any key for Debug Start\n");
     console::WaitKey();
     console::Write("Debug Start\n\n");
-    g_interpreter.Run(&program);
+    failure::InStage(EStage::kRun, [&] { g_interpreter.Run(&program); });
     console::Write("\nDebug end\n");
     console::Write(" Accept, Press any key to continue...\n");
 }
@@ -64,9 +65,8 @@ int main(int argc, char** argv) {
     EchoArguments(argc, argv);
     try {
         RunGuarded(argc, argv);
-    } catch (char* message) {
-        console::WriteMessage(message);
-        delete[] message;
+    } catch (const CFailure& failure) {
+        console::WriteMessage(failure.Message());
     } catch (const std::bad_alloc&) {
         // The program is gone by now, and with it what took the memory.
         console::WriteMessage("  не хватает памяти"_cp);

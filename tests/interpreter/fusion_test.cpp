@@ -35,9 +35,8 @@ std::string RunOnce(CProgram& program, const std::string& input, bool fusion) {
     std::string failure;
     try {
         interpreter.Run(&program);
-    } catch (char* message) {
-        std::unique_ptr<char[]> owned(message);
-        failure = message;
+    } catch (const CFailure& caught) {
+        failure = caught.Message();
     }
     std::fflush(stdout);
     return testing::internal::GetCapturedStdout() + "|" + failure;
@@ -54,8 +53,7 @@ bool Compare(const std::string& source, const std::string& input, const std::str
     try {
         lexer.Run(&program, false);
         parser.Run(&program, false);
-    } catch (char* message) {
-        delete[] message;
+    } catch (const CFailure&) {
         translated = false;
     }
     testing::internal::GetCapturedStdout();

@@ -91,10 +91,8 @@ protected:
     std::string RunProgram() {
         try {
             interpreter.Run(&program);
-        } catch (char* message) {
-            std::string text(message);
-            delete[] message;
-            return text;
+        } catch (const CFailure& failure) {
+            return failure.Message();
         }
         return "";
     }
@@ -136,9 +134,8 @@ TEST(Interpreter, NullProgramIsRefused) {
     try {
         interpreter.Run(nullptr);
         FAIL() << "no message";
-    } catch (char* message) {
-        EXPECT_EQ(std::string(message), "не верно: CProgram * _program == NULL  \r\n "_cp);
-        delete[] message;
+    } catch (const CFailure& failure) {
+        EXPECT_EQ(std::string(failure.Message()), "не верно: CProgram * _program == NULL  \r\n "_cp);
     }
 }
 

@@ -40,9 +40,8 @@ std::string LexError(const std::string& source) {
     CProgram program;
     try {
         Lex(program, source);
-    } catch (char* message) {
-        std::unique_ptr<char[]> owned(message);
-        std::string text(message);
+    } catch (const CFailure& failure) {
+        std::string text(failure.Message());
         auto open = text.find('"');
         auto close = text.find('"', open + 1);
         auto from = text.find(": ", close);          // line
@@ -197,9 +196,8 @@ TEST(LexicalAnalyzer, RefusedConstantCombinesBothMessages) {
     try {
         Lex(program, "a = [5];");
         FAIL() << "accepted";
-    } catch (char* message) {
-        std::unique_ptr<char[]> owned(message);
-        std::string text(message);
+    } catch (const CFailure& failure) {
+        std::string text(failure.Message());
         EXPECT_NE(text.find("\"[5]\""), std::string::npos);
         EXPECT_NE(text.find(" 4 \xE4\xEE 7 \r\n \xCE\xF8\xE8\xE1\xEA\xE0"), std::string::npos); // " 4 до 7 \r\n Ошибка"
     }

@@ -103,9 +103,8 @@ struct Translation {
         try {
             parser.Run(&program, debug);
             accepted = true;
-        } catch (char* text) {
-            std::unique_ptr<char[]> owned(text);
-            message = text;
+        } catch (const CFailure& failure) {
+            message = failure.Message();
             accepted = false;
         }
         std::fflush(stdout);

@@ -15,9 +15,8 @@ namespace {
 std::string FailureOf(const std::function<void()>& action) {
     try {
         action();
-    } catch (char* text) {
-        std::unique_ptr<char[]> owned(text);
-        return text;
+    } catch (const CFailure& failure) {
+        return failure.Message();
     }
     return "(none)";
 }
