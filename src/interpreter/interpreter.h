@@ -15,7 +15,7 @@
 #include "foundation/failure.h"
 #include "foundation/ptr_array.h"
 #include "foundation/text.h"
-#include "interpreter/code_element.h"
+#include "language/code_element.h"
 #include "polynomial/polynomial.h"
 #include "program/function_record.h"
 #include "program/program.h"
@@ -34,8 +34,8 @@ public:
     CInterpreter(const CInterpreter&) = delete;
     CInterpreter& operator=(const CInterpreter&) = delete;
 
-    // Executes the code table of program from index 0.  Throws a newly
-    // allocated code page 1251 message when the run fails.
+    // Executes the code table of program from index 0.  Throws a CFailure
+    // when the run fails.
     void Run(CProgram* program);
 
     // "\n на коде: " followed by the lexeme line, the element name and the

@@ -1,6 +1,6 @@
 // Conditions (T, T2), input lists (V1) and print lists (V2, V2N, V2P, V2P2,
 // the twins of E, N, P and P2 that print each listed expression).
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 #include "parser/lexeme_creator.h"
 
 using namespace terminal;

@@ -5,7 +5,7 @@
 // "*" (1) or "/" (2), ad pending "+" (1) or "-" (2).  There is no nonterminal
 // per precedence level: the tail after each operand emits the waiting
 // operators that the next operator releases.
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 #include "parser/lexeme_creator.h"
 
 using namespace terminal;

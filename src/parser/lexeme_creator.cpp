@@ -4,7 +4,7 @@
 
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 
 namespace {
 

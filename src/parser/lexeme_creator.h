@@ -42,7 +42,7 @@ enum class EParseError : std::int32_t {
 class CLexeme_Creator {
 public:
     CLexeme_Creator();
-    virtual ~CLexeme_Creator();
+    ~CLexeme_Creator();
     CLexeme_Creator(const CLexeme_Creator&) = delete;
     CLexeme_Creator& operator=(const CLexeme_Creator&) = delete;
 
@@ -72,8 +72,6 @@ public:
     void DeclareFunction(std::int32_t name, std::int32_t parameter_count); // kFunctionDeclaredTwice
     void DefineFunction(std::int32_t name, std::int32_t parameter_count, std::int32_t start); // kUndeclaredFunction
     std::int32_t FindFunction(std::int32_t name, std::int32_t parameter_count) const;        // kUndeclaredFunction
-    // First record from first on with the pattern's name, count and defined flag; -1 if none.
-    std::int32_t FindFunctionRecord(std::int32_t first, const CFunction_Record& pattern) const;
 
     // Enters "LocalVar_<k>" as identifier k and returns k.
     std::int32_t NewLocalVariable();
@@ -89,14 +87,13 @@ public:
     std::int32_t CurrentLexeme() const { return current_; }
     std::int32_t StoreSize() const { return store_.count; }
 
-protected:
+private:
     // One handler per nonterminal, named like it; each chooses the production
     // for the lookahead and lays it out with Produce().
-#define POLYTRAN_NONTERMINAL_HANDLER(name) virtual bool name(std::int32_t lookahead);
+#define POLYTRAN_NONTERMINAL_HANDLER(name) bool name(std::int32_t lookahead);
     POLYTRAN_NONTERMINALS(POLYTRAN_NONTERMINAL_HANDLER)
 #undef POLYTRAN_NONTERMINAL_HANDLER
 
-private:
     // The attributes of the item being expanded, as a value to build on.
     struct Attributes {
         std::int32_t values[CStore_Item::kMaxAttributes] = {};

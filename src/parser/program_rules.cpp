@@ -2,7 +2,7 @@
 // of a declaration), R1 (parameters and body of a definition), F (end of the
 // parameter block) and R2 (arguments of a call).
 #include "foundation/cp1251.h"
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 #include "parser/lexeme_creator.h"
 
 using namespace terminal;

@@ -1,7 +1,7 @@
 // The parser's bookkeeping besides the store: error texts, the scope stack,
 // the function table and the hidden variables.
 #include "foundation/cp1251.h"
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 #include "parser/lexeme_creator.h"
 
 namespace {
@@ -178,12 +178,6 @@ std::int32_t CLexeme_Creator::FindFunction(std::int32_t name, std::int32_t param
     auto found = function_index_.find(FunctionKey(name, parameter_count));
     if (found == function_index_.end()) Fail(EParseError::kUndeclaredFunction);
     return found->second;
-}
-
-std::int32_t CLexeme_Creator::FindFunctionRecord(std::int32_t first, const CFunction_Record& pattern) const {
-    auto found = function_index_.find(FunctionKey(pattern.name, pattern.parameter_count));
-    if (found == function_index_.end() || found->second < first) return -1;
-    return functions_.items[found->second]->defined == pattern.defined ? found->second : -1;
 }
 
 std::int32_t CLexeme_Creator::NewLocalVariable() {

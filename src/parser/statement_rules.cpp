@@ -2,7 +2,7 @@
 //
 // K carries the statement context a0..a7: try flag, catch label, switch flag,
 // break label, declaration count, return label and two unused positions.
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 #include "parser/lexeme_creator.h"
 
 using namespace terminal;

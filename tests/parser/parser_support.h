@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "foundation/text.h"
-#include "interpreter/code_element.h"
-#include "lexer/terminals.h"
+#include "language/code_element.h"
+#include "language/terminals.h"
 #include "parser/lexeme_creator.h"
 #include "program/program.h"
 

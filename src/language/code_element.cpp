@@ -1,4 +1,4 @@
-#include "interpreter/code_element.h"
+#include "language/code_element.h"
 
 #include "foundation/text.h"
 

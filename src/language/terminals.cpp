@@ -1,4 +1,4 @@
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 
 #include <cstring>
 
