@@ -1,5 +1,8 @@
 // The entry point: prepares the console, loads the source and runs the three
-// stages in their fixed order.  The one handler of failures lives here.
+// stages in their fixed order.  The one handler of failures lives here, and
+// so does the exit status: which stage failed, or that output was lost.
+#include <cstring>
+#include <memory>
 #include <new>
 
 #include "foundation/console.h"
@@ -8,6 +11,7 @@
 #include "interpreter/interpreter.h"
 #include "lexer/lexical_analyzer.h"
 #include "parser/lexeme_creator.h"
+#include "platform/platform.h"
 #include "program/program.h"
 
 namespace {
@@ -19,6 +23,66 @@ CInterpreter g_interpreter;
 CConsole g_console;
 
 constexpr bool kDebug = true; // the stages always write their dumps into output/
+
+// The part of the run under way; a failure in it ends the run with its status.
+enum class Stage { kLoad, kLexical, kTranslation, kRun };
+
+// Exit statuses besides the failures' own: a run that reached its end, and one
+// that did but could not write standard output or a dump.
+constexpr int kStatusSuccess = 0;
+constexpr int kStatusWriteFailed = 5;
+
+// The exit status of a failure in stage.
+int FailureStatus(Stage stage) {
+    switch (stage) {
+    case Stage::kLoad:
+        return 1;
+    case Stage::kLexical:
+        return 2;
+    case Stage::kTranslation:
+        return 3;
+    case Stage::kRun:
+        return 4;
+    }
+    return 4;
+}
+
+// The usage text, in code page 1251 like every message.
+const char* const kUsage =
+    "polytran: транслятор и интерпретатор языка многочленов от x\n"
+    "\n"
+    "  polytran [фаил]       перевожу программу из фаила в обратную польскую запись\n"
+    "                        и выполняю её\n"
+    "  polytran --help, -h   эта справка\n"
+    "  polytran --version    версия\n"
+    "\n"
+    "Без аргумента читаю фаил input.txt из рабочей папки.  Таблицы, магазин и\n"
+    "обратную польскую запись пишу в папку output рабочей папки, если она есть;\n"
+    "сам я её не создаю.\n"
+    "\n"
+    "Код завершения:\n"
+    "  0  программа выполнена\n"
+    "  1  фаил не загружен: его нет, имя не годится, это не фаил или он слишком велик\n"
+    "  2  лексическая ошибка\n"
+    "  3  ошибка трансляции\n"
+    "  4  ошибка выполнения\n"
+    "  5  программа выполнена, но стандартный вывод или фаил в output не записан\n"
+    "\n"
+    "Язык описан в README.md.\n"_cp;
+
+// --help, -h and --version as the only argument: the text, and no run.
+bool ShowInformation(int argc, char** argv) {
+    if (argc != 2) return false;
+    const char* option = argv[1];
+    if (std::strcmp(option, "--version") == 0) {
+        console::Write("polytran " POLYTRAN_VERSION "\n");
+    } else if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
+        console::WriteMessage(kUsage);
+    } else {
+        return false;
+    }
+    return true;
+}
 
 void EchoArguments(int argc, char** argv) {
     CText line("argc : ");
@@ -40,14 +104,18 @@ void LoadSource(CProgram& program, int argc, char** argv) {
 }
 
 // Steps 4 to 11 of a run: every failure in here is a thrown message text, and
-// the program is destroyed before the handler prints it.
-void RunGuarded(int argc, char** argv) {
+// the program is destroyed before the handler prints it.  stage follows the run.
+void RunGuarded(int argc, char** argv, Stage& stage) {
+    stage = Stage::kLoad;
     CProgram program;
     LoadSource(program, argc, argv);
+    stage = Stage::kLexical;
     g_lexical_analyzer.Run(&program, kDebug);
     console::Write("CLexical_Analyzer Accept\n");
+    stage = Stage::kTranslation;
     g_lexeme_creator.Run(&program, kDebug);
     console::Write("CLexeme_Creator Accept\n");
+    stage = Stage::kRun;
     console::Write("Press any key for Debug Start\n");
     console::WaitKey();
     console::Write("Debug Start\n\n");
@@ -56,22 +124,42 @@ void RunGuarded(int argc, char** argv) {
     console::Write(" Accept, Press any key to continue...\n");
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+// The whole run; its status as far as the stages go.
+int Run(int argc, char** argv) {
     g_console.SetColor(1, 0);
     g_console.ClearScreen();
     EchoArguments(argc, argv);
+    int status = kStatusSuccess;
+    Stage stage = Stage::kLoad;
     try {
-        RunGuarded(argc, argv);
+        RunGuarded(argc, argv, stage);
     } catch (char* message) {
-        console::WriteMessage(message);
-        delete[] message;
+        std::unique_ptr<char[]> owned(message);
+        status = FailureStatus(stage);
+        console::WriteMessage(owned.get());
     } catch (const std::bad_alloc&) {
         // The program is gone by now, and with it what took the memory.
+        status = FailureStatus(stage);
         console::WriteMessage("  не хватает памяти"_cp);
+    } catch (const console::CReader_Gone&) {
+        return kStatusWriteFailed;
     }
     console::WaitKey();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    platform::PrepareProcess();
+    int status = kStatusSuccess;
+    try {
+        if (!ShowInformation(argc, argv)) status = Run(argc, argv);
+    } catch (const console::CReader_Gone&) {
+        // Whoever read standard output has stopped: the run ends quietly.
+    }
+    platform::RestoreConsole();
     platform::Flush();
-    return 0;
+    if (console::WriteFailures() != 0 && status == kStatusSuccess) status = kStatusWriteFailed;
+    return status;
 }
