@@ -247,7 +247,9 @@ void Flush() {
 
 int OutputError() { return static_cast<int>(State().error); }
 
-bool IsBrokenPipe(int error) { return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA; }
+bool IsBrokenPipe(int error) {
+    return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
+}
 
 std::string ErrorText(int error) {
     wchar_t* text = nullptr;
@@ -280,7 +282,7 @@ void WriteError(const std::string& utf8) {
         text += c;
     }
     DWORD mode = 0;
-    if (GetConsoleModeW(error_output, &mode) != 0) {
+    if (GetConsoleMode(error_output, &mode) != 0) {
         const std::wstring wide = WideOrEmpty(text);
         DWORD written = 0;
         WriteConsoleW(error_output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
