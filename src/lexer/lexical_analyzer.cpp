@@ -4,7 +4,7 @@
 
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 
 namespace {
 
@@ -71,14 +71,14 @@ CharClass ClassOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
 } // namespace
 
 void CLexical_Analyzer::Run(CProgram* program, bool debug) {
-    if (program == nullptr) throw CText("не верно: CProgram * _program == NULL  \r\n "_cp).Duplicate();
+    if (program == nullptr) throw CFailure("не верно: CProgram * _program == NULL  \r\n "_cp);
     program_ = program;
     Reset();
     const CText& source = program_->source;
     if ((this->*state_)(source.CharAt(position_))) {
         std::int64_t last_shown = 0;
         for (;;) {
-            if (source.length < position_) throw CText("не найден конец кода \\0 \r\n "_cp).Duplicate();
+            if (source.length < position_) throw CFailure("не найден конец кода \\0 \r\n "_cp);
             ShowProgress(last_shown);
             if (!(this->*state_)(source.CharAt(position_))) break;
         }
@@ -336,16 +336,15 @@ void CLexical_Analyzer::AddConstant(const CText& text) {
     constant->text = text;
     try {
         constant->value.Parse(constant->text.buffer);
-    } catch (char* caught) {
-        std::unique_ptr<char[]> parse_message(caught);
-        std::unique_ptr<char[]> position(ErrorText());
-        throw (CText(position.get()) + CText(parse_message.get())).Duplicate();
+    } catch (const CFailure& caught) {
+        // The position of the constant, then what the reading found wrong.
+        throw CFailure(ErrorText() + caught.Text());
     }
     program_->constants.Push(constant.release());
     lexeme->index = program_->constants.count - 1;
 }
 
-char* CLexical_Analyzer::ErrorText() const {
+CText CLexical_Analyzer::ErrorText() const {
     CText message("не верна лексема ,после этой\""_cp);
     message.Append(program_->source, start_, position_ - start_);
     message += "\" на строке : "_cp;
@@ -355,5 +354,5 @@ char* CLexical_Analyzer::ErrorText() const {
     message += " до "_cp;
     message += position_;
     message += " \r\n ";
-    return message.Duplicate();
+    return message;
 }

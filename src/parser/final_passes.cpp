@@ -77,12 +77,12 @@ void CLexeme_Creator::ComputeJumpAdjustments() {
         if (target > i) {
             // Forward: the elements i .. target - 1, as far as the table reaches.
             const std::int32_t end = std::min(target, size);
-            if (boundaries[end] != boundaries[i]) Fail(6);
+            if (boundaries[end] != boundaries[i]) Fail(EParseError::kGotoOutsideFunction);
             sum = variables[end] - variables[i];
         } else {
             // Backward: the elements target + 1 .. i.
             const std::int32_t begin = std::max(target + 1, 0);
-            if (boundaries[i + 1] != boundaries[begin]) Fail(6);
+            if (boundaries[i + 1] != boundaries[begin]) Fail(EParseError::kGotoOutsideFunction);
             sum = variables[begin] - variables[i + 1];
         }
         // The sum as the 32-bit count that it is.
@@ -97,7 +97,7 @@ void CLexeme_Creator::ResolveFunctionStarts() {
         // One above the stored start is the function's label.
         record.start = static_cast<std::int32_t>(static_cast<std::uint32_t>(record.start) + 1u);
         auto found = starts.find(record.start);
-        if (found == starts.end()) Fail(100);
+        if (found == starts.end()) Fail(EParseError::kUndefinedFunction);
         record.start = found->second;
     }
 }
