@@ -138,16 +138,10 @@ CInterpreter::CValue CInterpreter::CopyValue(const CPolynomial& value) {
     return copy;
 }
 
-void CInterpreter::Push(CValue value) {
-    operand_stack.Push(value.get());
-    value.release();
-}
+// The stores take what is pushed even when they cannot grow (CPtr_Array::Push).
+void CInterpreter::Push(CValue value) { operand_stack.Push(value.release()); }
 
-void CInterpreter::CreateVariable() {
-    CValue variable = NewValue();
-    variable_storage.Push(variable.get());
-    variable.release();
-}
+void CInterpreter::CreateVariable() { variable_storage.Push(NewValue().release()); }
 
 void CInterpreter::DropVariables(std::int64_t n) {
     for (; n > 0 && variable_storage.count > 0; --n) Recycle(variable_storage.PopLast());
