@@ -46,7 +46,7 @@ void CInterpreter::Execute() {
             if (steps_left-- == 0) throw CFailure("CInterpreter : превышено допустимое число шагов"_cp);
         }
         switch (steps[pc]) {
-#define POLYTRAN_OPERATION_CASE(op, word, listing, item_word, item_value) \
+#define POLYTRAN_OPERATION_CASE(op, ...) \
     case static_cast<std::uint8_t>(Operation::op):                       \
         op(pc);                                                          \
         break;
@@ -81,7 +81,7 @@ void CInterpreter::Execute() {
 
 void CInterpreter::RunElement(std::int32_t& pc) {
     switch (program_->code.items[pc]->operation) {
-#define POLYTRAN_OPERATION_CASE(op, word, listing, item_word, item_value) \
+#define POLYTRAN_OPERATION_CASE(op, ...) \
     case Operation::op:                                                  \
         op(pc);                                                          \
         break;
