@@ -46,7 +46,7 @@ void CInterpreter::Execute() {
             if (steps_left-- == 0) throw CFailure("CInterpreter : превышено допустимое число шагов"_cp);
         }
         switch (steps[pc]) {
-#define POLYTRAN_OPERATION_CASE(op, word, listing, item_word, item_value) \
+#define POLYTRAN_OPERATION_CASE(op, ...) \
     case static_cast<std::uint8_t>(Operation::op):                       \
         op(pc);                                                          \
         break;
@@ -81,7 +81,7 @@ void CInterpreter::Execute() {
 
 void CInterpreter::RunElement(std::int32_t& pc) {
     switch (program_->code.items[pc]->operation) {
-#define POLYTRAN_OPERATION_CASE(op, word, listing, item_word, item_value) \
+#define POLYTRAN_OPERATION_CASE(op, ...) \
     case Operation::op:                                                  \
         op(pc);                                                          \
         break;
@@ -138,16 +138,10 @@ CInterpreter::CValue CInterpreter::CopyValue(const CPolynomial& value) {
     return copy;
 }
 
-void CInterpreter::Push(CValue value) {
-    operand_stack.Push(value.get());
-    value.release();
-}
+// The stores take what is pushed even when they cannot grow (CPtr_Array::Push).
+void CInterpreter::Push(CValue value) { operand_stack.Push(value.release()); }
 
-void CInterpreter::CreateVariable() {
-    CValue variable = NewValue();
-    variable_storage.Push(variable.get());
-    variable.release();
-}
+void CInterpreter::CreateVariable() { variable_storage.Push(NewValue().release()); }
 
 void CInterpreter::DropVariables(std::int64_t n) {
     for (; n > 0 && variable_storage.count > 0; --n) Recycle(variable_storage.PopLast());

@@ -51,7 +51,7 @@ public:
     void SetStepLimit(std::int64_t limit) { step_limit_ = limit; }
 
     // The 29 operations, in slot order (see POLYTRAN_OPERATIONS).
-#define POLYTRAN_OPERATION_DECLARE(op, word, listing, item_word, item_value) void op(std::int32_t& pc);
+#define POLYTRAN_OPERATION_DECLARE(op, ...) void op(std::int32_t& pc);
     POLYTRAN_OPERATIONS(POLYTRAN_OPERATION_DECLARE)
 #undef POLYTRAN_OPERATION_DECLARE
 

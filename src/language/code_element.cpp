@@ -4,32 +4,12 @@
 
 namespace {
 
-struct OperationInfo {
-    const char* word;
-    ListingOperand listing;
-    const char* item_word;
-    bool item_value;
-};
-
-constexpr OperationInfo kOperations[] = {
-#define POLYTRAN_OPERATION_INFO(op, word, listing, item_word, item_value) \
-    {word, ListingOperand::listing, item_word, item_value},
-    POLYTRAN_OPERATIONS(POLYTRAN_OPERATION_INFO)
-#undef POLYTRAN_OPERATION_INFO
-};
-static_assert(sizeof kOperations / sizeof kOperations[0] == static_cast<std::size_t>(Operation::kCount));
-
-const OperationInfo* Info(Operation operation) {
-    auto slot = static_cast<std::size_t>(operation);
-    return slot < static_cast<std::size_t>(Operation::kCount) ? &kOperations[slot] : nullptr;
-}
-
 constexpr const char kUnknown[] = "<didn't find>";
 
 } // namespace
 
 CText& ElementName(const CCode_Element& element, CText& text) {
-    const OperationInfo* info = Info(element.operation);
+    const COperationFacts* info = operation::Facts(element.operation);
     if (info == nullptr) return text += kUnknown;
     text += info->word;
     switch (info->listing) {
@@ -51,7 +31,7 @@ CText& ElementName(const CCode_Element& element, CText& text) {
 }
 
 CText& OperationItemName(Operation operation, std::int32_t value, CText& text) {
-    const OperationInfo* info = Info(operation);
+    const COperationFacts* info = operation::Facts(operation);
     if (info == nullptr) return text += kUnknown;
     text += info->item_word;
     if (info->item_value) text += value;

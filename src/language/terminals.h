@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 class CText;
 
@@ -66,6 +67,23 @@ static_assert(kEndOfText == 42, "the end of text is the last terminal");
 // Codes of the lexemes that are not terminals.
 inline constexpr std::int32_t kIdentifier = -1;
 inline constexpr std::int32_t kConstant = -2;
+// No terminal: the condition column of an operation that no condition emits.
+inline constexpr std::int32_t kNoCondition = -3;
+
+// The texts of the terminals, by code, for use at compile time.
+inline constexpr std::string_view kTexts[kCount] = {
+#define POLYTRAN_TERMINAL_TEXT(name, text) text,
+    POLYTRAN_TERMINALS(POLYTRAN_TERMINAL_TEXT)
+#undef POLYTRAN_TERMINAL_TEXT
+};
+
+// Whether some terminal is longer than one character and begins with c.
+constexpr bool BeginsLongerTerminal(char c) {
+    for (std::string_view text : kTexts) {
+        if (text.size() > 1 && text.front() == c) return true;
+    }
+    return false;
+}
 
 // The entry of a code 0 to 42.
 const CText& Entry(std::int32_t code);

@@ -16,7 +16,7 @@ enum CharClass : std::uint8_t {
     kLineFeed,
     kLetter,     // a..z, A..Z, _
     kDigit,
-    kSingle,     // ; + - * / % ( ) { } , :  (one-character terminals)
+    kSingle,     // a one-character terminal that begins no longer one: ; + - * / % ( ) { } , :
     kBang,
     kLess,
     kEqual,
@@ -26,8 +26,9 @@ enum CharClass : std::uint8_t {
 
 struct ClassTable {
     CharClass of[256];
+    std::int32_t single_code[256]; // the terminal code of a kSingle character
 
-    constexpr ClassTable() : of{} {
+    constexpr ClassTable() : of{}, single_code{} {
         for (auto& c : of) c = kOther;
         of[0] = kZero;
         of[static_cast<unsigned char>(' ')] = kBlank;
@@ -39,8 +40,12 @@ struct ClassTable {
         for (int c = 'A'; c <= 'Z'; ++c) of[c] = kLetter;
         of[static_cast<unsigned char>('_')] = kLetter;
         for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
-        for (char c : {';', '+', '-', '*', '/', '%', '(', ')', '{', '}', ',', ':'}) {
-            of[static_cast<unsigned char>(c)] = kSingle;
+        // The terminal table says which characters are terminals by themselves.
+        for (std::int32_t code = 0; code < terminal::kCount; ++code) {
+            const std::string_view text = terminal::kTexts[code];
+            if (text.size() != 1 || terminal::BeginsLongerTerminal(text.front())) continue;
+            of[static_cast<unsigned char>(text.front())] = kSingle;
+            single_code[static_cast<unsigned char>(text.front())] = code;
         }
         of[static_cast<unsigned char>('!')] = kBang;
         of[static_cast<unsigned char>('<')] = kLess;
@@ -52,19 +57,7 @@ struct ClassTable {
 
 constexpr ClassTable kClasses;
 
-// The terminal code of each one-character terminal, looked up once in the
-// terminal table.
-struct SingleCodes {
-    std::int32_t of[256];
-    SingleCodes() {
-        for (int c = 0; c < 256; ++c) of[c] = terminal::Find(CText(static_cast<char>(c)));
-    }
-};
-
-std::int32_t SingleCharacterCode(char c) {
-    static const SingleCodes codes;
-    return codes.of[static_cast<unsigned char>(c)];
-}
+std::int32_t SingleCharacterCode(char c) { return kClasses.single_code[static_cast<unsigned char>(c)]; }
 
 CharClass ClassOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
 

@@ -13,17 +13,9 @@ bool CLexeme_Creator::T(std::int32_t) {
 }
 
 bool CLexeme_Creator::T2(std::int32_t lookahead) {
+    // The operation table says which comparison each condition terminal emits.
     Operation comparison = FDO_more;
-    switch (lookahead) {
-    case kGreater: comparison = FDO_more; break;
-    case kGreaterEqual: comparison = FDO_moreIs; break;
-    case kLess: comparison = FDO_less; break;
-    case kLessEqual: comparison = FDO_lessIs; break;
-    case kSameDegree: comparison = FDO_is; break;
-    case kEqual: comparison = FDO_equal; break;
-    case kNotEqual: comparison = FDO_unequal; break;
-    default: Fail();
-    }
+    if (!operation::ComparisonOf(lookahead, comparison)) Fail();
     // T2 -> operator E[0 0 0 0] {comparison 0}
     Produce().Match(lookahead).Expand(Nonterminal::E, {0, 0, 0, 0}).Emit(comparison, 0);
     return true;

@@ -64,3 +64,55 @@ TEST(CodeListing, ElementNames) {
     CText listing;
     EXPECT_EQ(Str(CodeListing(code, listing)), "0\tDeleteVar_0\n1\tDeleteVar_1\n2\tDeleteVar_2\n");
 }
+
+TEST(OperationTable, ConditionTerminalsMapToTheirComparisons) {
+    using namespace terminal;
+    const std::pair<std::int32_t, Operation> cases[] = {
+        {kGreater, Operation::FDO_more},   {kGreaterEqual, Operation::FDO_moreIs}, {kLess, Operation::FDO_less},
+        {kLessEqual, Operation::FDO_lessIs}, {kSameDegree, Operation::FDO_is},     {kEqual, Operation::FDO_equal},
+        {kNotEqual, Operation::FDO_unequal},
+    };
+    for (auto [code, expected] : cases) {
+        Operation found = Operation::kCount;
+        EXPECT_TRUE(operation::ComparisonOf(code, found)) << code;
+        EXPECT_EQ(found, expected) << code;
+    }
+    for (std::int32_t code : {std::int32_t{kAssign}, std::int32_t{kLabelOpen}, std::int32_t{kPlus},
+                              std::int32_t{kEndOfText}, kIdentifier, kConstant, kNoCondition}) {
+        Operation found = Operation::kCount;
+        EXPECT_FALSE(operation::ComparisonOf(code, found)) << code;
+        EXPECT_EQ(found, Operation::kCount) << code;
+    }
+}
+
+TEST(OperationTable, KindsOperandsAndJumps) {
+    struct Case {
+        Operation op;
+        const char* name;
+        EOperationKind kind;
+        std::int32_t pops;
+        EJumpTarget jump;
+    };
+    const Case cases[] = {
+        {Operation::FDO_read, "FDO_read", EOperationKind::kStore, 1, EJumpTarget::kNone},
+        {Operation::FDO_writeConst, "FDO_writeConst", EOperationKind::kLoad, 0, EJumpTarget::kNone},
+        {Operation::FDO_remainder, "FDO_remainder", EOperationKind::kArithmetic, 2, EJumpTarget::kNone},
+        {Operation::FDO_unarMinus, "FDO_unarMinus", EOperationKind::kArithmetic, 1, EJumpTarget::kNone},
+        {Operation::FDO_is, "FDO_is", EOperationKind::kComparison, 2, EJumpTarget::kNone},
+        {Operation::FDO_output, "FDO_output", EOperationKind::kConsole, 1, EJumpTarget::kNone},
+        {Operation::FDO_ij, "FDO_ij", EOperationKind::kJump, 1, EJumpTarget::kGenerated},
+        {Operation::FDO_jmp_var, "FDO_jmp_var", EOperationKind::kJump, 0, EJumpTarget::kAny},
+        {Operation::FDO_end_function, "FDO_end_function", EOperationKind::kBoundary, 0, EJumpTarget::kNone},
+        {Operation::FDO_stop, "FDO_stop", EOperationKind::kDebug, 0, EJumpTarget::kNone},
+    };
+    for (const Case& c : cases) {
+        const COperationFacts* facts = operation::Facts(c.op);
+        ASSERT_NE(facts, nullptr);
+        EXPECT_STREQ(facts->name, c.name);
+        EXPECT_EQ(facts->kind, c.kind) << c.name;
+        EXPECT_EQ(facts->pops, c.pops) << c.name;
+        EXPECT_EQ(facts->jump, c.jump) << c.name;
+        EXPECT_EQ(operation::Jumps(*facts), c.jump != EJumpTarget::kNone) << c.name;
+    }
+    EXPECT_EQ(operation::Facts(Operation::kCount), nullptr);
+}
