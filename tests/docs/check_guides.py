@@ -10,7 +10,12 @@ The marking of the guides (the comment at the top of each guide says the same):
 
   ```polytran          a program; it is run, so it must be followed by an
                        ```output or ```stdout block (an ```input block may
-                       come before them)
+                       come before them) unless a ```message block before
+                       it says what it prints; the run must end with status
+                       0, or N with "status=N" in the info string; "args=A"
+                       (repeatable) runs the system with the arguments A
+                       instead of the program's file name, "args=" alone
+                       without any
   ```input             standard input of the program above
   ```output            what the program printed while it ran: the text
                        between the "Debug Start" line with the blank line
@@ -43,16 +48,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-
-# Texts of the command-line change (exit statuses, --help, --version, the
-# standard-error reports) that the guides already list but that the code on
-# this branch does not print yet.  Delete this list once that change has
-# landed: from then on these texts must be found in src/ like the others.
-PENDING_COMMAND_LINE_MESSAGES = {
-    "polytran:",
-    "polytran: standard output:",
-    "polytran",
-}
 
 PLACEHOLDER = re.compile(r"<[\w-]+>")
 PROGRESS = re.compile(r"\r-?\d+%  ")
@@ -94,6 +89,13 @@ def read_blocks(path):
 class Example:
     def __init__(self, program):
         self.program = program
+        # ```polytran args=--help status=3: the arguments instead of the
+        # program's file name, and the exit status that the run must end with.
+        # "args=" alone: no arguments at all.
+        given = [a[len("args="):] for a in program.args if a.startswith("args=")]
+        self.args = [a for a in given if a] if given else ["program.txt"]
+        statuses = [a[len("status="):] for a in program.args if a.startswith("status=")]
+        self.status = int(statuses[-1]) if statuses else 0
         self.input = None
         self.expected = []  # output, stdout and dump blocks
         self.messages = []  # message blocks that this program must print
@@ -128,8 +130,9 @@ def group(path, blocks, problems):
     for m in waiting:
         problems.append(f"{path}:{m.line}: message without a program (or mark it no-program)")
     for example in examples:
-        if not any(b.kind in ("output", "stdout") for b in example.expected):
-            problems.append(f"{path}:{example.program.line}: program without an ```output or ```stdout block")
+        if not example.messages and not any(b.kind in ("output", "stdout") for b in example.expected):
+            problems.append(f"{path}:{example.program.line}: program without an ```output or ```stdout block "
+                            "or a message before it")
     return examples, messages
 
 
@@ -147,14 +150,15 @@ def matches(expected, actual):
     return re.fullmatch(pattern, clean(actual) + "\n") is not None
 
 
-RUNS = {}  # (program, input) -> (stdout after the echo, whole stdout, dump files)
+RUNS = {}  # (program, input, arguments) -> (stdout after the echo, whole stdout, dump files, status)
 
 
 def run(binary, example):
     """Runs the program in a fresh folder with an output/ folder; returns
     (stdout after the argument echo, the whole stdout, the files of output/
-    by name).  Both guides hold the same programs: each runs once."""
-    key = (example.program.text, example.input.text if example.input else None)
+    by name, the exit status).  Both guides hold the same programs: each
+    runs once."""
+    key = (example.program.text, example.input.text if example.input else None, tuple(example.args))
     if key not in RUNS:
         RUNS[key] = run_once(binary, example)
     return RUNS[key]
@@ -167,10 +171,10 @@ def run_once(binary, example):
         f.write(example.program.text.encode("utf-8") + b"\n")
     stdin = (example.input.text + "\n").encode("utf-8") if example.input else b""
     try:
-        done = subprocess.run([binary, "program.txt"], cwd=folder, input=stdin, capture_output=True, timeout=60)
-        out = done.stdout
+        done = subprocess.run([binary] + example.args, cwd=folder, input=stdin, capture_output=True, timeout=60)
+        out, status = done.stdout, done.returncode
     except subprocess.TimeoutExpired as timeout:
-        out = (timeout.stdout or b"") + b"\n<timed out>"
+        out, status = (timeout.stdout or b"") + b"\n<timed out>", None
     whole = text = out.decode("utf-8", errors="replace")
     # The argument echo: "argc : N" and N lines.
     lines = text.split("\n")
@@ -182,7 +186,7 @@ def run_once(binary, example):
         with open(os.path.join(folder, "output", name), "rb") as f:
             dumps[name] = f.read().decode("cp1251")
     shutil.rmtree(folder)
-    return text, whole, dumps
+    return text, whole, dumps, status
 
 
 def printed_while_running(stdout):
@@ -215,7 +219,10 @@ def message_pattern(text):
 
 def check_examples(path, binary, examples, problems):
     for example in examples:
-        stdout, whole, dumps = run(binary, example)
+        stdout, whole, dumps, status = run(binary, example)
+        if status != example.status:
+            problems.append(f"{path}:{example.program.line}: the run ended with status {status}, "
+                            f"not {example.status}")
         for block in example.expected:
             actual = actual_for(block, stdout, dumps)
             if actual is None or not matches(block.text, actual):
@@ -252,9 +259,10 @@ def decode(body):
 
 
 def literals(source):
-    """(text, is_cp, statement, line) of every string literal; the statement is the
-    code around it from the last ";", "{" or "}" to the next ";", with comments and
-    the contents of all literals blanked out."""
+    """(text, is_cp, statement, before, line) of every string literal; the
+    statement is the code around it from the last ";", "{" or "}" to the next
+    one, with comments and the contents of all literals blanked out, and before
+    is the part of it in front of the literal."""
     found = []
     masked = list(source)
     i, n = 0, len(source)
@@ -276,12 +284,19 @@ def literals(source):
         else:
             i += 1
     masked = "".join(masked)
-    result = []
+    # Literals with nothing but blanks between them are one literal.
+    joined = []
     for start, end, text, is_cp in found:
-        begin = max(masked.rfind(";", 0, start), masked.rfind("{", 0, start), masked.rfind("}", 0, start)) + 1
-        stop = masked.find(";", end)
-        result.append((text, is_cp, masked[begin:stop if stop >= 0 else n], masked[begin:start],
-                       source.count("\n", 0, start) + 1))
+        if joined and not masked[joined[-1][1] + 1:start].strip():
+            first, _, before, _ = joined[-1]
+            joined[-1] = (first, end, before + text, is_cp)
+        else:
+            joined.append((start, end, text, is_cp))
+    result = []
+    for start, end, text, is_cp in joined:
+        begin = max(masked.rfind(c, 0, start) for c in ";{}") + 1
+        stop = min([k for k in (masked.find(c, end) for c in ";{}") if k >= 0] or [n])
+        result.append((text, is_cp, masked[begin:stop], masked[begin:start], source.count("\n", 0, start) + 1))
     return result
 
 
@@ -317,7 +332,7 @@ def check_messages(path, messages, texts, problems):
         for fragment in PLACEHOLDER.split(message.text):
             for piece in fragment.split("\n"):
                 piece = piece.strip()
-                if not piece or piece == "…" or piece in PENDING_COMMAND_LINE_MESSAGES:
+                if not piece or piece == "…":
                     continue
                 if not any(piece in line for line in catalog):
                     problems.append(f"{path}:{message.line}: the system has no text {piece!r}")
@@ -333,7 +348,7 @@ def check_messages(path, messages, texts, problems):
 
 def signature(examples, messages):
     """What both guides must share: programs with their blocks, and the messages."""
-    programs = [(e.program.text, e.input.text if e.input else None,
+    programs = [(e.program.text, tuple(e.program.args), e.input.text if e.input else None,
                  [(b.kind, tuple(b.args), clean(b.text)) for b in e.expected]) for e in examples]
     return programs, [PLACEHOLDER.sub("<>", clean(m.text)) for m in messages]
 
@@ -353,7 +368,7 @@ def main(argv):
         examples, messages = group(path, read_blocks(path), problems)
         if show:
             for example in examples:
-                stdout, _, dumps = run(binary, example)
+                stdout, _, dumps, _ = run(binary, example)
                 print(f"== {path}:{example.program.line}\n{clean(stdout)}")
                 for block in example.expected:
                     if block.kind == "dump":
