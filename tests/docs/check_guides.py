@@ -36,7 +36,8 @@ Compared text: carriage returns and the progress figures ("\\r57%  ") are
 left out, and the blanks at the end of every line; a line "…" in an expected
 block stands for any number of lines.
 
-Messages are checked both ways: every fixed part of a listed message must be
+The ```ebnf block (the grammar) must quote every terminal of the terminal
+table in src/ and nothing else.  Messages are checked both ways: every fixed part of a listed message must be
 in a string literal of src/, and every message text of src/ (each "..."_cp
 literal, and the plain literals of statements that throw or write a message)
 must be in a listed message of each guide.  Both guides must have the same
@@ -51,7 +52,7 @@ import tempfile
 
 PLACEHOLDER = re.compile(r"<[\w-]+>")
 PROGRESS = re.compile(r"\r-?\d+%  ")
-KINDS = ("polytran", "input", "output", "stdout", "dump", "message")
+KINDS = ("polytran", "input", "output", "stdout", "dump", "message", "ebnf")
 MESSAGE_STATEMENT = re.compile(r"\b(throw|Fail\w*|CFailure|WriteMessage|WriteError|Write|stderr|cerr|fputs|fprintf)\b")
 PRINTF_CONVERSION = re.compile(r"%[-+ #0-9.]*[sdiucl]")
 
@@ -318,6 +319,33 @@ def source_texts(root):
     return texts
 
 
+def terminal_texts(root):
+    """The texts of the terminal table: the X(name, "text") rows of POLYTRAN_TERMINALS."""
+    for folder, _, files in os.walk(os.path.join(root, "src")):
+        for name in files:
+            source = open(os.path.join(folder, name), encoding="utf-8").read()
+            table = re.search(r"#define POLYTRAN_TERMINALS\(X\)((?:.*\\\n)*.*)", source)
+            if table:
+                return [decode(t) for t in re.findall(r'X\(\w+, "((?:[^"\\]|\\.)*)"\)', table.group(1))]
+    return []
+
+
+def check_grammar(path, blocks, terminals, problems):
+    """The grammar quotes every terminal of the language, and no other."""
+    grammars = [b for b in blocks if b.kind == "ebnf"]
+    if not grammars:
+        problems.append(f"{path}: no ```ebnf block")
+    if not terminals:
+        problems.append("the terminal table (POLYTRAN_TERMINALS) is not found in src/")
+    for block in grammars:
+        quoted = set(re.findall(r'"([^"]+)"', block.text))
+        for text in terminals:
+            if text and text not in quoted:
+                problems.append(f"{path}:{block.line}: the grammar lacks the terminal \"{text}\"")
+        for text in sorted(quoted - set(terminals)):
+            problems.append(f"{path}:{block.line}: the grammar quotes \"{text}\", which is no terminal")
+
+
 def collapse(text):
     return " ".join(text.split())
 
@@ -364,8 +392,11 @@ def main(argv):
     problems = []
     texts = source_texts(root)
     signatures = []
+    terminals = terminal_texts(root)
     for path in guides:
-        examples, messages = group(path, read_blocks(path), problems)
+        blocks = read_blocks(path)
+        check_grammar(path, blocks, terminals, problems)
+        examples, messages = group(path, [b for b in blocks if b.kind != "ebnf"], problems)
         if show:
             for example in examples:
                 stdout, _, dumps, _ = run(binary, example)
