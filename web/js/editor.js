@@ -26,15 +26,16 @@
   // Draws the text with the current marks (ranges of character indexes).
   function renderBackdrop() {
     const text = area.value;
-    const sorted = marks.filter((m) => m.end > m.start).sort((a, b) => a.start - b.start);
+    const sorted = marks.filter((m) => m.end >= m.start).sort((a, b) => a.start - b.start);
     backdrop.textContent = "";
     let at = 0;
     for (const m of sorted) {
       const start = Math.max(m.start, at);
-      if (start >= m.end) continue;
+      if (start > m.end || (start === m.end && m.start < at)) continue;
       backdrop.append(text.slice(at, start));
       const mark = document.createElement("mark");
-      if (m.kind) mark.className = m.kind;
+      // An empty range (the end of the text) is drawn as a thin bar.
+      mark.className = (m.kind || "") + (start === m.end ? " empty" : "");
       mark.textContent = text.slice(start, m.end);
       backdrop.append(mark);
       at = m.end;
