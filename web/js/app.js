@@ -38,8 +38,15 @@
       $("pane-" + tab.dataset.pane).hidden = !on;
       if (on && focus) tab.focus();
     }
-    const p = PT.panes[name];
-    if (p && p.activate) p.activate();
+    draw(name);
+  }
+  // A pane draws the run it was given when it is first seen.
+  const drawn = {};
+  function draw(name) {
+    if (!current || drawn[name] === current) return;
+    drawn[name] = current;
+    PT.panes[name].show(current);
+    if (PT.panes[name].activate) PT.panes[name].activate();
   }
   tabs.forEach((tab, i) => {
     tab.addEventListener("click", () => selectPane(tab.dataset.pane));
@@ -75,7 +82,8 @@
   // ---- Showing a run
   function show(run) {
     current = run;
-    for (const name of Object.keys(PT.panes)) PT.panes[name].show(run);
+    draw("console"); // the console and the exit status are always up to date
+    draw(pane);
     PT.highlightSource([], false);
     if (PT.errorRange()) PT.editor.reveal(PT.errorRange().start);
   }

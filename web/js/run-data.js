@@ -66,14 +66,25 @@
       this.native = native;
       this.ms = ms;
       this.dumps = dumps;
-      this.text = {};
-      for (const d of PT.dumpFiles) this.text[d.key] = dumps[d.key] ? d.decoder.decode(dumps[d.key]) : null;
-      this.lexemes = this.text.Lexem !== null ? parseLexemes(this.text.Lexem) : [];
-      this.identifiers = this.text.VAR !== null ? parseNumbered(this.text.VAR) : [];
-      this.constants = this.text.Const !== null ? parseNumbered(this.text.Const) : [];
-      this.listing = this.text.code !== null ? parseListing(this.text.code) : [];
-      this.steps = this.text.store !== null ? parseStoreLog(this.text.store) : [];
+      this.cache = {};
     }
+    // Decoded dumps and their rows are made when a pane first asks for them.
+    lazy(name, make) {
+      if (!(name in this.cache)) this.cache[name] = make();
+      return this.cache[name];
+    }
+    get text() {
+      return this.lazy("text", () => {
+        const text = {};
+        for (const d of PT.dumpFiles) text[d.key] = this.dumps[d.key] ? d.decoder.decode(this.dumps[d.key]) : null;
+        return text;
+      });
+    }
+    get lexemes() { return this.lazy("lexemes", () => (this.text.Lexem !== null ? parseLexemes(this.text.Lexem) : [])); }
+    get identifiers() { return this.lazy("identifiers", () => (this.text.VAR !== null ? parseNumbered(this.text.VAR) : [])); }
+    get constants() { return this.lazy("constants", () => (this.text.Const !== null ? parseNumbered(this.text.Const) : [])); }
+    get listing() { return this.lazy("listing", () => (this.text.code !== null ? parseListing(this.text.code) : [])); }
+    get steps() { return this.lazy("steps", () => (this.text.store !== null ? parseStoreLog(this.text.store) : [])); }
     static fromEngine(result, source) {
       const p = result.parts;
       const dumps = {};
