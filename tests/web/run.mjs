@@ -251,6 +251,26 @@ try {
     expectEqual(await page.textContent("#console"), utf8.decode(native.stdout), "a run after Stop");
   });
 
+  await check("a native run's output/ files and source open in the same panes", async () => {
+    const source = readFileSync(join(root, "examples", "powers.txt"));
+    const native = runNative(binary, source, Buffer.alloc(0));
+    const files = [{ name: "powers.txt", mimeType: "text/plain", buffer: source }];
+    for (const [name, buffer] of Object.entries(native.files)) files.push({ name, mimeType: "text/plain", buffer });
+    await page.setInputFiles("#open-native", files);
+    await page.waitForFunction(() => document.getElementById("run-state").textContent.includes("powers.txt"));
+    expectEqual(await page.inputValue("#editor"), source.toString("utf8"), "source in the editor");
+    await page.click("#tab-lexemes");
+    const lexemes = utf8.decode(native.files[dumpFiles.Lexem]).split("\r\n").filter((l) => l).length;
+    expectEqual(await page.locator("#lexeme-table tbody tr").count(), lexemes, "lexeme rows");
+    await page.locator("#lexeme-table tbody tr").nth(2).hover();
+    expectEqual(await page.textContent("#backdrop mark"), await page.textContent("#lexeme-table tbody tr:nth-child(3) td:nth-child(2)"), "row lights its lexeme");
+    await page.click("#tab-dumps");
+    expectEqual(await page.textContent("#dump-store"), cp1251.decode(native.files[dumpFiles.store]), "store log shown");
+    await page.click("#tab-parse");
+    const steps = logSteps(cp1251.decode(native.files[dumpFiles.store])).length;
+    expectEqual(await page.textContent("#step-count"), `Шаг 1 из ${steps}`, "stepper over the native log");
+  });
+
   await check("the language switch", async () => {
     await page.click('[data-lang="en"]');
     expectEqual(await page.textContent("#run"), "Run", "English");
