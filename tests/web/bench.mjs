@@ -34,6 +34,15 @@ try {
   const p = await browser.context.newPage();
   await p.goto(pathToFileURL(resolve(site, "index.html")).href);
   await p.waitForFunction(() => window.PT && window.PT.run);
+  // Every example, from the click on Run to the panes drawn.
+  for (const name of await p.$$eval("#examples option", (os) => os.map((o) => o.value).filter((v) => v))) {
+    await p.selectOption("#examples", name);
+    await p.evaluate(() => { document.body.dataset.state = ""; });
+    const began = Date.now();
+    await p.click("#run");
+    await p.waitForFunction(() => document.body.dataset.state === "done");
+    console.log(`example ${name}: ${Date.now() - began} ms in the page (${await p.textContent("#run-state")})`);
+  }
   await p.evaluate((text) => { PT.editor.text = text; document.getElementById("input").value = ""; }, source.toString("utf8"));
   for (let i = 0; i < runs; ++i) {
     await p.evaluate(() => { document.body.dataset.state = ""; });

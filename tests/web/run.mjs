@@ -155,6 +155,9 @@ try {
         const last = steps[steps.length - 1];
         expectEqual((await chips(page, "store-before")).join(" "), words(last.before).join(" "), "store before");
         expectEqual((await chips(page, "store-after")).join(" "), words(last.after).join(" "), "store after");
+        // The last expansion is Z0's, at the end-of-text lexeme (the last of Lexem.txt).
+        const lexemes = utf8.decode(native.files[dumpFiles.Lexem]).split("\r\n").filter((l) => l).length;
+        expect((await page.textContent("#step-reading")).startsWith(`#${lexemes - 1} `), "reading the end of text");
         await page.keyboard.press("ArrowLeft");
         expectEqual(await page.textContent("#step-count"), `Шаг ${steps.length - 1} из ${steps.length}`, "arrow key");
         const previous = steps[steps.length - 2];
