@@ -12,7 +12,7 @@
 CInterpreter::CInterpreter() : input_(&std::cin) { spare_values_.Grow(kSpareValues); }
 
 void CInterpreter::Run(CProgram* program) {
-    if (program == nullptr) throw CText("не верно: CProgram * _program == NULL  \r\n "_cp).Duplicate();
+    if (program == nullptr) throw CFailure("не верно: CProgram * _program == NULL  \r\n "_cp);
     program_ = program;
     failed_element_ = -1;
     operand_stack.Clear();
@@ -34,7 +34,7 @@ void CInterpreter::Run(CProgram* program) {
     message += " function = ";
     message += function_stack.count;
     message += " \r\n";
-    throw message.Duplicate();
+    throw CFailure(message);
 }
 
 template <bool kBounded>
@@ -44,10 +44,10 @@ void CInterpreter::Execute() {
     std::int64_t steps_left = step_limit_;
     for (std::int32_t pc = 0; pc < code.count; ++pc) {
         if constexpr (kBounded) {
-            if (steps_left-- == 0) throw CText("CInterpreter : превышено допустимое число шагов"_cp).Duplicate();
+            if (steps_left-- == 0) throw CFailure("CInterpreter : превышено допустимое число шагов"_cp);
         }
         switch (steps[pc]) {
-#define POLYTRAN_OPERATION_CASE(op, word, listing, item_word, item_value) \
+#define POLYTRAN_OPERATION_CASE(op, ...) \
     case static_cast<std::uint8_t>(Operation::op):                       \
         op(pc);                                                          \
         break;
@@ -82,7 +82,7 @@ void CInterpreter::Execute() {
 
 void CInterpreter::RunElement(std::int32_t& pc) {
     switch (program_->code.items[pc]->operation) {
-#define POLYTRAN_OPERATION_CASE(op, word, listing, item_word, item_value) \
+#define POLYTRAN_OPERATION_CASE(op, ...) \
     case Operation::op:                                                  \
         op(pc);                                                          \
         break;
@@ -112,12 +112,11 @@ void CInterpreter::Fail(const char* message, std::int32_t pc) const {
     failed_element_ = pc;
     CText text(message);
     text += DescribePosition(pc);
-    throw text.Duplicate();
+    throw CFailure(text);
 }
 
-void CInterpreter::ExtendDivisionFailure(char* caught, std::int32_t pc) const {
-    std::unique_ptr<char[]> owned(caught);
-    Fail(owned.get(), pc);
+void CInterpreter::ExtendDivisionFailure(const CFailure& caught, std::int32_t pc) const {
+    Fail(caught.Message(), pc);
 }
 
 void CInterpreter::Recycle(CPolynomial* value) noexcept {
@@ -141,16 +140,10 @@ CInterpreter::CValue CInterpreter::CopyValue(const CPolynomial& value) {
     return copy;
 }
 
-void CInterpreter::Push(CValue value) {
-    operand_stack.Push(value.get());
-    value.release();
-}
+// The stores take what is pushed even when they cannot grow (CPtr_Array::Push).
+void CInterpreter::Push(CValue value) { operand_stack.Push(value.release()); }
 
-void CInterpreter::CreateVariable() {
-    CValue variable = NewValue();
-    variable_storage.Push(variable.get());
-    variable.release();
-}
+void CInterpreter::CreateVariable() { variable_storage.Push(NewValue().release()); }
 
 void CInterpreter::DropVariables(std::int64_t n) {
     for (; n > 0 && variable_storage.count > 0; --n) Recycle(variable_storage.PopLast());
@@ -218,7 +211,7 @@ void CInterpreter::ApplyArithmetic(std::int32_t op_pc, CPolynomial& left, const 
             } else {
                 left %= right;
             }
-        } catch (char* caught) {
+        } catch (const CFailure& caught) {
             ExtendDivisionFailure(caught, op_pc);
         }
         break;
@@ -386,7 +379,7 @@ void CInterpreter::FDO_DeleteVar(std::int32_t& pc) {
 
 void CInterpreter::FDO_call_function(std::int32_t& pc) {
     const CFunction_Record* function = program_->functions.At(Element(pc).value);
-    if (function == nullptr) throw CText(" FDO_call_function ").Duplicate();
+    if (function == nullptr) throw CFailure(" FDO_call_function ");
     // A recursion without end would otherwise take all the memory there is.
     if (function_stack.count >= kMaxCallDepth) {
         Fail("FDO_call_function : слишком много вложенных вызовов (4194304)"_cp, pc);
@@ -400,7 +393,7 @@ void CInterpreter::FDO_call_function(std::int32_t& pc) {
     frame->return_index = pc;
     function_stack.Push(frame);
     if (function->start < 0 || function->start >= program_->code.count) {
-        throw CText(" FDO_call_function ").Duplicate();
+        throw CFailure(" FDO_call_function ");
     }
     pc = function->start - 1;
 }
@@ -424,7 +417,7 @@ void CInterpreter::FDO_end_function(std::int32_t& pc) {
 
 void CInterpreter::FDO_get_result(std::int32_t& pc) {
     const CFunction_Record* frame = function_stack.At(function_stack.count - 1);
-    if (frame == nullptr) throw DescribePosition(pc).Duplicate();
+    if (frame == nullptr) throw CFailure(DescribePosition(pc));
     for (std::int32_t depth = frame->parameter_count - 1; depth >= 0; --depth) {
         const CPolynomial* variable = Variable(depth);
         if (variable == nullptr) Fail("FDO_write : такой переменной не существеут"_cp, pc);

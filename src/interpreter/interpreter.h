@@ -12,9 +12,10 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/failure.h"
 #include "foundation/ptr_array.h"
 #include "foundation/text.h"
-#include "interpreter/code_element.h"
+#include "language/code_element.h"
 #include "polynomial/polynomial.h"
 #include "program/function_record.h"
 #include "program/program.h"
@@ -33,8 +34,8 @@ public:
     CInterpreter(const CInterpreter&) = delete;
     CInterpreter& operator=(const CInterpreter&) = delete;
 
-    // Executes the code table of program from index 0.  Throws a newly
-    // allocated code page 1251 message when the run fails.
+    // Executes the code table of program from index 0.  Throws a CFailure
+    // when the run fails.
     void Run(CProgram* program);
 
     // "\n на коде: " followed by the lexeme line, the element name and the
@@ -52,7 +53,7 @@ public:
     void SetStepLimit(std::int64_t limit) { step_limit_ = limit; }
 
     // The 29 operations, in slot order (see POLYTRAN_OPERATIONS).
-#define POLYTRAN_OPERATION_DECLARE(op, word, listing, item_word, item_value) void op(std::int32_t& pc);
+#define POLYTRAN_OPERATION_DECLARE(op, ...) void op(std::int32_t& pc);
     POLYTRAN_OPERATIONS(POLYTRAN_OPERATION_DECLARE)
 #undef POLYTRAN_OPERATION_DECLARE
 
@@ -144,5 +145,5 @@ private:
     // The comparison element pc: pushes [1 x^0] when it holds, [] otherwise.
     void Compare(std::int32_t pc, const char* empty_message);
     // Rethrows a division failure with the position text of element pc.
-    [[noreturn]] void ExtendDivisionFailure(char* caught, std::int32_t pc) const;
+    [[noreturn]] void ExtendDivisionFailure(const CFailure& caught, std::int32_t pc) const;
 };

@@ -4,7 +4,7 @@
 // They carry the statement context a0..a7 (O2 also a8, the false label).  A
 // block is opened where the production holding its "{" is expanded and closed
 // when its "}" is the lookahead, before the "}" is matched.
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 #include "parser/lexeme_creator.h"
 
 using namespace terminal;

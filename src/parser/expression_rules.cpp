@@ -5,7 +5,7 @@
 // "*" (1) or "/" (2), ad pending "+" (1) or "-" (2).  There is no nonterminal
 // per precedence level: the tail after each operand emits the waiting
 // operators that the next operator releases.
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 #include "parser/lexeme_creator.h"
 
 using namespace terminal;
@@ -60,7 +60,7 @@ bool CLexeme_Creator::Operand(std::int32_t lookahead, const ExpressionFamily& fa
         operand.Match(kIdentifier).Emit(FDO_write, FindVariable(index));
         break;
     default:
-        Fail(0);
+        Fail();
     }
     for (std::int32_t k = a[0]; k > 0; --k) operand.Emit(FDO_unarMinus);
     (this->*family.tail)();
@@ -69,7 +69,7 @@ bool CLexeme_Creator::Operand(std::int32_t lookahead, const ExpressionFamily& fa
 
 bool CLexeme_Creator::CloseParenthesis(std::int32_t lookahead, const ExpressionFamily& family) {
     const Attributes a = TopAttributes();
-    if (lookahead != kCloseParen) Fail(0);
+    if (lookahead != kCloseParen) Fail();
     Production close = Produce();
     close.Match(kCloseParen);
     for (std::int32_t k = a[0]; k > 0; --k) close.Emit(FDO_unarMinus);

@@ -4,7 +4,7 @@
 
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 
 namespace {
 
@@ -63,14 +63,14 @@ void CLexeme_Creator::Run(CProgram* program, bool debug) {
     try {
         // The lexical analyzer always ends the table with the end of text; a
         // table without any lexeme is refused like one that ends too early.
-        if (lexemes.count == 0) throw CText("не найден конец лексем \\0 \r\n "_cp).Duplicate();
+        if (lexemes.count == 0) Fail(EParseError::kLexemesEnd);
         for (;;) {
             const bool more = Step(lexemes.At(current_)->code);
             ReleaseTop();
             if (!more) break;
             top_item_.reset(PopStore());
-            if (!top_item_) throw CText(" магазин пуст "_cp).Duplicate();
-            if (current_ >= lexemes.count) throw CText("не найден конец лексем \\0 \r\n "_cp).Duplicate();
+            if (!top_item_) Fail(EParseError::kEmptyStore);
+            if (current_ >= lexemes.count) Fail(EParseError::kLexemesEnd);
             const auto percent =
                 static_cast<std::int32_t>((static_cast<std::int64_t>(current_) + 1) * 100 / lexemes.count);
             if (percent != last_percent) {
@@ -108,7 +108,8 @@ bool CLexeme_Creator::Step(std::int32_t lookahead) {
     const CStore_Item& item = *top_item_;
     switch (item.kind) {
     case ItemKind::kNonterminal: {
-        if (item.nonterminal >= Nonterminal::kCount) Fail(0);
+        if (item.nonterminal >= Nonterminal::kCount) Fail();
+        if (expansion_lexemes_ != nullptr) expansion_lexemes_->push_back(current_);
         if (debug_) {
             store_log_ += "было | "_cp;
             item.PrintItem(store_log_);
@@ -125,7 +126,7 @@ bool CLexeme_Creator::Step(std::int32_t lookahead) {
         return result;
     }
     case ItemKind::kTerminal:
-        if (item.terminal_code != lookahead) Fail(0);
+        if (item.terminal_code != lookahead) Fail();
         ++current_;
         return true;
     case ItemKind::kEmission: {
@@ -138,7 +139,7 @@ bool CLexeme_Creator::Step(std::int32_t lookahead) {
         return true;
     }
     }
-    Fail(0);
+    Fail();
 }
 
 bool CLexeme_Creator::Dispatch(Nonterminal nonterminal, std::int32_t lookahead) {
@@ -151,7 +152,7 @@ bool CLexeme_Creator::Dispatch(Nonterminal nonterminal, std::int32_t lookahead) 
     case Nonterminal::kCount:
         break;
     }
-    Fail(0);
+    Fail();
 }
 
 void CLexeme_Creator::ReleaseTop() {
@@ -210,7 +211,7 @@ CLexeme_Creator::Attributes CLexeme_Creator::TopAttributes() const {
     return attributes;
 }
 
-void CLexeme_Creator::Fail(std::int32_t code) const { throw ErrorText(code); }
+void CLexeme_Creator::Fail(EParseError error) const { throw CFailure(ErrorText(error)); }
 
 const CLexeme* CLexeme_Creator::FindLexemeAhead(std::int32_t ahead) const {
     const std::int64_t index = static_cast<std::int64_t>(current_) + ahead;
@@ -220,7 +221,7 @@ const CLexeme* CLexeme_Creator::FindLexemeAhead(std::int32_t ahead) const {
 
 const CLexeme& CLexeme_Creator::LexemeAhead(std::int32_t ahead) const {
     const CLexeme* lexeme = FindLexemeAhead(ahead);
-    if (lexeme == nullptr) Fail(0);
+    if (lexeme == nullptr) Fail();
     return *lexeme;
 }
 

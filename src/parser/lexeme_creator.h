@@ -15,21 +15,40 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/failure.h"
 #include "foundation/ptr_array.h"
 #include "foundation/text.h"
 #include "parser/store_item.h"
 #include "program/program.h"
 
+// The errors with which the parser refuses a program.  The first eight keep
+// the numbers by which the translator's documents know them.
+enum class EParseError : std::int32_t {
+    kUnexpectedLexeme = 0,       // the lexeme does not fit the store's top item
+    kScopeUnderflow = 1,         // a block closed that the scope stack does not hold
+    kUndeclaredVariable = 2,
+    kFunctionDeclaredTwice = 3,
+    kUndeclaredFunction = 4,     // not declared, declared otherwise, or defined twice
+    kVariableDeclaredTwice = 5,  // in the same block
+    kGotoOutsideFunction = 6,    // goto to a label of another function, or to no label
+    kUndefinedFunction = 100,    // declared but never defined ("unknown error")
+    kMainDeclared,               // "init main"
+    kSecondMain,
+    kNoMain,
+    kEmptyStore,                 // the store ran out before the end of text
+    kLexemesEnd,                 // the lexeme table ran out before the end of text
+};
+
 class CLexeme_Creator {
 public:
     CLexeme_Creator();
-    virtual ~CLexeme_Creator();
+    ~CLexeme_Creator();
     CLexeme_Creator(const CLexeme_Creator&) = delete;
     CLexeme_Creator& operator=(const CLexeme_Creator&) = delete;
 
     // Parses and translates the program; with debug the store log and the code
-    // listing are written into the folder "output".  Throws a newly allocated
-    // code page 1251 message when the program is refused.
+    // listing are written into the folder "output".  Throws a CFailure when
+    // the program is refused.
     void Run(CProgram* program, bool debug);
 
     // Empties every table of the parser and of the program's code, and lays
@@ -40,21 +59,19 @@ public:
     // Appends every store item from the top down, each followed by a blank, then "\n".
     CText& PrintStore(CText& text);
 
-    // The composed message of an error code (0 to 6; any other is "unknown"),
-    // newly allocated for throwing.
-    char* ErrorText(std::int32_t code) const;
+    // The message of an error, composed at the current lexeme: the one place
+    // where the parser's error texts are written.
+    CText ErrorText(EParseError error) const;
 
     // Scope stack: identifier indexes of declared variables and block marks (-1).
-    void DeclareVariable(std::int32_t index);   // -1 opens a block; error 5 on a second declaration
-    std::int32_t CloseBlock();                  // variables of the innermost block; error 1
-    std::int32_t FindVariable(std::int32_t index) const; // depth, 0 for the last created; error 2
+    void DeclareVariable(std::int32_t index);   // -1 opens a block; kVariableDeclaredTwice
+    std::int32_t CloseBlock();                  // variables of the innermost block; kScopeUnderflow
+    std::int32_t FindVariable(std::int32_t index) const; // depth, 0 for the last created; kUndeclaredVariable
 
     // Function table: functions are known by name and parameter count.
-    void DeclareFunction(std::int32_t name, std::int32_t parameter_count);   // error 3
-    void DefineFunction(std::int32_t name, std::int32_t parameter_count, std::int32_t start); // error 4
-    std::int32_t FindFunction(std::int32_t name, std::int32_t parameter_count) const;        // error 4
-    // First record from first on with the pattern's name, count and defined flag; -1 if none.
-    std::int32_t FindFunctionRecord(std::int32_t first, const CFunction_Record& pattern) const;
+    void DeclareFunction(std::int32_t name, std::int32_t parameter_count); // kFunctionDeclaredTwice
+    void DefineFunction(std::int32_t name, std::int32_t parameter_count, std::int32_t start); // kUndeclaredFunction
+    std::int32_t FindFunction(std::int32_t name, std::int32_t parameter_count) const;        // kUndeclaredFunction
 
     // Enters "LocalVar_<k>" as identifier k and returns k.
     std::int32_t NewLocalVariable();
@@ -62,22 +79,24 @@ public:
     // The final passes over the code table, in the order Run calls them.
     void ResolveUserLabels();
     void ResolveGeneratedLabels();
-    void ComputeJumpAdjustments(); // error 6
-    void ResolveFunctionStarts();  // code 100
+    void ComputeJumpAdjustments(); // kGotoOutsideFunction
+    void ResolveFunctionStarts();  // kUndefinedFunction
 
     const CText& StoreLog() const { return store_log_; }
+    // With a list given, every expansion adds the current lexeme index to it
+    // (one entry per line pair of the store log); off when null.
+    void RecordExpansions(std::vector<std::int32_t>* lexemes) { expansion_lexemes_ = lexemes; }
     const CPtr_Array<CFunction_Record>& FunctionTable() const { return functions_; }
     std::int32_t CurrentLexeme() const { return current_; }
     std::int32_t StoreSize() const { return store_.count; }
 
-protected:
+private:
     // One handler per nonterminal, named like it; each chooses the production
     // for the lookahead and lays it out with Produce().
-#define POLYTRAN_NONTERMINAL_HANDLER(name) virtual bool name(std::int32_t lookahead);
+#define POLYTRAN_NONTERMINAL_HANDLER(name) bool name(std::int32_t lookahead);
     POLYTRAN_NONTERMINALS(POLYTRAN_NONTERMINAL_HANDLER)
 #undef POLYTRAN_NONTERMINAL_HANDLER
 
-private:
     // The attributes of the item being expanded, as a value to build on.
     struct Attributes {
         std::int32_t values[CStore_Item::kMaxAttributes] = {};
@@ -111,9 +130,11 @@ private:
     void PushProduction();
 
     Attributes TopAttributes() const;
-    // Fails with error code (thrown message).
-    [[noreturn]] void Fail(std::int32_t code) const;
-    // The lexeme `ahead` places after the current one; error 0 when the table ends before it.
+    // Appends the line of lexeme j for an error text.
+    void AppendLexemeLine(CText& text, std::int64_t j) const;
+    // Refuses the program: throws the failure with ErrorText(error).
+    [[noreturn]] void Fail(EParseError error = EParseError::kUnexpectedLexeme) const;
+    // The lexeme `ahead` places after the current one; kUnexpectedLexeme when the table ends before it.
     const CLexeme& LexemeAhead(std::int32_t ahead) const;
     // The same, or null when the table ends before it.
     const CLexeme* FindLexemeAhead(std::int32_t ahead) const;
@@ -164,6 +185,7 @@ private:
     std::int32_t label_counter_ = -1;
     CText store_log_;
     bool debug_ = false;
+    std::vector<std::int32_t>* expansion_lexemes_ = nullptr;
 
     std::vector<ScopeEntry> scope_;
     std::int32_t scope_variables_ = 0;       // variable entries on the scope stack

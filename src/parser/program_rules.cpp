@@ -2,7 +2,7 @@
 // of a declaration), R1 (parameters and body of a definition), F (end of the
 // parameter block) and R2 (arguments of a call).
 #include "foundation/cp1251.h"
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 #include "parser/lexeme_creator.h"
 
 using namespace terminal;
@@ -11,7 +11,7 @@ using enum Operation;
 bool CLexeme_Creator::Z0(std::int32_t lookahead) {
     // Z0 -> (end of text): the parse is complete; the end-of-text lexeme stays current.
     if (lookahead == kEndOfText) return false;
-    Fail(0);
+    Fail();
 }
 
 // S attributes: a0 main seen, a1 main label.
@@ -20,7 +20,7 @@ bool CLexeme_Creator::S(std::int32_t lookahead) {
     switch (lookahead) {
     case kInit: {
         const CLexeme& next = LexemeAhead(1);
-        if (next.code == kMain) throw CText("\n\rфункцию main не нужно еще раз инициализировать \n\r"_cp).Duplicate();
+        if (next.code == kMain) Fail(EParseError::kMainDeclared);
         const std::int32_t f = next.index;
         // S -> "init" ID "(" R[f 1] ")" ";" S[a0 a1]
         Produce().Match(kInit).Match(kIdentifier).Match(kOpenParen).Expand(Nonterminal::R, {f, 1})
@@ -32,7 +32,7 @@ bool CLexeme_Creator::S(std::int32_t lookahead) {
         const CLexeme& next = LexemeAhead(1);
         if (next.code == kMain) {
             const std::int32_t l1 = NewLabel();
-            if (a[0] == 1) throw CText("\n\rнаедена более чем одна функция main \n\r"_cp).Duplicate();
+            if (a[0] == 1) Fail(EParseError::kSecondMain);
             top_item_->attributes[0] = 1;
             DeclareVariable(-1);
             // S -> {start_function L1} {label a1} "void" "main" "{" O[0 0 0 0 0 L1 0 0] {label L1} {end_function 0} S[1 a1]
@@ -54,7 +54,7 @@ bool CLexeme_Creator::S(std::int32_t lookahead) {
                 .Expand(Nonterminal::R1, {f, 1, l2, l1}).Expand(Nonterminal::S, {a[0], a[1]});
             return true;
         }
-        Fail(0);
+        Fail();
     }
     case kStop:
         // S -> "stop" {stop 0}
@@ -62,17 +62,17 @@ bool CLexeme_Creator::S(std::int32_t lookahead) {
         return true;
     case kEndOfText:
         // S -> (end of text), once the main function has been seen
-        if (a[0] == 0) throw CText("\n\rне найдена функция main \n\r"_cp).Duplicate();
+        if (a[0] == 0) Fail(EParseError::kNoMain);
         return true;
     default:
-        Fail(0);
+        Fail();
     }
 }
 
 // R attributes: f the function's name, n the parameters so far.
 bool CLexeme_Creator::R(std::int32_t lookahead) {
     const Attributes a = TopAttributes();
-    if (lookahead != kNew) Fail(0);
+    if (lookahead != kNew) Fail();
     const CLexeme* next = FindLexemeAhead(1);
     if (next != nullptr && next->code == kComma) {
         // R -> "new" "," R[f n+1]
@@ -108,7 +108,7 @@ bool CLexeme_Creator::R1(std::int32_t lookahead) {
             .Emit(FDO_label, a[3]).Emit(FDO_get_result, 0).Expand(Nonterminal::F).Emit(FDO_end_function, 0);
         return true;
     default:
-        Fail(0);
+        Fail();
     }
 }
 
@@ -140,6 +140,6 @@ bool CLexeme_Creator::R2(std::int32_t lookahead) {
         return true;
     }
     default:
-        Fail(0);
+        Fail();
     }
 }

@@ -2,7 +2,7 @@
 //
 // K carries the statement context a0..a7: try flag, catch label, switch flag,
 // break label, declaration count, return label and two unused positions.
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 #include "parser/lexeme_creator.h"
 
 using namespace terminal;
@@ -84,7 +84,7 @@ bool CLexeme_Creator::K(std::int32_t lookahead) {
         return true;
     }
     case kBreak:
-        if (a[2] != 1) Fail(0);
+        if (a[2] != 1) Fail();
         // K -> "break" {jmp_var a3} ";"   (leaving blocks deletes their variables)
         Produce().Match(kBreak).Emit(FDO_jmp_var, a[3]).Match(kSemicolon);
         return true;
@@ -99,7 +99,7 @@ bool CLexeme_Creator::K(std::int32_t lookahead) {
         return true;
     }
     case kThrow:
-        if (a[0] != 1) Fail(0);
+        if (a[0] != 1) Fail();
         // K -> "throw" {jmp_var a1} ";"
         Produce().Match(kThrow).Emit(FDO_jmp_var, a[1]).Match(kSemicolon);
         return true;
@@ -121,6 +121,6 @@ bool CLexeme_Creator::K(std::int32_t lookahead) {
         Produce().Match(kStop).Emit(FDO_stop, 0);
         return true;
     default:
-        Fail(0);
+        Fail();
     }
 }

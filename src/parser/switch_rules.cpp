@@ -4,7 +4,7 @@
 // a8 the end label, a9 the hidden switch variable, a10 the next-test label
 // and a11 the default label.  The switch statement opened a block for the
 // hidden variable; the body's "}" closes it.
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 #include "parser/lexeme_creator.h"
 
 using namespace terminal;

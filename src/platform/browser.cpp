@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/browser.h"
@@ -27,6 +28,10 @@ std::string& Output() {
 
 } // namespace
 
+void PrepareProcess() {}
+
+void RestoreConsole() {}
+
 Attribute CurrentAttribute() { return 0x07; }
 
 void SetTextAttribute(Attribute) {}
@@ -43,6 +48,17 @@ void WriteConsoleText(const char* cp866, std::size_t n) {
 }
 
 void Flush() {}
+
+int OutputError() { return 0; } // the page's buffer takes every write
+
+bool IsBrokenPipe(int) { return false; }
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+void WriteError(const std::string& utf8) { std::fwrite(utf8.data(), 1, utf8.size(), stderr); }
+
+// As on POSIX: the page runs a program the way the POSIX build runs it.
+const char* RefusedNameCharacters() { return "*?\"<>|"; }
 
 std::FILE* OpenFile(const char* name, const char* mode) {
     std::string path(name);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "foundation/failure.h"
 #include "foundation/text.h"
 
 namespace {
@@ -32,7 +33,7 @@ CTerm* NewTerm(CTerm* next, std::int32_t exponent, std::int32_t coefficient) {
 
 void FreeTerm(CTerm* term) { term_storage::Free(term); }
 
-[[noreturn]] void Fail(const char* message) { throw CText(message).Duplicate(); }
+[[noreturn]] void Fail(const char* message) { throw CFailure(message); }
 
 // A polynomial holds at most this many terms; past it the operation fails
 // with a message instead of exhausting the memory.
@@ -389,7 +390,7 @@ namespace {
     message += " / ";
     divisor.Print(message);
     message += " делить на ноль нельзя\n\r "_cp;
-    throw message.Duplicate();
+    throw CFailure(message);
 }
 
 // The quotient's terms come by falling exponent of the remainder; k = E - dE

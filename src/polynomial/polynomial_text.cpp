@@ -2,6 +2,7 @@
 // reading ("[3x^2-1x^0]").
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
+#include "foundation/failure.h"
 #include "foundation/text.h"
 #include "polynomial/polynomial.h"
 
@@ -37,7 +38,7 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-[[noreturn]] void FailReading(const char* message) { throw CText(message).Duplicate(); }
+[[noreturn]] void FailReading(const char* message) { throw CFailure(message); }
 
 // value * 10 + digit, wrapping in 32 bits.
 std::int32_t AccumulateDigit(std::int32_t value, char digit) {

@@ -10,7 +10,7 @@
 //   code              per code element, [lexeme, jump target or -1]
 //   partialStore      the store log part is what the parser had logged up to
 //                     a failure (the native build writes no log then)
-#include "web/playground.h"
+#include "playground.h"
 
 #include <memory>
 #include <new>
@@ -20,6 +20,7 @@
 
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
+#include "foundation/failure.h"
 #include "foundation/text.h"
 #include "interpreter/interpreter.h"
 #include "lexer/lexical_analyzer.h"
@@ -36,6 +37,17 @@ constexpr const char* kDumpFiles[] = {"output\\VAR.txt", "output\\Const.txt", "o
                                       "output\\магазин.txt", "output\\обратная польская запись.txt"};
 
 enum class Stage : std::int32_t { kAccept, kLoad, kLexical, kTranslation, kRun };
+
+Stage StageOf(EStage stage) {
+    switch (stage) {
+    case EStage::kLoad: return Stage::kLoad;
+    case EStage::kLexical: return Stage::kLexical;
+    case EStage::kTranslation: return Stage::kTranslation;
+    case EStage::kUnknown:
+    case EStage::kRun: return Stage::kRun;
+    }
+    return Stage::kRun;
+}
 
 const char* StageName(Stage stage) {
     switch (stage) {
@@ -60,23 +72,9 @@ std::int32_t ExitStatus(Stage stage) {
     return 4;
 }
 
-// The parser, noting which lexeme it is reading at every expansion.
-class CRecording_Creator : public CLexeme_Creator {
-public:
-    std::vector<std::int32_t> expansions;
-
-protected:
-#define POLYTRAN_RECORDING_HANDLER(name)            \
-    bool name(std::int32_t lookahead) override {    \
-        expansions.push_back(CurrentLexeme());      \
-        return CLexeme_Creator::name(lookahead);    \
-    }
-    POLYTRAN_NONTERMINALS(POLYTRAN_RECORDING_HANDLER)
-#undef POLYTRAN_RECORDING_HANDLER
-};
-
 CLexical_Analyzer g_lexical_analyzer;
-CRecording_Creator g_lexeme_creator;
+CLexeme_Creator g_lexeme_creator;
+std::vector<std::int32_t> g_expansions; // per store-log line pair, the lexeme being read
 CInterpreter g_interpreter;
 CConsole g_console;
 
@@ -105,7 +103,8 @@ void RunStages(CProgram& program, const std::string& input, Stage& stage) {
     g_lexical_analyzer.Run(&program, kDebug);
     console::Write("CLexical_Analyzer Accept\n");
     stage = Stage::kTranslation;
-    g_lexeme_creator.expansions.clear();
+    g_expansions.clear();
+    g_lexeme_creator.RecordExpansions(&g_expansions);
     g_lexeme_creator.Run(&program, kDebug);
     console::Write("CLexeme_Creator Accept\n");
     console::Write("Press any key for Debug Start\n");
@@ -182,7 +181,7 @@ std::string SideChannel(Stage stage, const CProgram* program, const Failure& fai
     const bool parsed = stage != Stage::kLexical && stage != Stage::kLoad;
     if (parsed) {
         const char* separator = "";
-        for (std::int32_t lexeme : g_lexeme_creator.expansions) {
+        for (std::int32_t lexeme : g_expansions) {
             json += separator;
             AppendNumber(json, lexeme);
             separator = ",";
@@ -245,9 +244,9 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
     try {
         program->source.Assign(source, 0, source_length);
         RunStages(*program, typed, stage);
-    } catch (char* message) { // the one catch of a failure's text
-        ShowFailure(message);
-        delete[] message;
+    } catch (const CFailure& failure) { // the one catch of a failure
+        if (failure.Stage() != EStage::kUnknown) stage = StageOf(failure.Stage());
+        ShowFailure(failure.Message());
     } catch (const std::bad_alloc&) {
         // What took the memory goes first, as in the driver.
         program.reset();

@@ -120,3 +120,27 @@ TEST_F(PtrArrayTest, AssignCopiesTakesAStretch) {
     EXPECT_EQ(part.At(2)->value, 3);
     EXPECT_EQ(part.items[3], nullptr);
 }
+
+TEST_F(PtrArrayTest, ItemIsNotLostWhenTheArrayCannotGrow) {
+    // A growth step at the size limit makes the first growth fail, as running
+    // out of memory does, before anything is allocated.
+    for (bool owns : {true, false}) {
+        CPtr_Array<Tracked> array;
+        array.owns = owns;
+        array.growth_step = 0x7FFFFFFE;
+        Tracked* item = new Tracked(1);
+        bool failed = false;
+        try {
+            array.Push(item);
+        } catch (char* message) {
+            delete[] message;
+            failed = true;
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(array.count, 0);
+        // An owning array took the item and destroyed it; one that does not own
+        // its elements leaves it to the caller.
+        EXPECT_EQ(Tracked::alive, owns ? 0 : 1) << owns;
+        if (!owns) delete item;
+    }
+}

@@ -144,13 +144,6 @@ TEST(TextConcatenation, ResultHasLeftStepAndOneSparePlace) {
     EXPECT_EQ(result.growth_step, 7);
 }
 
-TEST(TextDuplicate, GivesAnOwnedZeroTerminatedCopy) {
-    std::unique_ptr<char[]> empty(CText().Duplicate());
-    EXPECT_EQ(empty[0], '\0');
-    std::unique_ptr<char[]> copy(CText("hi").Duplicate());
-    EXPECT_STREQ(copy.get(), "hi");
-}
-
 TEST(TextReverse, FromAPosition) {
     CText t("abcde");
     t.Reverse(1);

@@ -164,14 +164,22 @@ TEST(ParserErrors, ErrorTextsAtTheLastLexeme) {
     ASSERT_TRUE(t.accepted);
     const std::int32_t last = t.program.lexemes.count - 1;
     ASSERT_EQ(t.parser.CurrentLexeme(), last);
-    const char* texts[] = {"\r\nвнутренняя ошибка удоления переменных : \r\n"_cp, kUndeclaredVariable,
-                           kSecondDeclaration, kUndeclaredFunction, kVariableTwice};
-    for (std::int32_t code = 1; code <= 5; ++code) {
-        std::unique_ptr<char[]> text(t.parser.ErrorText(code));
-        EXPECT_EQ(std::string(text.get()), std::string(texts[code - 1]) + Line(t.program, last) + " \r\n\r\n") << code;
+    const std::pair<EParseError, const char*> positioned[] = {
+        {EParseError::kScopeUnderflow, "\r\nвнутренняя ошибка удоления переменных : \r\n"_cp},
+        {EParseError::kUndeclaredVariable, kUndeclaredVariable},
+        {EParseError::kFunctionDeclaredTwice, kSecondDeclaration},
+        {EParseError::kUndeclaredFunction, kUndeclaredFunction},
+        {EParseError::kVariableDeclaredTwice, kVariableTwice},
+    };
+    for (auto [error, text] : positioned) {
+        EXPECT_EQ(Str(t.parser.ErrorText(error)), std::string(text) + Line(t.program, last) + " \r\n\r\n")
+            << static_cast<int>(error);
     }
-    for (std::int32_t code : {6, 7, 100, -1}) {
-        std::unique_ptr<char[]> text(t.parser.ErrorText(code));
-        EXPECT_EQ(std::string(text.get()), code == 6 ? kOutsideFunction : kUnknown) << code;
-    }
+    const std::pair<EParseError, const char*> fixed[] = {
+        {EParseError::kGotoOutsideFunction, kOutsideFunction},
+        {EParseError::kUndefinedFunction, kUnknown},
+        {EParseError::kEmptyStore, " магазин пуст "_cp},
+        {EParseError::kLexemesEnd, "не найден конец лексем \\0 \r\n "_cp},
+    };
+    for (auto [error, text] : fixed) EXPECT_EQ(Str(t.parser.ErrorText(error)), text) << static_cast<int>(error);
 }

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "foundation/text.h"
-#include "interpreter/code_element.h"
-#include "lexer/terminals.h"
+#include "language/code_element.h"
+#include "language/terminals.h"
 #include "parser/lexeme_creator.h"
 #include "program/program.h"
 
@@ -103,9 +103,8 @@ struct Translation {
         try {
             parser.Run(&program, debug);
             accepted = true;
-        } catch (char* text) {
-            std::unique_ptr<char[]> owned(text);
-            message = text;
+        } catch (const CFailure& failure) {
+            message = failure.Message();
             accepted = false;
         }
         std::fflush(stdout);
