@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/failure.h"
 #include "foundation/ptr_array.h"
 
 namespace {
@@ -132,8 +133,7 @@ TEST_F(PtrArrayTest, ItemIsNotLostWhenTheArrayCannotGrow) {
         bool failed = false;
         try {
             array.Push(item);
-        } catch (char* message) {
-            delete[] message;
+        } catch (const CFailure&) {
             failed = true;
         }
         EXPECT_TRUE(failed);
