@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -82,6 +83,62 @@ bool FileSize(std::FILE* file, const char*, std::uint64_t& size) {
     size = static_cast<std::uint64_t>(st.st_size);
     return true;
 }
+
+// A pending file collects its bytes in memory (in temp_path_, which names no
+// file here) and writes the final name at once when it is committed.
+bool CPending_File::Open(const char* name, bool text) {
+    Abandon();
+    error_ = 0;
+    text_ = text;
+    path_ = name;
+    for (char& c : path_) {
+        if (c == '\\') c = '/';
+    }
+    const std::string folder = path_.substr(0, path_.rfind('/') + 1);
+    struct stat st {};
+    if (!folder.empty() && (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+        error_ = ENOENT;
+        return false;
+    }
+    handle_ = 0;
+    temp_path_.clear();
+    return true;
+}
+
+bool CPending_File::Write(const char* data, std::size_t n) {
+    if (handle_ < 0) {
+        if (error_ == 0) error_ = EBADF;
+        return false;
+    }
+    temp_path_.append(data, n);
+    return true;
+}
+
+bool CPending_File::Commit() {
+    if (handle_ < 0) {
+        if (error_ == 0) error_ = EBADF;
+        return false;
+    }
+    handle_ = -1;
+    std::FILE* file = std::fopen(path_.c_str(), "wb");
+    const bool written = file != nullptr && std::fwrite(temp_path_.data(), 1, temp_path_.size(), file) == temp_path_.size();
+    if (file != nullptr && std::fclose(file) != 0 && written) error_ = EIO;
+    temp_path_.clear();
+    if (!written) error_ = EIO;
+    return error_ == 0;
+}
+
+void CPending_File::Abandon() {
+    handle_ = -1;
+    temp_path_.clear();
+}
+
+void CPending_File::Discard() {
+    Abandon();
+    if (!path_.empty()) unlink(path_.c_str());
+}
+
+bool CPending_File::FolderMissing() const { return error_ == ENOENT; }
 
 namespace browser {
 
