@@ -14,6 +14,7 @@ CInterpreter::CInterpreter() : input_(&std::cin) { spare_values_.Grow(kSpareValu
 void CInterpreter::Run(CProgram* program) {
     if (program == nullptr) throw CFailure("не верно: CProgram * _program == NULL  \r\n "_cp);
     program_ = program;
+    failed_element_ = -1;
     operand_stack.Clear();
     variable_storage.Clear();
     function_stack.Clear();
@@ -108,6 +109,7 @@ CText CInterpreter::DescribePosition(std::int32_t pc) const {
 }
 
 void CInterpreter::Fail(const char* message, std::int32_t pc) const {
+    failed_element_ = pc;
     CText text(message);
     text += DescribePosition(pc);
     throw CFailure(text);

@@ -41,6 +41,8 @@ public:
     // "\n на коде: " followed by the lexeme line, the element name and the
     // index of element pc, or by "вышли за приделы кода" outside the code.
     CText DescribePosition(std::int32_t pc) const;
+    // The code index whose position the last failure of Run named; -1 if none.
+    std::int32_t FailedElement() const { return failed_element_; }
 
     // Where FDO_input reads from (standard input unless set otherwise).
     void SetInput(std::istream& input) { input_ = &input; }
@@ -60,6 +62,7 @@ private:
     std::istream* input_;
     std::int64_t step_limit_ = -1;
     bool fusion_ = true;
+    mutable std::int32_t failed_element_ = -1;
 
     // Fused units: short runs of elements that the parser lays out for an
     // assignment or a condition, executed as one step with the same effect

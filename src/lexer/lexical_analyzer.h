@@ -15,6 +15,9 @@ public:
     // Throws a CFailure on the first error.
     // With debug set, a successful run writes the three dumps into output/.
     void Run(CProgram* program, bool debug);
+    // The stretch of source that the last error names (positions as in its message).
+    std::int32_t ErrorStart() const { return start_; }
+    std::int32_t ErrorEnd() const { return position_; }
 
 private:
     using State = bool (CLexical_Analyzer::*)(char c);

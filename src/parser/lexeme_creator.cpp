@@ -109,6 +109,7 @@ bool CLexeme_Creator::Step(std::int32_t lookahead) {
     switch (item.kind) {
     case ItemKind::kNonterminal: {
         if (item.nonterminal >= Nonterminal::kCount) Fail();
+        if (expansion_lexemes_ != nullptr) expansion_lexemes_->push_back(current_);
         if (debug_) {
             store_log_ += "было | "_cp;
             item.PrintItem(store_log_);

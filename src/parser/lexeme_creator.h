@@ -83,6 +83,9 @@ public:
     void ResolveFunctionStarts();  // kUndefinedFunction
 
     const CText& StoreLog() const { return store_log_; }
+    // With a list given, every expansion adds the current lexeme index to it
+    // (one entry per line pair of the store log); off when null.
+    void RecordExpansions(std::vector<std::int32_t>* lexemes) { expansion_lexemes_ = lexemes; }
     const CPtr_Array<CFunction_Record>& FunctionTable() const { return functions_; }
     std::int32_t CurrentLexeme() const { return current_; }
     std::int32_t StoreSize() const { return store_.count; }
@@ -182,6 +185,7 @@ private:
     std::int32_t label_counter_ = -1;
     CText store_log_;
     bool debug_ = false;
+    std::vector<std::int32_t>* expansion_lexemes_ = nullptr;
 
     std::vector<ScopeEntry> scope_;
     std::int32_t scope_variables_ = 0;       // variable entries on the scope stack
