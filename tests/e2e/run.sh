@@ -21,6 +21,8 @@
 #                 stdout=terminal  a pseudo-terminal (script), keys fed to it
 #                 fifo=PATH        a FIFO is made at PATH before the run
 #                 folder=PATH      a folder is made at PATH before the run
+#                 file-size-limit=N  no file of the run grows past N KiB
+#                                  (ulimit -f), as on a small disk
 #                 posix-only=WHY   not run on other platforms, for reason WHY
 #
 # Cases that share a folder and differ only in data are rows of the table
@@ -210,7 +212,15 @@ read_settings() {
 run_program() {
   local work=$1 stdin=$2
   case "${settings[stdout]}" in
-    capture) launch "${args[@]}" < "$stdin" > "$work/.stdout" 2> "$work/.stderr" ;;
+    capture)
+      if [ -n "${settings[file-size-limit]:-}" ]; then
+        # Files of the run may not grow past the limit (a small disk, in
+        # effect); standard output goes through a pipe, which has no such limit.
+        (ulimit -f "${settings[file-size-limit]}" && launch "${args[@]}") < "$stdin" 2> "$work/.stderr" |
+          cat > "$work/.stdout"
+        return "${PIPESTATUS[0]}"
+      fi
+      launch "${args[@]}" < "$stdin" > "$work/.stdout" 2> "$work/.stderr" ;;
     full) launch "${args[@]}" < "$stdin" > /dev/full 2> "$work/.stderr" ;;
     closed) launch "${args[@]}" < "$stdin" 2> "$work/.stderr" >&- ;;
     pipe)
