@@ -38,6 +38,26 @@ const COperationFacts& FactsOf(const CCode_Element& element) { return *operation
 
 bool IsFunctionBoundary(const CCode_Element& element) { return FactsOf(element).kind == EOperationKind::kBoundary; }
 
+// Over the elements before index j: created minus deleted variables, and
+// the number of function starts and ends.
+struct PrefixCounts {
+    std::vector<std::int64_t> variables;
+    std::vector<std::int32_t> boundaries;
+
+    explicit PrefixCounts(const CPtr_Array<CCode_Element>& code)
+        : variables(static_cast<std::size_t>(code.count) + 1, 0),
+          boundaries(static_cast<std::size_t>(code.count) + 1, 0) {
+        for (std::int32_t j = 0; j < code.count; ++j) {
+            const CCode_Element& element = *code.items[j];
+            std::int64_t change = 0;
+            if (element.operation == Operation::FDO_CreateVar) change = 1;
+            if (element.operation == Operation::FDO_DeleteVar) change = -static_cast<std::int64_t>(element.value);
+            variables[j + 1] = variables[j] + change;
+            boundaries[j + 1] = boundaries[j] + (IsFunctionBoundary(element) ? 1 : 0);
+        }
+    }
+};
+
 } // namespace
 
 // User labels are the identifier indexes (0 or more), generated ones -2, -3, ...
@@ -54,18 +74,9 @@ void CLexeme_Creator::ResolveGeneratedLabels() {
 void CLexeme_Creator::ComputeJumpAdjustments() {
     CPtr_Array<CCode_Element>& code = program_->code;
     const std::int32_t size = code.count;
-    // Over the elements before index j: created minus deleted variables, and
-    // the number of function starts and ends.
-    std::vector<std::int64_t> variables(static_cast<std::size_t>(size) + 1, 0);
-    std::vector<std::int32_t> boundaries(static_cast<std::size_t>(size) + 1, 0);
-    for (std::int32_t j = 0; j < size; ++j) {
-        const CCode_Element& element = *code.items[j];
-        std::int64_t change = 0;
-        if (element.operation == Operation::FDO_CreateVar) change = 1;
-        if (element.operation == Operation::FDO_DeleteVar) change = -static_cast<std::int64_t>(element.value);
-        variables[j + 1] = variables[j] + change;
-        boundaries[j + 1] = boundaries[j] + (IsFunctionBoundary(element) ? 1 : 0);
-    }
+    const PrefixCounts counts(code);
+    const std::vector<std::int64_t>& variables = counts.variables;
+    const std::vector<std::int32_t>& boundaries = counts.boundaries;
     for (std::int32_t i = 0; i < size; ++i) {
         CCode_Element& element = *code.items[i];
         if (element.operation != Operation::FDO_jmp_var) continue;

@@ -18,6 +18,7 @@
 #include "foundation/failure.h"
 #include "foundation/ptr_array.h"
 #include "foundation/text.h"
+#include "parser/attributes.h"
 #include "parser/store_item.h"
 #include "program/program.h"
 
@@ -97,19 +98,8 @@ private:
     POLYTRAN_NONTERMINALS(POLYTRAN_NONTERMINAL_HANDLER)
 #undef POLYTRAN_NONTERMINAL_HANDLER
 
-    // The attributes of the item being expanded, as a value to build on.
-    struct Attributes {
-        std::int32_t values[CStore_Item::kMaxAttributes] = {};
-        std::int32_t count = 0;
-
-        std::int32_t operator[](std::int32_t k) const { return k >= 0 && k < count ? values[k] : 0; }
-        // The same list with entry k replaced by v.
-        Attributes With(std::int32_t k, std::int32_t v) const {
-            Attributes copy = *this;
-            if (k >= 0 && k < count) copy.values[k] = v;
-            return copy;
-        }
-    };
+    using Attributes = parser::Attributes;
+    using StatementContext = parser::StatementContext;
 
     // A production under construction, its items in processing order (the
     // first one is processed first).  Step pushes it when the handler returns.
@@ -118,18 +108,34 @@ private:
         explicit Production(std::vector<CStore_Item>& items) : items_(items) {}
         Production& Match(std::int32_t terminal_code);
         Production& Emit(Operation operation, std::int32_t value = 0);
-        Production& Expand(Nonterminal nonterminal, std::initializer_list<std::int32_t> attributes = {});
-        Production& Expand(Nonterminal nonterminal, const Attributes& attributes);
+        Production& Expand(Nonterminal nonterminal, const Attributes& attributes = {});
+        // A family's attributes by name (parser/attributes.h), as their list.
+        template <class Family>
+        Production& Expand(Nonterminal nonterminal, const Family& family) {
+            return Expand(nonterminal, family.List());
+        }
 
     private:
         std::vector<CStore_Item>& items_;
     };
 
+    // Run's parts: the steps up to the end of text, the progress figure after
+    // a step, and the final passes with the hand-over and the dumps.
+    void Parse();
+    void ShowProgress(std::int32_t& last_percent) const;
+    void Finish();
+    // Replaces the nonterminal item by its production (logged with debug).
+    bool Expand(const CStore_Item& item, std::int32_t lookahead);
     bool Dispatch(Nonterminal nonterminal, std::int32_t lookahead);
     Production Produce() { return Production(production_); }
     void PushProduction();
 
+    // The attributes of the item being expanded, as a list and by name.
     Attributes TopAttributes() const;
+    template <class Family>
+    Family Top() const {
+        return Family::From(TopAttributes());
+    }
     // Appends the line of lexeme j for an error text.
     void AppendLexemeLine(CText& text, std::int64_t j) const;
     // Refuses the program: throws the failure with ErrorText(error).
@@ -138,12 +144,38 @@ private:
     const CLexeme& LexemeAhead(std::int32_t ahead) const;
     // The same, or null when the table ends before it.
     const CLexeme* FindLexemeAhead(std::int32_t ahead) const;
-    // v + 1 as a counter that wraps instead of overflowing.
-    static std::int32_t Increment(std::int32_t v) {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + 1u);
-    }
     // A new generated label: -2, -3, ... in the order of allocation.
     std::int32_t NewLabel();
+
+    // The parts of a program that S expands to, and the end of a call.
+    void Declaration(const parser::ProgramState& state);
+    void MainDefinition(const parser::ProgramState& state);
+    void FunctionDefinition(const parser::ProgramState& state);
+    void CallArguments(const parser::ParameterCount& arguments);
+
+    // The statements that K expands to, one each, and the table that K
+    // chooses them from by the lookahead.
+    void Assignment(const StatementContext& context);
+    void EmptyStatement(const StatementContext& context);
+    void Block(const StatementContext& context);
+    void Goto(const StatementContext& context);
+    void Label(const StatementContext& context);
+    void While(const StatementContext& context);
+    void If(const StatementContext& context);
+    void Input(const StatementContext& context);
+    void Print(const StatementContext& context);
+    void Switch(const StatementContext& context);
+    void Break(const StatementContext& context);
+    void Try(const StatementContext& context);
+    void Throw(const StatementContext& context);
+    void Call(const StatementContext& context);
+    void Return(const StatementContext& context);
+    void Stop(const StatementContext& context);
+    struct StatementRule {
+        std::int32_t lookahead;
+        void (CLexeme_Creator::*statement)(const StatementContext& context);
+    };
+    static const StatementRule kStatements[];
 
     // The tails that follow an operand in an expression and in a print list.
     void ExpressionTail();
@@ -163,10 +195,9 @@ private:
     bool Operand(std::int32_t lookahead, const ExpressionFamily& family);
     bool CloseParenthesis(std::int32_t lookahead, const ExpressionFamily& family);
     void OperandTail(const ExpressionFamily& family); // the body of both tails
-    // The groups of waiting operators that an operator releases.
-    void EmitWaitingRemainder(Production& production) const;
-    void EmitWaitingMultiplicative(Production& production) const;
-    void EmitWaitingAdditive(Production& production) const;
+    // The waiting operators that an operator of precedence level releases.
+    void EmitWaiting(Production& production, std::int32_t level) const;
+    void CloseIfBlock(const parser::IfList& list);
     // The "case" production shared by C and C1, continuing with `continuation`.
     void CaseEntry(Nonterminal continuation);
 

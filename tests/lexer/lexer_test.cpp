@@ -54,26 +54,27 @@ std::string LexError(const std::string& source) {
 } // namespace
 
 TEST(LexicalAnalyzer, OperatorDecisionsAndWords) {
+    using namespace terminal;
     struct Case {
         const char* source;
         std::vector<std::int32_t> codes;
     };
     const Case cases[] = {
-        {"", {42}},
-        {"<=>", {5, 42}},
-        {"<= >", {4, 1, 42}},
-        {"<<=", {18, 20, 42}},
-        {"=>", {20, 1, 42}},
-        {">=>>>", {2, 19, 1, 42}},
-        {"== != = <", {6, 7, 20, 3, 42}},
-        {"while While", {21, -1, 42}},
-        {"rem ; comment\nx", {-1, 42}},
-        {"rem;x\ny", {-1, 42}},
-        {"remark", {-1, 42}},
-        {"a rem last line", {-1, 42}},
-        {";+-*/%(){},:", {0, 8, 9, 10, 11, 12, 13, 14, 15, 16, 26, 30, 42}},
-        {"[1x^0]x", {-2, -1, 42}},
-        {"_a1 b_2", {-1, -1, 42}},
+        {"", {kEndOfText}},
+        {"<=>", {kSameDegree, kEndOfText}},
+        {"<= >", {kLessEqual, kGreater, kEndOfText}},
+        {"<<=", {kLabelOpen, kAssign, kEndOfText}},
+        {"=>", {kAssign, kGreater, kEndOfText}},
+        {">=>>>", {kGreaterEqual, kLabelClose, kGreater, kEndOfText}},
+        {"== != = <", {kEqual, kNotEqual, kAssign, kLess, kEndOfText}},
+        {"while While", {kWhile, kIdentifier, kEndOfText}},
+        {"rem ; comment\nx", {kIdentifier, kEndOfText}},
+        {"rem;x\ny", {kIdentifier, kEndOfText}},
+        {"remark", {kIdentifier, kEndOfText}},
+        {"a rem last line", {kIdentifier, kEndOfText}},
+        {";+-*/%(){},:", {kSemicolon, kPlus, kMinus, kStar, kSlash, kPercent, kOpenParen, kCloseParen, kOpenBrace, kCloseBrace, kComma, kColon, kEndOfText}},
+        {"[1x^0]x", {kConstant, kIdentifier, kEndOfText}},
+        {"_a1 b_2", {kIdentifier, kIdentifier, kEndOfText}},
     };
     for (const Case& c : cases) {
         CProgram program;
@@ -93,13 +94,13 @@ TEST(LexicalAnalyzer, TablesPositionsAndLines) {
     ASSERT_EQ(program.constants.count, 2);      // constants are never shared
     EXPECT_EQ(Str(program.constants.At(0)->text), "[1x^2+5x^0]");
     const CLexeme& constant = *program.lexemes.At(6);
-    EXPECT_EQ(constant.code, -2);
+    EXPECT_EQ(constant.code, terminal::kConstant);
     EXPECT_EQ(constant.index, 0);
     EXPECT_EQ(constant.start, 12);
     EXPECT_EQ(constant.end, 27);
     EXPECT_EQ(constant.line, 2); // the line of the closing bracket; carriage returns do not count
     const CLexeme& end = *program.lexemes.At(program.lexemes.count - 1);
-    EXPECT_EQ(end.code, 42);
+    EXPECT_EQ(end.code, terminal::kEndOfText);
     EXPECT_EQ(end.start, program.source.length);
     EXPECT_EQ(end.end, program.source.length);
 }

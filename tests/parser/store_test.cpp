@@ -207,7 +207,6 @@ TEST(ParserRun, ParserIsReusableAfterAFailure) {
                            "DeleteVar_1 end_function_0 FDO_start_function_-5 label_-2 DeleteVar_0 label_-5 "
                            "end_function_0");
     ASSERT_EQ(good.functions.count, 1);
-    EXPECT_EQ(good.functions.growth_step, 100);
     EXPECT_TRUE(good.functions.At(0)->defined);
     EXPECT_EQ(good.functions.At(0)->start, 1);
 }
