@@ -11,7 +11,7 @@ EXAMPLE     ?= euclid.txt
 all: build
 
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh python3:python3
 
 $(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -83,3 +83,32 @@ bench-build: deps
 bench: bench-build
 	@tools/install-deps.sh gp:pari-gp lua5.4:lua5.4 luac5.4:lua5.4 python3:python3
 	bench/run.sh $(BUILD_RELEASE)/polytran --runs $(BENCH_RUNS) $(BENCH_ARGS)
+
+# The page: the same sources built with Emscripten into $(BUILD_WEB)/site/,
+# which opens from file:// or any static server.  Debian's Emscripten runs its
+# JS optimizer on Node with acorn from node-acorn, found through NODE_PATH.
+BUILD_WEB ?= build-web
+WEB_ENV    = NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH)) \
+             $(if $(shell [ -w /usr/share/emscripten/cache ] || echo no),EM_CACHE=$(HOME)/.cache/polytran-emscripten)
+.PHONY: deps-web web test-web bench-web
+deps-web:
+	@tools/install-deps.sh emcc:emscripten node-acorn node:nodejs
+
+$(BUILD_WEB)/CMakeCache.txt: | deps-web
+	$(WEB_ENV) emcmake cmake -S . -B $(BUILD_WEB) -DCMAKE_BUILD_TYPE=Release -DPOLYTRAN_TESTS=OFF
+
+web: deps-web $(BUILD_WEB)/CMakeCache.txt
+	$(WEB_ENV) cmake --build $(BUILD_WEB) -j $(JOBS)
+	node web/build-site.mjs $(BUILD_WEB)/polytran_web.js $(BUILD_WEB)/site
+
+# The page in headless Chromium against the native build (tests/web/).
+test-web: build web
+	@tools/install-deps.sh chromium:chromium npm:npm
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	node tests/web/run.mjs $(BUILD)/polytran $(BUILD_WEB)/site
+
+# Translation time of a generated 1 MB source in the page against the native build.
+bench-web: build web
+	@tools/install-deps.sh chromium:chromium npm:npm
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	node tests/web/bench.mjs $(BUILD)/polytran $(BUILD_WEB)/site

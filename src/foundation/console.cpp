@@ -38,16 +38,58 @@ void CConsole::SetColor(unsigned foreground, unsigned background) {
 
 namespace console {
 
-void Write(const char* s) { platform::Write(s, static_cast<std::size_t>(CText::StringLength(s))); }
+namespace {
 
-void Write(const CText& text) { platform::Write(text.buffer, static_cast<std::size_t>(text.length)); }
+std::int32_t g_write_failures = 0;
+bool g_output_failure_seen = false;
+
+} // namespace
+
+void CheckOutput(bool may_throw) {
+    const int error = platform::OutputError();
+    if (error == 0) return;
+    const bool reader_gone = platform::IsBrokenPipe(error);
+    if (!g_output_failure_seen) {
+        g_output_failure_seen = true;
+        if (reader_gone) {
+            ++g_write_failures; // quietly, as a reader that stops reading expects
+        } else {
+            ReportWriteFailure("standard output", error);
+        }
+    }
+    if (reader_gone && may_throw) throw CReader_Gone{};
+}
+
+void ReportWriteFailure(const std::string& subject, int error) {
+    platform::WriteError("polytran: " + subject + ": " + platform::ErrorText(error) + "\n");
+    ++g_write_failures;
+}
+
+std::int32_t WriteFailures() {
+    CheckOutput(false);
+    return g_write_failures;
+}
+
+void Write(const char* s) {
+    platform::Write(s, static_cast<std::size_t>(CText::StringLength(s)));
+    CheckOutput(true);
+}
+
+void Write(const CText& text) {
+    platform::Write(text.buffer, static_cast<std::size_t>(text.length));
+    CheckOutput(true);
+}
 
 void WriteMessage(const char* cp1251) {
     CText copy(cp1251);
     copy.ToCodePage866();
     platform::WriteConsoleText(copy.buffer, static_cast<std::size_t>(copy.length));
+    CheckOutput(true);
 }
 
-void WaitKey() { platform::WaitKey(); }
+void WaitKey() {
+    platform::WaitKey(); // flushes standard output before it waits
+    CheckOutput(true);
+}
 
 } // namespace console

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -34,5 +35,20 @@ void Write(const CText& text);
 void WriteMessage(const char* cp1251);
 // Waits for one key press without echo.
 void WaitKey();
+
+// Thrown by the writes above when the reader of standard output has gone (a
+// broken pipe): nobody reads what the run would still show, so it ends.  Not
+// a failure of the run; the driver ends it quietly.
+struct CReader_Gone {};
+
+// Looks at standard output: its first failure is reported once on standard
+// error ("polytran: standard output: ..."); a reader that has gone is not
+// reported.  Throws CReader_Gone then when may_throw is set.
+void CheckOutput(bool may_throw);
+// Reports on standard error, once per call, that subject could not be
+// written: "polytran: <subject>: <the system's error text>".
+void ReportWriteFailure(const std::string& subject, int error);
+// How many times standard output or a file could not be written in this process.
+std::int32_t WriteFailures();
 
 } // namespace console

@@ -25,6 +25,11 @@ constexpr int FromCodePoint(unsigned cp) {
     return -1;
 }
 
+// Never defined: a literal that reaches one of these does not compile, and
+// the compiler's message names the reason.
+void message_text_is_not_valid_utf8();
+void character_has_no_code_page_1251_byte();
+
 template <std::size_t N>
 struct Literal {
     char data[N]{};
@@ -46,10 +51,10 @@ struct Literal {
                      (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
                 i += 3;
             } else {
-                throw "message text is not valid UTF-8";
+                message_text_is_not_valid_utf8();
             }
             int byte = FromCodePoint(cp);
-            if (byte < 0) throw "character has no code page 1251 byte";
+            if (byte < 0) character_has_no_code_page_1251_byte();
             data[size++] = static_cast<char>(static_cast<unsigned char>(byte));
         }
         data[size] = '\0';

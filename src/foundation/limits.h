@@ -10,9 +10,9 @@ namespace limits {
 // slot than its capacity, and the size must stay a positive 32-bit value.
 inline constexpr std::int64_t kMaxCapacity = 0x7FFFFFFE;
 
-// Throws the newly allocated message for a text that would outgrow its size.
+// Throws the failure for a text that would outgrow its size.
 [[noreturn]] void ThrowTextTooLarge();
-// Throws the newly allocated message for a table that would outgrow its size.
+// Throws the failure for a table that would outgrow its size.
 [[noreturn]] void ThrowTableTooLarge();
 
 } // namespace limits

@@ -44,8 +44,19 @@ public:
         capacity = n;
     }
 
+    // Adds p on top.  The array takes p whatever happens: when it cannot grow
+    // (no memory, or the size limit), an owning array destroys p before the
+    // failure goes on, so the item being added is never lost.  A caller hands
+    // p over as it calls (release(), not get() and a release afterwards).
     CPtr_Array& Push(T* p) {
-        if (static_cast<std::int64_t>(count) + 1 > capacity) GrowForPush();
+        if (static_cast<std::int64_t>(count) + 1 > capacity) {
+            try {
+                GrowForPush();
+            } catch (...) {
+                if (owns) delete p;
+                throw;
+            }
+        }
         items[count] = p;
         ++count;
         items[count] = nullptr;

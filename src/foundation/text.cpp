@@ -6,6 +6,8 @@
 #include <new>
 
 #include "foundation/cp1251.h"
+#include "foundation/dump_file.h"
+#include "foundation/failure.h"
 #include "foundation/limits.h"
 #include "platform/platform.h"
 
@@ -22,11 +24,11 @@ char* AllocateBuffer(std::int64_t bytes) {
 namespace limits {
 
 [[noreturn]] void ThrowTextTooLarge() {
-    throw CText("CText : текст превысил предельный размер 2147483646 символов \r\n "_cp).Duplicate();
+    throw CFailure("CText : текст превысил предельный размер 2147483646 символов \r\n "_cp);
 }
 
 [[noreturn]] void ThrowTableTooLarge() {
-    throw CText("CPtr_Array : таблица превысила предельный размер 2147483646 элементов \r\n "_cp).Duplicate();
+    throw CFailure("CPtr_Array : таблица превысила предельный размер 2147483646 элементов \r\n "_cp);
 }
 
 } // namespace limits
@@ -297,12 +299,6 @@ CText operator+(const CText& left, const CText& right) {
     return CText(result);
 }
 
-char* CText::Duplicate() const {
-    char* copy = new char[static_cast<std::size_t>(length) + 1];
-    std::memcpy(copy, buffer, static_cast<std::size_t>(length) + 1);
-    return copy;
-}
-
 char* CText::ToCodePage866() {
     for (std::int32_t i = 0; i < length; ++i) {
         auto b = static_cast<unsigned char>(buffer[i]);
@@ -328,7 +324,10 @@ std::int32_t CText::StringLength(const char* s) {
 
 namespace {
 
-bool HasRefusedCharacter(const CText& name) { return name.FindAnyOf(CText("/*?\"<>|")) >= 0; }
+// The characters that a file name on this platform cannot hold: on Windows
+// "/*?\"<>|" (folders are separated by backslashes), on POSIX the same
+// without "/", which separates folders there as the backslash does.
+bool HasRefusedCharacter(const CText& name) { return name.FindAnyOf(CText(platform::RefusedNameCharacters())) >= 0; }
 
 } // namespace
 
@@ -336,8 +335,11 @@ bool CText::LoadFromFile(const CText& name, bool binary) {
     if (HasRefusedCharacter(name)) return false;
     SetLength(0);
     CText path(1024, 10);
+    // A name with a drive letter, one beginning with a dot and an absolute
+    // POSIX name (beginning with "/", which Windows refuses) are used as given.
     bool begins_with_dot = name.length > 0 && name.buffer[0] == '.';
-    if (!begins_with_dot && name.FindChar(0, name.length, ':') < 0) path += ".\\";
+    bool absolute = name.length > 0 && name.buffer[0] == '/';
+    if (!begins_with_dot && !absolute && name.FindChar(0, name.length, ':') < 0) path += ".\\";
     path += name;
     std::FILE* file = platform::OpenFile(path.buffer, binary ? "rb" : "r");
     if (file == nullptr) return false;
@@ -355,12 +357,17 @@ bool CText::LoadFromFile(const CText& name, bool binary) {
     return true;
 }
 
+// Replacing writes go through a CDump_File: whole or not at all, failures
+// reported once.  Appending (which the system's own files never do) adds to
+// the file in place, every write and the close checked.
 bool CText::SaveToFile(const CText& name, bool append, bool binary) const {
     if (HasRefusedCharacter(name)) return false;
-    const char* mode = append ? (binary ? "ab" : "a") : (binary ? "wb" : "w");
-    std::FILE* file = platform::OpenFile(name.buffer, mode);
+    if (!append) {
+        CDump_File file;
+        return file.Open(name.buffer, binary) && file.Write(*this) && file.Commit();
+    }
+    std::FILE* file = platform::OpenFile(name.buffer, binary ? "ab" : "a");
     if (file == nullptr) return false;
-    std::fwrite(buffer, 1, static_cast<std::size_t>(length), file);
-    std::fclose(file);
-    return true;
+    bool written = std::fwrite(buffer, 1, static_cast<std::size_t>(length), file) == static_cast<std::size_t>(length);
+    return std::fclose(file) == 0 && written;
 }

@@ -60,9 +60,6 @@ public:
     static int Compare(const CText& a, const CText& b);
     bool operator==(const CText& other) const { return Compare(*this, other) == 0; }
 
-    // A newly allocated array of length + 1 bytes; release with delete[].
-    char* Duplicate() const;
-
     char CharAt(std::int32_t i) const { return buffer[i]; }
     char* PointerAt(std::int32_t i) { return buffer + i; }
     const char* PointerAt(std::int32_t i) const { return buffer + i; }

@@ -24,13 +24,14 @@ constexpr std::size_t Length(const Pattern& pattern) {
 
 bool Fits(Shape shape, const CCode_Element& element) {
     const Operation op = element.operation;
+    const COperationFacts& facts = *operation::Facts(op);
     switch (shape) {
     case kLoad:
-        return KindOf(op) == OperationKind::kLoad;
+        return facts.kind == EOperationKind::kLoad;
     case kArithmetic:
-        return KindOf(op) == OperationKind::kArithmetic;
+        return facts.kind == EOperationKind::kArithmetic && facts.pops == 2;
     case kComparison:
-        return KindOf(op) == OperationKind::kComparison;
+        return facts.kind == EOperationKind::kComparison;
     case kRead:
         return op == Operation::FDO_read;
     case kReadTop:
@@ -101,7 +102,7 @@ private:
     std::vector<bool> Entries() const {
         std::vector<bool> entry(static_cast<std::size_t>(n_) + 1, false);
         for (std::int32_t i = 0; i < n_; ++i) {
-            if (KindOf(Element(i).operation) == OperationKind::kJump) entry[static_cast<std::size_t>(Resolve(Element(i).target))] = true;
+            if (operation::Jumps(*operation::Facts(Element(i).operation))) entry[static_cast<std::size_t>(Resolve(Element(i).target))] = true;
             if (Element(i).operation == Operation::FDO_call_function) entry[static_cast<std::size_t>(i) + 1] = true;
         }
         for (std::int32_t start : out_.entries) entry[static_cast<std::size_t>(start)] = true;
@@ -141,7 +142,7 @@ private:
             for (std::size_t k = 0; k < length; ++k) {
                 const CCode_Element& element = Element(i + static_cast<std::int32_t>(k));
                 unit.operation[k] = element.operation;
-                const bool jumps = KindOf(element.operation) == OperationKind::kJump;
+                const bool jumps = operation::Jumps(*operation::Facts(element.operation));
                 unit.operand[k] = jumps ? Resolve(element.target) : element.value;
             }
             i += static_cast<std::int32_t>(length);

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "interpreter/code_element.h"
+#include "language/code_element.h"
 
 class CPolynomial;
 class CProgram;
@@ -54,7 +54,7 @@ enum class Shape : std::uint8_t {
 // What an instruction runs: an element's operation by itself, a unit, or
 // the end of the code.
 enum class Code : std::uint8_t {
-#define POLYTRAN_CODE_OF_OPERATION(op, word, listing, item_word, item_value, kind) op,
+#define POLYTRAN_CODE_OF_OPERATION(op, ...) op,
     POLYTRAN_OPERATIONS(POLYTRAN_CODE_OF_OPERATION)
 #undef POLYTRAN_CODE_OF_OPERATION
 #define POLYTRAN_CODE_OF_UNIT(unit, shapes) unit,

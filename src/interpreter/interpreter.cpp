@@ -15,6 +15,7 @@ CInterpreter::CInterpreter() : input_(&std::cin) {}
 void CInterpreter::Run(CProgram* program) {
     if (program == nullptr) Throw(CText("не верно: CProgram * _program == NULL  \r\n "_cp));
     program_ = program;
+    failed_element_ = -1;
     operand_stack.Clear();
     variable_storage.Clear();
     function_stack.Clear();
@@ -58,7 +59,7 @@ void CInterpreter::Execute() {
     auto at = [&](std::int32_t k) { return static_cast<std::int32_t>(ip - base) + k; };
 
 #ifdef POLYTRAN_COMPUTED_GOTO
-#define POLYTRAN_LABEL_OF_OPERATION(op, word, listing, item_word, item_value, kind) &&L_##op,
+#define POLYTRAN_LABEL_OF_OPERATION(op, ...) &&L_##op,
 #define POLYTRAN_LABEL_OF_UNIT(unit, shapes) &&L_##unit,
     static const void* const kLabels[] = {POLYTRAN_OPERATIONS(POLYTRAN_LABEL_OF_OPERATION)
                                               POLYTRAN_UNITS(POLYTRAN_LABEL_OF_UNIT) &&L_kEnd};

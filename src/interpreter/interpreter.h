@@ -12,10 +12,11 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "foundation/failure.h"
 #include "foundation/text.h"
-#include "interpreter/code_element.h"
 #include "interpreter/compiled_code.h"
 #include "interpreter/value_store.h"
+#include "language/code_element.h"
 #include "polynomial/polynomial.h"
 #include "program/function_record.h"
 #include "program/program.h"
@@ -33,13 +34,15 @@ public:
     CInterpreter(const CInterpreter&) = delete;
     CInterpreter& operator=(const CInterpreter&) = delete;
 
-    // Executes the code table of program from index 0.  Throws a newly
-    // allocated code page 1251 message when the run fails.
+    // Executes the code table of program from index 0.  Throws a CFailure
+    // when the run fails.
     void Run(CProgram* program);
 
     // "\n на коде: " followed by the lexeme line, the element name and the
     // index of element pc, or by "вышли за приделы кода" outside the code.
     CText DescribePosition(std::int32_t pc) const;
+    // The code index whose position the last failure of Run named; -1 if none.
+    std::int32_t FailedElement() const { return failed_element_; }
 
     // Where FDO_input reads from (standard input unless set otherwise).
     void SetInput(std::istream& input) { input_ = &input; }
@@ -55,6 +58,7 @@ private:
     std::istream* input_;
     std::int64_t step_limit_ = -1;
     bool fusion_ = true;
+    mutable std::int32_t failed_element_ = -1;
     CCompiled_Code compiled_;
     CPolynomial scratch_; // a value being computed outside the stores
 
@@ -111,11 +115,11 @@ private:
             } else {
                 left %= right;
             }
-        } catch (char* caught) {
+        } catch (const CFailure& caught) {
             ExtendDivisionFailure(caught, pc);
         }
     }
-    [[noreturn]] void ExtendDivisionFailure(char* caught, std::int32_t pc) const;
+    [[noreturn]] void ExtendDivisionFailure(const CFailure& caught, std::int32_t pc) const;
     static bool Relation(Operation op, const CPolynomial& left, const CPolynomial& right) {
         const int order = op == Operation::FDO_is ? 0 : CompareValues(left, right);
         return op == Operation::FDO_is ? left.SameDegree(right) : Holds(op, order);

@@ -11,7 +11,7 @@
 // ---------------------------------------------------------------------------
 // Failures and the position text.
 
-void CInterpreter::Throw(const CText& message) { throw message.Duplicate(); }
+void CInterpreter::Throw(const CText& message) { throw CFailure(message); }
 
 CText CInterpreter::DescribePosition(std::int32_t pc) const {
     CText text("\n на коде: "_cp);
@@ -29,21 +29,22 @@ CText CInterpreter::DescribePosition(std::int32_t pc) const {
 }
 
 void CInterpreter::Fail(const char* message, std::int32_t pc) const {
+    failed_element_ = pc;
     CText text(message);
     text += DescribePosition(pc);
     Throw(text);
 }
 
 void CInterpreter::FailEmpty(std::int32_t pc) const {
-    CText text(OperationName(program_->code.items[pc]->operation));
+    CText text(operation::Facts(program_->code.items[pc]->operation)->name);
     text += " : не могу взять из стека - стек пуст"_cp;
     Fail(text.buffer, pc);
 }
 
 void CInterpreter::FailNoVariable(Operation operation, std::int32_t pc) const {
-    CText text(OperationName(operation));
-    text += " : такой переменной не существеут"_cp;
-    Fail(text.buffer, pc);
+    Fail(operation == Operation::FDO_read ? "FDO_read : такой переменной не существеут"_cp
+                                          : "FDO_write : такой переменной не существеут"_cp,
+         pc);
 }
 
 void CInterpreter::FailNoConstant(std::int32_t pc) const {
@@ -53,9 +54,8 @@ void CInterpreter::FailNoConstant(std::int32_t pc) const {
 // ---------------------------------------------------------------------------
 // What the elements and the units share.
 
-void CInterpreter::ExtendDivisionFailure(char* caught, std::int32_t pc) const {
-    std::unique_ptr<char[]> owned(caught);
-    Fail(owned.get(), pc);
+void CInterpreter::ExtendDivisionFailure(const CFailure& caught, std::int32_t pc) const {
+    Fail(caught.Message(), pc);
 }
 
 void CInterpreter::CreateVariables(std::int64_t n) {
@@ -74,7 +74,7 @@ void CInterpreter::BinaryElement(Operation op, std::int32_t pc) {
     operand_stack.Drop(2);
     CPolynomial& left = operand_stack.Slot(operand_stack.count);
     const CPolynomial& right = operand_stack.Slot(operand_stack.count + 1);
-    if (KindOf(op) == OperationKind::kComparison) {
+    if (operation::Facts(op)->kind == EOperationKind::kComparison) {
         left.SetTerm(0, Relation(op, left, right) ? 1 : 0);
     } else {
         Arithmetic(op, left, right, pc);

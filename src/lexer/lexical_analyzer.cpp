@@ -4,7 +4,7 @@
 
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ enum CharClass : std::uint8_t {
     kLineFeed,
     kLetter,     // a..z, A..Z, _
     kDigit,
-    kSingle,     // ; + - * / % ( ) { } , :  (one-character terminals)
+    kSingle,     // a one-character terminal that begins no longer one: ; + - * / % ( ) { } , :
     kBang,
     kLess,
     kEqual,
@@ -26,8 +26,9 @@ enum CharClass : std::uint8_t {
 
 struct ClassTable {
     CharClass of[256];
+    std::int32_t single_code[256]; // the terminal code of a kSingle character
 
-    constexpr ClassTable() : of{} {
+    constexpr ClassTable() : of{}, single_code{} {
         for (auto& c : of) c = kOther;
         of[0] = kZero;
         of[static_cast<unsigned char>(' ')] = kBlank;
@@ -39,8 +40,12 @@ struct ClassTable {
         for (int c = 'A'; c <= 'Z'; ++c) of[c] = kLetter;
         of[static_cast<unsigned char>('_')] = kLetter;
         for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
-        for (char c : {';', '+', '-', '*', '/', '%', '(', ')', '{', '}', ',', ':'}) {
-            of[static_cast<unsigned char>(c)] = kSingle;
+        // The terminal table says which characters are terminals by themselves.
+        for (std::int32_t code = 0; code < terminal::kCount; ++code) {
+            const std::string_view text = terminal::kTexts[code];
+            if (text.size() != 1 || terminal::BeginsLongerTerminal(text.front())) continue;
+            of[static_cast<unsigned char>(text.front())] = kSingle;
+            single_code[static_cast<unsigned char>(text.front())] = code;
         }
         of[static_cast<unsigned char>('!')] = kBang;
         of[static_cast<unsigned char>('<')] = kLess;
@@ -52,33 +57,21 @@ struct ClassTable {
 
 constexpr ClassTable kClasses;
 
-// The terminal code of each one-character terminal, looked up once in the
-// terminal table.
-struct SingleCodes {
-    std::int32_t of[256];
-    SingleCodes() {
-        for (int c = 0; c < 256; ++c) of[c] = terminal::Find(CText(static_cast<char>(c)));
-    }
-};
-
-std::int32_t SingleCharacterCode(char c) {
-    static const SingleCodes codes;
-    return codes.of[static_cast<unsigned char>(c)];
-}
+std::int32_t SingleCharacterCode(char c) { return kClasses.single_code[static_cast<unsigned char>(c)]; }
 
 CharClass ClassOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
 
 } // namespace
 
 void CLexical_Analyzer::Run(CProgram* program, bool debug) {
-    if (program == nullptr) throw CText("не верно: CProgram * _program == NULL  \r\n "_cp).Duplicate();
+    if (program == nullptr) throw CFailure("не верно: CProgram * _program == NULL  \r\n "_cp);
     program_ = program;
     Reset();
     const CText& source = program_->source;
     if ((this->*state_)(source.CharAt(position_))) {
         std::int64_t last_shown = 0;
         for (;;) {
-            if (source.length < position_) throw CText("не найден конец кода \\0 \r\n "_cp).Duplicate();
+            if (source.length < position_) throw CFailure("не найден конец кода \\0 \r\n "_cp);
             ShowProgress(last_shown);
             if (!(this->*state_)(source.CharAt(position_))) break;
         }
@@ -120,60 +113,58 @@ void CLexical_Analyzer::WriteDumps() const {
 }
 
 bool CLexical_Analyzer::Start(char c) {
-    switch (ClassOf(c)) {
+    const CharClass k = ClassOf(c);
+    switch (k) {
     case kZero:
         Begin();
         AddTerminal(terminal::kEndOfText); // the zero byte equals the empty entry
         return false;
-    case kBlank:
-        Consume();
-        break;
     case kLineFeed:
         ++line_;
         Consume();
         break;
-    case kBang:
-        Begin();
+    case kBlank:
         Consume();
-        state_ = &CLexical_Analyzer::AfterBang;
         break;
     case kSingle:
         Begin();
         Consume();
         AddTerminal(SingleCharacterCode(c));
         break;
+    case kBang:
     case kLess:
-        Begin();
-        Consume();
-        state_ = &CLexical_Analyzer::AfterLess;
-        break;
     case kEqual:
-        Begin();
-        Consume();
-        state_ = &CLexical_Analyzer::AfterEqual;
-        break;
     case kGreater:
+        // An operator that a longer one may begin with: the next character decides.
         Begin();
         Consume();
-        state_ = &CLexical_Analyzer::AfterGreater;
+        state_ = AfterOperatorStart(k);
         break;
     case kOpenBracket:
-        Begin();
-        text_.AssignChar('[');
-        Consume();
-        state_ = &CLexical_Analyzer::Constant;
-        break;
     case kLetter:
         Begin();
         text_.AssignChar(c);
         Consume();
-        state_ = &CLexical_Analyzer::Word;
+        state_ = k == kLetter ? &CLexical_Analyzer::Word : &CLexical_Analyzer::Constant;
         break;
     case kDigit:
     case kOther:
         Fail();
     }
     return true;
+}
+
+CLexical_Analyzer::State CLexical_Analyzer::AfterOperatorStart(std::uint8_t character_class) {
+    switch (character_class) {
+    case kBang:
+        return &CLexical_Analyzer::AfterBang;
+    case kLess:
+        return &CLexical_Analyzer::AfterLess;
+    case kEqual:
+        return &CLexical_Analyzer::AfterEqual;
+    default:
+        return &CLexical_Analyzer::AfterGreater;
+    }
 }
 
 bool CLexical_Analyzer::AfterLess(char c) {
@@ -262,22 +253,11 @@ bool CLexical_Analyzer::Comment(char c) {
 }
 
 bool CLexical_Analyzer::Constant(char c) {
-    switch (ClassOf(c)) {
-    case kBlank:
+    const CharClass k = ClassOf(c);
+    if (k == kBlank || k == kLineFeed) {
+        if (k == kLineFeed) ++line_;
         Consume();
-        return true;
-    case kLineFeed:
-        ++line_;
-        Consume();
-        return true;
-    case kDigit:
-        text_.AppendChar(c);
-        Consume();
-        return true;
-    default:
-        break;
-    }
-    if (c == '+' || c == '-') {
+    } else if (k == kDigit || c == '+' || c == '-') {
         text_.AppendChar(c);
         Consume();
     } else if (c == 'x') {
@@ -336,16 +316,15 @@ void CLexical_Analyzer::AddConstant(const CText& text) {
     constant->text = text;
     try {
         constant->value.Parse(constant->text.buffer);
-    } catch (char* caught) {
-        std::unique_ptr<char[]> parse_message(caught);
-        std::unique_ptr<char[]> position(ErrorText());
-        throw (CText(position.get()) + CText(parse_message.get())).Duplicate();
+    } catch (const CFailure& caught) {
+        // The position of the constant, then what the reading found wrong.
+        throw CFailure(ErrorText() + caught.Text());
     }
     program_->constants.Push(constant.release());
     lexeme->index = program_->constants.count - 1;
 }
 
-char* CLexical_Analyzer::ErrorText() const {
+CText CLexical_Analyzer::ErrorText() const {
     CText message("не верна лексема ,после этой\""_cp);
     message.Append(program_->source, start_, position_ - start_);
     message += "\" на строке : "_cp;
@@ -355,5 +334,5 @@ char* CLexical_Analyzer::ErrorText() const {
     message += " до "_cp;
     message += position_;
     message += " \r\n ";
-    return message.Duplicate();
+    return message;
 }

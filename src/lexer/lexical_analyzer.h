@@ -6,14 +6,18 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "foundation/failure.h"
 #include "foundation/text.h"
 #include "program/program.h"
 
 class CLexical_Analyzer {
 public:
-    // Throws a newly allocated code page 1251 message on the first error.
+    // Throws a CFailure on the first error.
     // With debug set, a successful run writes the three dumps into output/.
     void Run(CProgram* program, bool debug);
+    // The stretch of source that the last error names (positions as in its message).
+    std::int32_t ErrorStart() const { return start_; }
+    std::int32_t ErrorEnd() const { return position_; }
 
 private:
     using State = bool (CLexical_Analyzer::*)(char c);
@@ -43,6 +47,8 @@ private:
     bool Comment(char c);
     bool Constant(char c);
     bool ConstantX(char c);
+    // The state after the first character of "!=", "<", "<<", "<=", "<=>", "=", "==", ">", ">=" or ">>".
+    static State AfterOperatorStart(std::uint8_t character_class);
 
     void Begin() { start_ = position_; }
     void Consume() { ++position_; }
@@ -52,7 +58,7 @@ private:
     void AddConstant(const CText& text);
     CLexeme* NewLexeme() const { return new CLexeme(start_, position_, line_); }
 
-    // The message for the current stretch of source; newly allocated.
-    char* ErrorText() const;
-    [[noreturn]] void Fail() const { throw ErrorText(); }
+    // The message for the current stretch of source.
+    CText ErrorText() const;
+    [[noreturn]] void Fail() const { throw CFailure(ErrorText()); }
 };

@@ -1,6 +1,6 @@
 // Conditions (T, T2), input lists (V1) and print lists (V2, V2N, V2P, V2P2,
 // the twins of E, N, P and P2 that print each listed expression).
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 #include "parser/lexeme_creator.h"
 
 using namespace terminal;
@@ -13,24 +13,16 @@ bool CLexeme_Creator::T(std::int32_t) {
 }
 
 bool CLexeme_Creator::T2(std::int32_t lookahead) {
+    // The operation table says which comparison each condition terminal emits.
     Operation comparison = FDO_more;
-    switch (lookahead) {
-    case kGreater: comparison = FDO_more; break;
-    case kGreaterEqual: comparison = FDO_moreIs; break;
-    case kLess: comparison = FDO_less; break;
-    case kLessEqual: comparison = FDO_lessIs; break;
-    case kSameDegree: comparison = FDO_is; break;
-    case kEqual: comparison = FDO_equal; break;
-    case kNotEqual: comparison = FDO_unequal; break;
-    default: Fail(0);
-    }
+    if (!operation::ComparisonOf(lookahead, comparison)) Fail();
     // T2 -> operator E[0 0 0 0] {comparison 0}
     Produce().Match(lookahead).Expand(Nonterminal::E, {0, 0, 0, 0}).Emit(comparison, 0);
     return true;
 }
 
 bool CLexeme_Creator::V1(std::int32_t lookahead) {
-    if (lookahead != kIdentifier) Fail(0);
+    if (lookahead != kIdentifier) Fail();
     const std::int32_t d = FindVariable(program_->lexemes.items[current_]->index);
     const CLexeme* next = FindLexemeAhead(1);
     // V1 -> ID {input 0} {read d} ["," V1 when the next lexeme is ","]

@@ -34,41 +34,49 @@ void ResolveLabels(CPtr_Array<CCode_Element>& code, Selected selected) {
     }
 }
 
-bool IsFunctionBoundary(Operation operation) {
-    return operation == Operation::FDO_start_function || operation == Operation::FDO_end_function;
-}
+const COperationFacts& FactsOf(const CCode_Element& element) { return *operation::Facts(element.operation); }
+
+bool IsFunctionBoundary(const CCode_Element& element) { return FactsOf(element).kind == EOperationKind::kBoundary; }
+
+// Over the elements before index j: created minus deleted variables, and
+// the number of function starts and ends.
+struct PrefixCounts {
+    std::vector<std::int64_t> variables;
+    std::vector<std::int32_t> boundaries;
+
+    explicit PrefixCounts(const CPtr_Array<CCode_Element>& code)
+        : variables(static_cast<std::size_t>(code.count) + 1, 0),
+          boundaries(static_cast<std::size_t>(code.count) + 1, 0) {
+        for (std::int32_t j = 0; j < code.count; ++j) {
+            const CCode_Element& element = *code.items[j];
+            std::int64_t change = 0;
+            if (element.operation == Operation::FDO_CreateVar) change = 1;
+            if (element.operation == Operation::FDO_DeleteVar) change = -static_cast<std::int64_t>(element.value);
+            variables[j + 1] = variables[j] + change;
+            boundaries[j + 1] = boundaries[j] + (IsFunctionBoundary(element) ? 1 : 0);
+        }
+    }
+};
 
 } // namespace
 
+// User labels are the identifier indexes (0 or more), generated ones -2, -3, ...
+
 void CLexeme_Creator::ResolveUserLabels() {
-    ResolveLabels(program_->code, [](const CCode_Element& e) {
-        return (e.operation == Operation::FDO_jmp || e.operation == Operation::FDO_jmp_var) && e.value >= 0;
-    });
+    ResolveLabels(program_->code,
+                  [](const CCode_Element& e) { return FactsOf(e).jump == EJumpTarget::kAny && e.value >= 0; });
 }
 
 void CLexeme_Creator::ResolveGeneratedLabels() {
-    ResolveLabels(program_->code, [](const CCode_Element& e) {
-        return (e.operation == Operation::FDO_jmp || e.operation == Operation::FDO_ij ||
-                e.operation == Operation::FDO_jmp_var) &&
-               e.value < -1;
-    });
+    ResolveLabels(program_->code, [](const CCode_Element& e) { return operation::Jumps(FactsOf(e)) && e.value < -1; });
 }
 
 void CLexeme_Creator::ComputeJumpAdjustments() {
     CPtr_Array<CCode_Element>& code = program_->code;
     const std::int32_t size = code.count;
-    // Over the elements before index j: created minus deleted variables, and
-    // the number of function starts and ends.
-    std::vector<std::int64_t> variables(static_cast<std::size_t>(size) + 1, 0);
-    std::vector<std::int32_t> boundaries(static_cast<std::size_t>(size) + 1, 0);
-    for (std::int32_t j = 0; j < size; ++j) {
-        const CCode_Element& element = *code.items[j];
-        std::int64_t change = 0;
-        if (element.operation == Operation::FDO_CreateVar) change = 1;
-        if (element.operation == Operation::FDO_DeleteVar) change = -static_cast<std::int64_t>(element.value);
-        variables[j + 1] = variables[j] + change;
-        boundaries[j + 1] = boundaries[j] + (IsFunctionBoundary(element.operation) ? 1 : 0);
-    }
+    const PrefixCounts counts(code);
+    const std::vector<std::int64_t>& variables = counts.variables;
+    const std::vector<std::int32_t>& boundaries = counts.boundaries;
     for (std::int32_t i = 0; i < size; ++i) {
         CCode_Element& element = *code.items[i];
         if (element.operation != Operation::FDO_jmp_var) continue;
@@ -77,12 +85,12 @@ void CLexeme_Creator::ComputeJumpAdjustments() {
         if (target > i) {
             // Forward: the elements i .. target - 1, as far as the table reaches.
             const std::int32_t end = std::min(target, size);
-            if (boundaries[end] != boundaries[i]) Fail(6);
+            if (boundaries[end] != boundaries[i]) Fail(EParseError::kGotoOutsideFunction);
             sum = variables[end] - variables[i];
         } else {
             // Backward: the elements target + 1 .. i.
             const std::int32_t begin = std::max(target + 1, 0);
-            if (boundaries[i + 1] != boundaries[begin]) Fail(6);
+            if (boundaries[i + 1] != boundaries[begin]) Fail(EParseError::kGotoOutsideFunction);
             sum = variables[begin] - variables[i + 1];
         }
         // The sum as the 32-bit count that it is.
@@ -97,7 +105,7 @@ void CLexeme_Creator::ResolveFunctionStarts() {
         // One above the stored start is the function's label.
         record.start = static_cast<std::int32_t>(static_cast<std::uint32_t>(record.start) + 1u);
         auto found = starts.find(record.start);
-        if (found == starts.end()) Fail(100);
+        if (found == starts.end()) Fail(EParseError::kUndefinedFunction);
         record.start = found->second;
     }
 }

@@ -4,7 +4,7 @@
 
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ void CLexeme_Creator::Reset() {
 
     const std::int32_t main_label = NewLabel();
     store_.PushCopy(CStore_Item::NonterminalItem(Nonterminal::Z0, {}));
-    store_.PushCopy(CStore_Item::NonterminalItem(Nonterminal::S, {0, main_label}));
+    const Attributes program = parser::ProgramState{0, main_label}.List();
+    store_.PushCopy(CStore_Item::NonterminalItem(Nonterminal::S, program.values, program.count));
     store_.PushCopy(CStore_Item::Emission(Operation::FDO_jmp, main_label));
     top_item_.reset(PopStore());
     printed_valid_ = 0;
@@ -58,35 +59,45 @@ void CLexeme_Creator::Run(CProgram* program, bool debug) {
     store_log_.Grow(0); // empty, and the memory of a previous log released
     store_log_.growth_step = kStoreLogGrowth;
 
-    const CPtr_Array<CLexeme>& lexemes = program_->lexemes;
-    std::int32_t last_percent = 0;
     try {
-        // The lexical analyzer always ends the table with the end of text; a
-        // table without any lexeme is refused like one that ends too early.
-        if (lexemes.count == 0) throw CText("не найден конец лексем \\0 \r\n "_cp).Duplicate();
-        for (;;) {
-            const bool more = Step(lexemes.At(current_)->code);
-            ReleaseTop();
-            if (!more) break;
-            top_item_.reset(PopStore());
-            if (!top_item_) throw CText(" магазин пуст "_cp).Duplicate();
-            if (current_ >= lexemes.count) throw CText("не найден конец лексем \\0 \r\n "_cp).Duplicate();
-            const auto percent =
-                static_cast<std::int32_t>((static_cast<std::int64_t>(current_) + 1) * 100 / lexemes.count);
-            if (percent != last_percent) {
-                CText figure("\r");
-                figure += percent;
-                figure += "%  ";
-                console::Write(figure);
-                last_percent = percent;
-            }
-        }
+        Parse();
     } catch (...) {
-        // The message goes on unchanged; only the item being processed is ours to release.
+        // The failure goes on unchanged; only the item being processed is ours to release.
         top_item_.reset();
         throw;
     }
+    Finish();
+}
 
+void CLexeme_Creator::Parse() {
+    const CPtr_Array<CLexeme>& lexemes = program_->lexemes;
+    // The lexical analyzer always ends the table with the end of text; a
+    // table without any lexeme is refused like one that ends too early.
+    if (lexemes.count == 0) Fail(EParseError::kLexemesEnd);
+    std::int32_t last_percent = 0;
+    for (;;) {
+        const bool more = Step(lexemes.At(current_)->code);
+        ReleaseTop();
+        if (!more) return;
+        top_item_.reset(PopStore());
+        if (!top_item_) Fail(EParseError::kEmptyStore);
+        if (current_ >= lexemes.count) Fail(EParseError::kLexemesEnd);
+        ShowProgress(last_percent);
+    }
+}
+
+void CLexeme_Creator::ShowProgress(std::int32_t& last_percent) const {
+    const std::int32_t count = program_->lexemes.count;
+    const auto percent = static_cast<std::int32_t>((static_cast<std::int64_t>(current_) + 1) * 100 / count);
+    if (percent == last_percent) return;
+    CText figure("\r");
+    figure += percent;
+    figure += "%  ";
+    console::Write(figure);
+    last_percent = percent;
+}
+
+void CLexeme_Creator::Finish() {
     ResolveUserLabels();
     ResolveGeneratedLabels();
     ComputeJumpAdjustments();
@@ -107,25 +118,10 @@ bool CLexeme_Creator::Step(std::int32_t lookahead) {
     if (!top_item_ || program_ == nullptr) return false;
     const CStore_Item& item = *top_item_;
     switch (item.kind) {
-    case ItemKind::kNonterminal: {
-        if (item.nonterminal >= Nonterminal::kCount) Fail(0);
-        if (debug_) {
-            store_log_ += "было | "_cp;
-            item.PrintItem(store_log_);
-            store_log_ += ' ';
-            PrintStore(store_log_);
-        }
-        production_.clear();
-        const bool result = Dispatch(item.nonterminal, lookahead);
-        PushProduction();
-        if (debug_) {
-            store_log_ += "стало| "_cp;
-            PrintStore(store_log_);
-        }
-        return result;
-    }
+    case ItemKind::kNonterminal:
+        return Expand(item, lookahead);
     case ItemKind::kTerminal:
-        if (item.terminal_code != lookahead) Fail(0);
+        if (item.terminal_code != lookahead) Fail();
         ++current_;
         return true;
     case ItemKind::kEmission: {
@@ -138,7 +134,26 @@ bool CLexeme_Creator::Step(std::int32_t lookahead) {
         return true;
     }
     }
-    Fail(0);
+    Fail();
+}
+
+bool CLexeme_Creator::Expand(const CStore_Item& item, std::int32_t lookahead) {
+    if (item.nonterminal >= Nonterminal::kCount) Fail();
+    if (expansion_lexemes_ != nullptr) expansion_lexemes_->push_back(current_);
+    if (debug_) {
+        store_log_ += "было | "_cp;
+        item.PrintItem(store_log_);
+        store_log_ += ' ';
+        PrintStore(store_log_);
+    }
+    production_.clear();
+    const bool result = Dispatch(item.nonterminal, lookahead);
+    PushProduction();
+    if (debug_) {
+        store_log_ += "стало| "_cp;
+        PrintStore(store_log_);
+    }
+    return result;
 }
 
 bool CLexeme_Creator::Dispatch(Nonterminal nonterminal, std::int32_t lookahead) {
@@ -151,7 +166,7 @@ bool CLexeme_Creator::Dispatch(Nonterminal nonterminal, std::int32_t lookahead) 
     case Nonterminal::kCount:
         break;
     }
-    Fail(0);
+    Fail();
 }
 
 void CLexeme_Creator::ReleaseTop() {
@@ -210,7 +225,7 @@ CLexeme_Creator::Attributes CLexeme_Creator::TopAttributes() const {
     return attributes;
 }
 
-void CLexeme_Creator::Fail(std::int32_t code) const { throw ErrorText(code); }
+void CLexeme_Creator::Fail(EParseError error) const { throw CFailure(ErrorText(error)); }
 
 const CLexeme* CLexeme_Creator::FindLexemeAhead(std::int32_t ahead) const {
     const std::int64_t index = static_cast<std::int64_t>(current_) + ahead;
@@ -220,7 +235,7 @@ const CLexeme* CLexeme_Creator::FindLexemeAhead(std::int32_t ahead) const {
 
 const CLexeme& CLexeme_Creator::LexemeAhead(std::int32_t ahead) const {
     const CLexeme* lexeme = FindLexemeAhead(ahead);
-    if (lexeme == nullptr) Fail(0);
+    if (lexeme == nullptr) Fail();
     return *lexeme;
 }
 
@@ -237,12 +252,6 @@ CLexeme_Creator::Production& CLexeme_Creator::Production::Match(std::int32_t ter
 
 CLexeme_Creator::Production& CLexeme_Creator::Production::Emit(Operation operation, std::int32_t value) {
     items_.push_back(CStore_Item::Emission(operation, value));
-    return *this;
-}
-
-CLexeme_Creator::Production& CLexeme_Creator::Production::Expand(Nonterminal nonterminal,
-                                                                 std::initializer_list<std::int32_t> attributes) {
-    items_.push_back(CStore_Item::NonterminalItem(nonterminal, attributes));
     return *this;
 }
 

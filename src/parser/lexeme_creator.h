@@ -15,21 +15,41 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/failure.h"
 #include "foundation/ptr_array.h"
 #include "foundation/text.h"
+#include "parser/attributes.h"
 #include "parser/store_item.h"
 #include "program/program.h"
+
+// The errors with which the parser refuses a program.  The first eight keep
+// the numbers by which the translator's documents know them.
+enum class EParseError : std::int32_t {
+    kUnexpectedLexeme = 0,       // the lexeme does not fit the store's top item
+    kScopeUnderflow = 1,         // a block closed that the scope stack does not hold
+    kUndeclaredVariable = 2,
+    kFunctionDeclaredTwice = 3,
+    kUndeclaredFunction = 4,     // not declared, declared otherwise, or defined twice
+    kVariableDeclaredTwice = 5,  // in the same block
+    kGotoOutsideFunction = 6,    // goto to a label of another function, or to no label
+    kUndefinedFunction = 100,    // declared but never defined ("unknown error")
+    kMainDeclared,               // "init main"
+    kSecondMain,
+    kNoMain,
+    kEmptyStore,                 // the store ran out before the end of text
+    kLexemesEnd,                 // the lexeme table ran out before the end of text
+};
 
 class CLexeme_Creator {
 public:
     CLexeme_Creator();
-    virtual ~CLexeme_Creator();
+    ~CLexeme_Creator();
     CLexeme_Creator(const CLexeme_Creator&) = delete;
     CLexeme_Creator& operator=(const CLexeme_Creator&) = delete;
 
     // Parses and translates the program; with debug the store log and the code
-    // listing are written into the folder "output".  Throws a newly allocated
-    // code page 1251 message when the program is refused.
+    // listing are written into the folder "output".  Throws a CFailure when
+    // the program is refused.
     void Run(CProgram* program, bool debug);
 
     // Empties every table of the parser and of the program's code, and lays
@@ -40,21 +60,19 @@ public:
     // Appends every store item from the top down, each followed by a blank, then "\n".
     CText& PrintStore(CText& text);
 
-    // The composed message of an error code (0 to 6; any other is "unknown"),
-    // newly allocated for throwing.
-    char* ErrorText(std::int32_t code) const;
+    // The message of an error, composed at the current lexeme: the one place
+    // where the parser's error texts are written.
+    CText ErrorText(EParseError error) const;
 
     // Scope stack: identifier indexes of declared variables and block marks (-1).
-    void DeclareVariable(std::int32_t index);   // -1 opens a block; error 5 on a second declaration
-    std::int32_t CloseBlock();                  // variables of the innermost block; error 1
-    std::int32_t FindVariable(std::int32_t index) const; // depth, 0 for the last created; error 2
+    void DeclareVariable(std::int32_t index);   // -1 opens a block; kVariableDeclaredTwice
+    std::int32_t CloseBlock();                  // variables of the innermost block; kScopeUnderflow
+    std::int32_t FindVariable(std::int32_t index) const; // depth, 0 for the last created; kUndeclaredVariable
 
     // Function table: functions are known by name and parameter count.
-    void DeclareFunction(std::int32_t name, std::int32_t parameter_count);   // error 3
-    void DefineFunction(std::int32_t name, std::int32_t parameter_count, std::int32_t start); // error 4
-    std::int32_t FindFunction(std::int32_t name, std::int32_t parameter_count) const;        // error 4
-    // First record from first on with the pattern's name, count and defined flag; -1 if none.
-    std::int32_t FindFunctionRecord(std::int32_t first, const CFunction_Record& pattern) const;
+    void DeclareFunction(std::int32_t name, std::int32_t parameter_count); // kFunctionDeclaredTwice
+    void DefineFunction(std::int32_t name, std::int32_t parameter_count, std::int32_t start); // kUndeclaredFunction
+    std::int32_t FindFunction(std::int32_t name, std::int32_t parameter_count) const;        // kUndeclaredFunction
 
     // Enters "LocalVar_<k>" as identifier k and returns k.
     std::int32_t NewLocalVariable();
@@ -62,35 +80,26 @@ public:
     // The final passes over the code table, in the order Run calls them.
     void ResolveUserLabels();
     void ResolveGeneratedLabels();
-    void ComputeJumpAdjustments(); // error 6
-    void ResolveFunctionStarts();  // code 100
+    void ComputeJumpAdjustments(); // kGotoOutsideFunction
+    void ResolveFunctionStarts();  // kUndefinedFunction
 
     const CText& StoreLog() const { return store_log_; }
+    // With a list given, every expansion adds the current lexeme index to it
+    // (one entry per line pair of the store log); off when null.
+    void RecordExpansions(std::vector<std::int32_t>* lexemes) { expansion_lexemes_ = lexemes; }
     const CPtr_Array<CFunction_Record>& FunctionTable() const { return functions_; }
     std::int32_t CurrentLexeme() const { return current_; }
     std::int32_t StoreSize() const { return store_.count; }
 
-protected:
+private:
     // One handler per nonterminal, named like it; each chooses the production
     // for the lookahead and lays it out with Produce().
-#define POLYTRAN_NONTERMINAL_HANDLER(name) virtual bool name(std::int32_t lookahead);
+#define POLYTRAN_NONTERMINAL_HANDLER(name) bool name(std::int32_t lookahead);
     POLYTRAN_NONTERMINALS(POLYTRAN_NONTERMINAL_HANDLER)
 #undef POLYTRAN_NONTERMINAL_HANDLER
 
-private:
-    // The attributes of the item being expanded, as a value to build on.
-    struct Attributes {
-        std::int32_t values[CStore_Item::kMaxAttributes] = {};
-        std::int32_t count = 0;
-
-        std::int32_t operator[](std::int32_t k) const { return k >= 0 && k < count ? values[k] : 0; }
-        // The same list with entry k replaced by v.
-        Attributes With(std::int32_t k, std::int32_t v) const {
-            Attributes copy = *this;
-            if (k >= 0 && k < count) copy.values[k] = v;
-            return copy;
-        }
-    };
+    using Attributes = parser::Attributes;
+    using StatementContext = parser::StatementContext;
 
     // A production under construction, its items in processing order (the
     // first one is processed first).  Step pushes it when the handler returns.
@@ -99,30 +108,74 @@ private:
         explicit Production(std::vector<CStore_Item>& items) : items_(items) {}
         Production& Match(std::int32_t terminal_code);
         Production& Emit(Operation operation, std::int32_t value = 0);
-        Production& Expand(Nonterminal nonterminal, std::initializer_list<std::int32_t> attributes = {});
-        Production& Expand(Nonterminal nonterminal, const Attributes& attributes);
+        Production& Expand(Nonterminal nonterminal, const Attributes& attributes = {});
+        // A family's attributes by name (parser/attributes.h), as their list.
+        template <class Family>
+        Production& Expand(Nonterminal nonterminal, const Family& family) {
+            return Expand(nonterminal, family.List());
+        }
 
     private:
         std::vector<CStore_Item>& items_;
     };
 
+    // Run's parts: the steps up to the end of text, the progress figure after
+    // a step, and the final passes with the hand-over and the dumps.
+    void Parse();
+    void ShowProgress(std::int32_t& last_percent) const;
+    void Finish();
+    // Replaces the nonterminal item by its production (logged with debug).
+    bool Expand(const CStore_Item& item, std::int32_t lookahead);
     bool Dispatch(Nonterminal nonterminal, std::int32_t lookahead);
     Production Produce() { return Production(production_); }
     void PushProduction();
 
+    // The attributes of the item being expanded, as a list and by name.
     Attributes TopAttributes() const;
-    // Fails with error code (thrown message).
-    [[noreturn]] void Fail(std::int32_t code) const;
-    // The lexeme `ahead` places after the current one; error 0 when the table ends before it.
+    template <class Family>
+    Family Top() const {
+        return Family::From(TopAttributes());
+    }
+    // Appends the line of lexeme j for an error text.
+    void AppendLexemeLine(CText& text, std::int64_t j) const;
+    // Refuses the program: throws the failure with ErrorText(error).
+    [[noreturn]] void Fail(EParseError error = EParseError::kUnexpectedLexeme) const;
+    // The lexeme `ahead` places after the current one; kUnexpectedLexeme when the table ends before it.
     const CLexeme& LexemeAhead(std::int32_t ahead) const;
     // The same, or null when the table ends before it.
     const CLexeme* FindLexemeAhead(std::int32_t ahead) const;
-    // v + 1 as a counter that wraps instead of overflowing.
-    static std::int32_t Increment(std::int32_t v) {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + 1u);
-    }
     // A new generated label: -2, -3, ... in the order of allocation.
     std::int32_t NewLabel();
+
+    // The parts of a program that S expands to, and the end of a call.
+    void Declaration(const parser::ProgramState& state);
+    void MainDefinition(const parser::ProgramState& state);
+    void FunctionDefinition(const parser::ProgramState& state);
+    void CallArguments(const parser::ParameterCount& arguments);
+
+    // The statements that K expands to, one each, and the table that K
+    // chooses them from by the lookahead.
+    void Assignment(const StatementContext& context);
+    void EmptyStatement(const StatementContext& context);
+    void Block(const StatementContext& context);
+    void Goto(const StatementContext& context);
+    void Label(const StatementContext& context);
+    void While(const StatementContext& context);
+    void If(const StatementContext& context);
+    void Input(const StatementContext& context);
+    void Print(const StatementContext& context);
+    void Switch(const StatementContext& context);
+    void Break(const StatementContext& context);
+    void Try(const StatementContext& context);
+    void Throw(const StatementContext& context);
+    void Call(const StatementContext& context);
+    void Return(const StatementContext& context);
+    void Stop(const StatementContext& context);
+    struct StatementRule {
+        std::int32_t lookahead;
+        void (CLexeme_Creator::*statement)(const StatementContext& context);
+    };
+    static const StatementRule kStatements[];
 
     // The tails that follow an operand in an expression and in a print list.
     void ExpressionTail();
@@ -142,10 +195,9 @@ private:
     bool Operand(std::int32_t lookahead, const ExpressionFamily& family);
     bool CloseParenthesis(std::int32_t lookahead, const ExpressionFamily& family);
     void OperandTail(const ExpressionFamily& family); // the body of both tails
-    // The groups of waiting operators that an operator releases.
-    void EmitWaitingRemainder(Production& production) const;
-    void EmitWaitingMultiplicative(Production& production) const;
-    void EmitWaitingAdditive(Production& production) const;
+    // The waiting operators that an operator of precedence level releases.
+    void EmitWaiting(Production& production, std::int32_t level) const;
+    void CloseIfBlock(const parser::IfList& list);
     // The "case" production shared by C and C1, continuing with `continuation`.
     void CaseEntry(Nonterminal continuation);
 
@@ -164,6 +216,7 @@ private:
     std::int32_t label_counter_ = -1;
     CText store_log_;
     bool debug_ = false;
+    std::vector<std::int32_t>* expansion_lexemes_ = nullptr;
 
     std::vector<ScopeEntry> scope_;
     std::int32_t scope_variables_ = 0;       // variable entries on the scope stack

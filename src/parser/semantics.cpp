@@ -1,7 +1,7 @@
 // The parser's bookkeeping besides the store: error texts, the scope stack,
 // the function table and the hidden variables.
 #include "foundation/cp1251.h"
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 #include "parser/lexeme_creator.h"
 
 namespace {
@@ -14,29 +14,64 @@ std::uint64_t FunctionKey(std::int32_t name, std::int32_t parameter_count) {
 
 } // namespace
 
-char* CLexeme_Creator::ErrorText(std::int32_t code) const {
+namespace {
+
+// How an error's text is laid out around its words: after the expected-item
+// report, before the current and the next lexeme, or on its own.
+enum class ELayout { kSequence, kPositioned, kFixed };
+
+struct ErrorForm {
+    EParseError error;
+    ELayout layout;
+    const char* words;
+};
+
+// The one table of the parser's error texts.
+constexpr ErrorForm kErrorForms[] = {
+    {EParseError::kUnexpectedLexeme, ELayout::kSequence, "неверная последовательность лексем, после лексемы \r\n"_cp},
+    {EParseError::kScopeUnderflow, ELayout::kPositioned, "\r\nвнутренняя ошибка удоления переменных : \r\n"_cp},
+    {EParseError::kUndeclaredVariable, ELayout::kPositioned, "\r\nне обьявленная переменная : \r\n"_cp},
+    {EParseError::kFunctionDeclaredTwice, ELayout::kPositioned, "\r\nдвойная инициализация функции : \r\n"_cp},
+    {EParseError::kUndeclaredFunction, ELayout::kPositioned, "\r\nне обьявленная функция \r\n"_cp},
+    {EParseError::kVariableDeclaredTwice, ELayout::kPositioned, "\r\nПовторное обьявление переменной \r\n"_cp},
+    {EParseError::kGotoOutsideFunction, ELayout::kFixed,
+     "\r\nОператор GOTO переходит к метке расположенной вне функции \r\n"_cp},
+    {EParseError::kUndefinedFunction, ELayout::kFixed, "\r\nне известная ошибка \r\n"_cp},
+    {EParseError::kMainDeclared, ELayout::kFixed, "\n\rфункцию main не нужно еще раз инициализировать \n\r"_cp},
+    {EParseError::kSecondMain, ELayout::kFixed, "\n\rнаедена более чем одна функция main \n\r"_cp},
+    {EParseError::kNoMain, ELayout::kFixed, "\n\rне найдена функция main \n\r"_cp},
+    {EParseError::kEmptyStore, ELayout::kFixed, " магазин пуст "_cp},
+    {EParseError::kLexemesEnd, ELayout::kFixed, "не найден конец лексем \\0 \r\n "_cp},
+};
+
+const ErrorForm& FormOf(EParseError error) {
+    for (const ErrorForm& form : kErrorForms) {
+        if (form.error == error) return form;
+    }
+    return kErrorForms[0];
+}
+
+} // namespace
+
+void CLexeme_Creator::AppendLexemeLine(CText& text, std::int64_t j) const {
+    // Outside the table (or without a program) a bare line break.
+    if (program_ == nullptr || j < 0 || j >= program_->lexemes.count) {
+        text += "\r\n";
+    } else {
+        program_->LexemeLine(text, static_cast<std::int32_t>(j));
+    }
+}
+
+CText CLexeme_Creator::ErrorText(EParseError error) const {
+    const ErrorForm& form = FormOf(error);
+    const std::int64_t i = current_;
     CText text;
-    const std::int32_t i = current_;
-    // Describes lexeme j; outside the table (or without a program) a bare line break.
-    auto lexeme_line = [this, &text](std::int64_t j) {
-        if (program_ == nullptr || j < 0 || j >= program_->lexemes.count) {
-            text += "\r\n";
-        } else {
-            program_->LexemeLine(text, static_cast<std::int32_t>(j));
-        }
-    };
-    auto positioned = [&](const char* message) {
-        text += message;
-        lexeme_line(i);
-        text += " \r\n";
-        lexeme_line(static_cast<std::int64_t>(i) + 1);
-    };
-    switch (code) {
-    case 0:
-        text += "неверная последовательность лексем, после лексемы \r\n"_cp;
-        lexeme_line(static_cast<std::int64_t>(i) - 1);
+    text += form.words;
+    switch (form.layout) {
+    case ELayout::kSequence:
+        AppendLexemeLine(text, i - 1);
         text += "недолжна идти лексема : \r\n"_cp;
-        lexeme_line(i);
+        AppendLexemeLine(text, i);
         text += "скорей всего должна идти : \r\n"_cp;
         if (top_item_ && top_item_->kind == ItemKind::kTerminal) {
             TerminalText(text, top_item_->terminal_code);
@@ -45,29 +80,15 @@ char* CLexeme_Creator::ErrorText(std::int32_t code) const {
             if (top_item_) top_item_->PrintItem(text);
         }
         break;
-    case 1:
-        positioned("\r\nвнутренняя ошибка удоления переменных : \r\n"_cp);
+    case ELayout::kPositioned:
+        AppendLexemeLine(text, i);
+        text += " \r\n";
+        AppendLexemeLine(text, i + 1);
         break;
-    case 2:
-        positioned("\r\nне обьявленная переменная : \r\n"_cp);
-        break;
-    case 3:
-        positioned("\r\nдвойная инициализация функции : \r\n"_cp);
-        break;
-    case 4:
-        positioned("\r\nне обьявленная функция \r\n"_cp);
-        break;
-    case 5:
-        positioned("\r\nПовторное обьявление переменной \r\n"_cp);
-        break;
-    case 6:
-        text += "\r\nОператор GOTO переходит к метке расположенной вне функции \r\n"_cp;
-        break;
-    default:
-        text += "\r\nне известная ошибка \r\n"_cp;
+    case ELayout::kFixed:
         break;
     }
-    return text.Duplicate();
+    return text;
 }
 
 // Scope stack.  Besides the entries in stack order, every identifier keeps
@@ -90,14 +111,14 @@ void CLexeme_Creator::DeclareVariable(std::int32_t index) {
     // A declaration above the innermost block mark is one of the same block.
     const std::int32_t innermost_mark = block_marks_.empty() ? -1 : block_marks_.back();
     const std::int32_t previous = InnermostPosition(index);
-    if (previous > innermost_mark) Fail(5);
+    if (previous > innermost_mark) Fail(EParseError::kVariableDeclaredTwice);
     scope_.push_back({index, previous, scope_variables_});
     innermost_[index] = position;
     ++scope_variables_;
 }
 
 std::int32_t CLexeme_Creator::CloseBlock() {
-    if (scope_.empty()) Fail(1);
+    if (scope_.empty()) Fail(EParseError::kScopeUnderflow);
     std::int32_t removed = 0;
     for (;;) {
         const ScopeEntry entry = scope_.back();
@@ -113,7 +134,7 @@ std::int32_t CLexeme_Creator::CloseBlock() {
         } else {
             innermost_[entry.index] = entry.shadowed;
         }
-        if (scope_.empty()) Fail(1);
+        if (scope_.empty()) Fail(EParseError::kScopeUnderflow);
     }
 }
 
@@ -122,7 +143,7 @@ std::int32_t CLexeme_Creator::FindVariable(std::int32_t index) const {
     // -1 that is the innermost block mark.
     const std::int32_t position =
         index == -1 ? (block_marks_.empty() ? -1 : block_marks_.back()) : InnermostPosition(index);
-    if (position < 0) Fail(2);
+    if (position < 0) Fail(EParseError::kUndeclaredVariable);
     const ScopeEntry& entry = scope_[static_cast<std::size_t>(position)];
     return scope_variables_ - entry.variables_below - (entry.index == -1 ? 0 : 1);
 }
@@ -133,7 +154,7 @@ std::int32_t CLexeme_Creator::FindVariable(std::int32_t index) const {
 
 void CLexeme_Creator::DeclareFunction(std::int32_t name, std::int32_t parameter_count) {
     const std::uint64_t key = FunctionKey(name, parameter_count);
-    if (function_index_.find(key) != function_index_.end()) Fail(3);
+    if (function_index_.find(key) != function_index_.end()) Fail(EParseError::kFunctionDeclaredTwice);
     CFunction_Record record;
     record.defined = false;
     record.parameter_count = parameter_count;
@@ -147,7 +168,7 @@ void CLexeme_Creator::DeclareFunction(std::int32_t name, std::int32_t parameter_
 void CLexeme_Creator::DefineFunction(std::int32_t name, std::int32_t parameter_count, std::int32_t start) {
     auto found = function_index_.find(FunctionKey(name, parameter_count));
     // Not declared, or already defined.
-    if (found == function_index_.end() || functions_.items[found->second]->defined) Fail(4);
+    if (found == function_index_.end() || functions_.items[found->second]->defined) Fail(EParseError::kUndeclaredFunction);
     CFunction_Record& record = *functions_.items[found->second];
     record.defined = true;
     record.start = start;
@@ -155,14 +176,8 @@ void CLexeme_Creator::DefineFunction(std::int32_t name, std::int32_t parameter_c
 
 std::int32_t CLexeme_Creator::FindFunction(std::int32_t name, std::int32_t parameter_count) const {
     auto found = function_index_.find(FunctionKey(name, parameter_count));
-    if (found == function_index_.end()) Fail(4);
+    if (found == function_index_.end()) Fail(EParseError::kUndeclaredFunction);
     return found->second;
-}
-
-std::int32_t CLexeme_Creator::FindFunctionRecord(std::int32_t first, const CFunction_Record& pattern) const {
-    auto found = function_index_.find(FunctionKey(pattern.name, pattern.parameter_count));
-    if (found == function_index_.end() || found->second < first) return -1;
-    return functions_.items[found->second]->defined == pattern.defined ? found->second : -1;
 }
 
 std::int32_t CLexeme_Creator::NewLocalVariable() {

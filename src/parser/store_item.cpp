@@ -1,7 +1,7 @@
 #include "parser/store_item.h"
 
 #include "foundation/text.h"
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "interpreter/code_element.h"
+#include "language/code_element.h"
 
 class CText;
 

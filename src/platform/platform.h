@@ -1,5 +1,5 @@
 // The seam between the system and the operating system: console colours and
-// clearing, the key read, console writes, and opening files.  One
+// clearing, the key read, console writes, and opening and writing files.  One
 // implementation per platform (posix.cpp, windows.cpp); nothing above this
 // header includes a system header of its own.
 #pragma once
@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace platform {
 
@@ -21,6 +22,14 @@ void SetTextAttribute(Attribute attr);
 // Fills the whole screen with blanks in attr and puts the cursor at (0, 0).
 void ClearScreen(Attribute attr);
 
+// Readies the process before anything is written: a reader of standard
+// output that goes away, or a file that reaches the size limit, is an error
+// of the write, not a signal that ends the process; and a standard stream
+// that was closed gets a stand-in, so that no file opened later takes its place.
+void PrepareProcess();
+// Gives the console back as the run found it (colours), after the last key wait.
+void RestoreConsole();
+
 // Waits for one key press without echo; the key is discarded.  Never reads
 // standard input, which belongs to the running program's input statements.
 void WaitKey();
@@ -32,11 +41,65 @@ void Write(const char* data, std::size_t n);
 void WriteConsoleText(const char* cp866, std::size_t n);
 // Flushes standard output.
 void Flush();
+// The system's code of the first failure of a write or flush of standard
+// output, 0 while there has been none.  After a failure standard output is
+// not written any more.
+int OutputError();
+// True when error says that the reader of standard output has gone (a
+// broken pipe).
+bool IsBrokenPipe(int error);
+// The system's own text for an error code of this layer (no line break).
+std::string ErrorText(int error);
+// Writes UTF-8 text to standard error as one piece; failures are ignored.
+void WriteError(const std::string& utf8);
+
+// Characters a file name may not contain on this platform.
+const char* RefusedNameCharacters();
 
 // Opens a file named the system's way (folders separated by backslashes,
-// names of the system's own files in UTF-8).
+// names of the system's own files in UTF-8).  Only a regular file opens, and
+// opening never waits (a FIFO or a device is refused).  errno tells why it failed.
 std::FILE* OpenFile(const char* name, const char* mode);
 // Size of the opened file; false when it cannot be learned.
 bool FileSize(std::FILE* file, const char* name, std::uint64_t& size);
+
+// A file that is written under a temporary name in the folder of its final
+// name and takes that name only when it is complete, replacing what was there.
+// Every call after a failure fails again with the same error; a file neither
+// committed nor abandoned is abandoned when the object goes.
+class CPending_File {
+public:
+    CPending_File() = default;
+    ~CPending_File() { Abandon(); }
+    CPending_File(const CPending_File&) = delete;
+    CPending_File& operator=(const CPending_File&) = delete;
+
+    // Creates the temporary file for name (named the system's way).  text:
+    // line feeds are written the way this platform's text files end lines.
+    bool Open(const char* name, bool text);
+    bool Write(const char* data, std::size_t n);
+    // Closes the temporary file and renames it over the final name; on
+    // failure the temporary file is removed.
+    bool Commit();
+    // Closes and removes the temporary file; the final name is left alone.
+    void Abandon();
+    // Abandons, and removes the file under the final name as well (a folder
+    // there stays), so that no earlier file passes for this one.
+    void Discard();
+
+    // The failure: its system code, and whether it is that the folder of the
+    // name does not exist.
+    int Error() const { return error_; }
+    bool FolderMissing() const;
+    // The final name as this platform writes paths.
+    const std::string& Path() const { return path_; }
+
+private:
+    std::intptr_t handle_ = -1; // the open temporary file, -1 when none
+    std::string path_;
+    std::string temp_path_;
+    bool text_ = false;
+    int error_ = 0;
+};
 
 } // namespace platform

@@ -3,12 +3,20 @@
 // Colours and clearing are ANSI sequences, written only when standard output
 // is a terminal.  The key wait reads the controlling terminal, never standard
 // input.  Console text in code page 866 is shown as UTF-8.
+//
+// Standard output is checked: the first failed write or flush is kept, and
+// nothing more is written after it.  A reader that goes away is a failed
+// write (EPIPE), not the signal that would end the process.
+//
+// Files are opened without blocking and only when they are regular files, so
+// a FIFO or a device named as a file never holds the run.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -25,8 +33,48 @@ int AnsiColour(unsigned colour) {
     return ((colour & 4u) ? 1 : 0) | ((colour & 2u) ? 2 : 0) | ((colour & 1u) ? 4 : 0);
 }
 
+// The first failure of standard output, 0 while there has been none.
+int g_output_error = 0;
+// Standard output was closed when the process started: its place holds /dev/null.
+bool g_output_closed = false;
+
+// Keeps the first failure only.
+bool OutputUsable() {
+    if (g_output_error == 0 && g_output_closed) g_output_error = EBADF;
+    return g_output_error == 0;
+}
+
+void NoteOutputError(int error) {
+    if (g_output_error == 0) g_output_error = error != 0 ? error : EIO;
+}
+
 void WriteAll(const char* data, std::size_t n) {
-    if (n != 0) std::fwrite(data, 1, n, stdout);
+    if (n == 0 || !OutputUsable()) return;
+    if (std::fwrite(data, 1, n, stdout) != n) NoteOutputError(errno);
+}
+
+// A name with its folders separated by backslashes, as a POSIX path.
+std::string NativePath(const char* name) {
+    std::string path(name);
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+    return path;
+}
+
+// Writes all n bytes to the descriptor; false with errno set when it cannot.
+bool WriteDescriptor(int fd, const char* data, std::size_t n) {
+    while (n != 0) {
+        ssize_t done = write(fd, data, n);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            if (done == 0) errno = EIO;
+            return false;
+        }
+        data += done;
+        n -= static_cast<std::size_t>(done);
+    }
+    return true;
 }
 
 // UTF-8 forms of the code page 866 bytes 0x80 to 0xFF.
@@ -42,6 +90,29 @@ const char* const kCp866Upper[128] = {
 };
 
 } // namespace
+
+void PrepareProcess() {
+    std::signal(SIGPIPE, SIG_IGN);
+    // Likewise a file size limit: the write that passes it fails (EFBIG).
+    std::signal(SIGXFSZ, SIG_IGN);
+    // The lowest free descriptor is the closed one, so /dev/null takes its place.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int stand_in = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (stand_in >= 0 && stand_in != fd) {
+            dup2(stand_in, fd);
+            close(stand_in);
+        }
+        if (fd == STDOUT_FILENO) g_output_closed = true;
+    }
+}
+
+void RestoreConsole() {
+    if (!StdoutIsTerminal()) return;
+    static const char kReset[] = "\x1b[0m";
+    WriteAll(kReset, sizeof kReset - 1);
+    Flush();
+}
 
 Attribute CurrentAttribute() { return 0x07; }
 
@@ -104,21 +175,41 @@ void WriteConsoleText(const char* cp866, std::size_t n) {
     WriteAll(out.data(), out.size());
 }
 
-void Flush() { std::fflush(stdout); }
+void Flush() {
+    if (OutputUsable() && std::fflush(stdout) != 0) NoteOutputError(errno);
+}
+
+int OutputError() {
+    OutputUsable();
+    return g_output_error;
+}
+
+bool IsBrokenPipe(int error) { return error == EPIPE; }
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+void WriteError(const std::string& utf8) { WriteDescriptor(STDERR_FILENO, utf8.data(), utf8.size()); }
+
+const char* RefusedNameCharacters() { return "*?\"<>|"; }
 
 std::FILE* OpenFile(const char* name, const char* mode) {
-    std::string path(name);
-    for (char& c : path) {
-        if (c == '\\') c = '/';
-    }
-    std::FILE* file = std::fopen(path.c_str(), mode);
-    if (file == nullptr) return nullptr;
+    const std::string path = NativePath(name);
+    const bool reading = mode[0] == 'r';
+    int flags = reading ? O_RDONLY : O_WRONLY | O_CREAT | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
+    // Without O_NONBLOCK, opening a FIFO waits for its other end.
+    int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
     // Only regular files are read or written: a folder opens on POSIX but is no file.
     struct stat st {};
-    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(file);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = error;
         return nullptr;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, mode);
+    if (file == nullptr) close(fd);
     return file;
 }
 
@@ -128,5 +219,69 @@ bool FileSize(std::FILE* file, const char*, std::uint64_t& size) {
     size = static_cast<std::uint64_t>(st.st_size);
     return true;
 }
+
+bool CPending_File::Open(const char* name, bool text) {
+    Abandon();
+    error_ = 0;
+    text_ = text; // text files end their lines with a line feed here, as binary ones do
+    path_ = NativePath(name);
+    const std::string folder = path_.substr(0, path_.rfind('/') + 1);
+    // A name of its own in the same folder, so that the rename stays inside one file system.
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp_path_ = folder + ".polytran-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        int fd = open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            handle_ = fd;
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    error_ = errno;
+    temp_path_.clear();
+    return false;
+}
+
+bool CPending_File::Write(const char* data, std::size_t n) {
+    if (handle_ < 0) {
+        if (error_ == 0) error_ = EBADF;
+        return false;
+    }
+    if (WriteDescriptor(static_cast<int>(handle_), data, n)) return true;
+    error_ = errno;
+    Abandon();
+    return false;
+}
+
+bool CPending_File::Commit() {
+    if (handle_ < 0) {
+        if (error_ == 0) error_ = EBADF;
+        return false;
+    }
+    int fd = static_cast<int>(handle_);
+    handle_ = -1;
+    // A write that the file system defers can still fail at the close.
+    if (close(fd) != 0 || rename(temp_path_.c_str(), path_.c_str()) != 0) {
+        error_ = errno;
+        Abandon();
+        return false;
+    }
+    temp_path_.clear();
+    return true;
+}
+
+void CPending_File::Abandon() {
+    if (handle_ >= 0) close(static_cast<int>(handle_));
+    handle_ = -1;
+    if (!temp_path_.empty()) unlink(temp_path_.c_str());
+    temp_path_.clear();
+}
+
+void CPending_File::Discard() {
+    Abandon();
+    if (!path_.empty()) unlink(path_.c_str());
+}
+
+bool CPending_File::FolderMissing() const { return error_ == ENOENT; }
 
 } // namespace platform

@@ -19,6 +19,11 @@
 // the machine's ANSI code page.  A name that is not valid UTF-8 (a name typed
 // on the command line, which arrives in the ANSI code page) is read in the
 // ANSI code page instead.
+//
+// Standard output is checked: the first failed write or flush is kept (as a
+// Windows error code), and nothing more is written after it.  Dump files are
+// written with the Win32 file functions under a temporary name and moved over
+// their names when complete.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -28,6 +33,11 @@
 #include <windows.h>
 
 #include <conio.h>
+#include <io.h>
+#include <process.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <string>
 
@@ -48,6 +58,11 @@ public:
         is_console_ = output_ != nullptr && output_ != INVALID_HANDLE_VALUE &&
                       GetConsoleMode(output_, &mode) != 0;
         if (!is_console_) return;
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        if (GetConsoleScreenBufferInfo(output_, &info) != 0) {
+            saved_attribute_ = info.wAttributes;
+            attribute_saved_ = true;
+        }
         saved_code_page_ = GetConsoleOutputCP();
         if (saved_code_page_ != kConsoleCodePage && SetConsoleOutputCP(kConsoleCodePage) == 0) {
             saved_code_page_ = 0;
@@ -64,11 +79,24 @@ public:
 
     bool IsConsole() const { return is_console_; }
     HANDLE Output() const { return output_; }
+    // The attribute the console had when the run started.
+    bool SavedAttribute(WORD& attribute) const {
+        attribute = saved_attribute_;
+        return attribute_saved_;
+    }
+
+    // The first failure of standard output, 0 while there has been none.
+    DWORD error = 0;
+    void NoteError(DWORD code) {
+        if (error == 0) error = code != 0 ? code : ERROR_WRITE_FAULT;
+    }
 
 private:
     HANDLE output_ = INVALID_HANDLE_VALUE;
     bool is_console_ = false;
     UINT saved_code_page_ = 0;
+    WORD saved_attribute_ = 0;
+    bool attribute_saved_ = false;
 };
 
 CConsole_State& State() {
@@ -97,11 +125,19 @@ bool Widen(const char* name, std::wstring& wide) {
 // Writes to standard output.  A redirected output goes through the run-time
 // library in text mode.  A console gets the bytes through the console itself,
 // in its output code page, with the same line ends that text mode gives.
+// The Windows error behind a failed run-time library write: the run-time
+// library keeps it in _doserrno; without one the stream had no handle at all.
+DWORD RuntimeError() {
+    DWORD code = static_cast<DWORD>(_doserrno);
+    return code != 0 ? code : ERROR_INVALID_HANDLE;
+}
+
 void WriteAll(const char* data, std::size_t n) {
-    if (n == 0) return;
     CConsole_State& state = State();
+    if (n == 0 || state.error != 0) return;
     if (!state.IsConsole()) {
-        std::fwrite(data, 1, n, stdout);
+        _doserrno = 0;
+        if (std::fwrite(data, 1, n, stdout) != n) state.NoteError(RuntimeError());
         return;
     }
     std::fflush(stdout);
@@ -116,13 +152,49 @@ void WriteAll(const char* data, std::size_t n) {
     while (left != 0) {
         const DWORD chunk = static_cast<DWORD>(left < 0x4000 ? left : 0x4000);
         DWORD written = 0;
-        if (WriteConsoleA(state.Output(), rest, chunk, &written, nullptr) == 0 || written == 0) return;
+        if (WriteConsoleA(state.Output(), rest, chunk, &written, nullptr) == 0 || written == 0) {
+            state.NoteError(GetLastError());
+            return;
+        }
         rest += written;
         left -= written;
     }
 }
 
+// name converted to UTF-16; false when it cannot be.
+std::wstring WideOrEmpty(const std::string& utf8) {
+    std::wstring wide;
+    if (!Widen(utf8.c_str(), wide)) wide.clear();
+    return wide;
+}
+
+// Writes all n bytes to the file; false with the error in error when it cannot.
+bool WriteHandle(HANDLE file, const char* data, std::size_t n, DWORD& error) {
+    while (n != 0) {
+        const DWORD chunk = static_cast<DWORD>(n < 0x100000 ? n : 0x100000);
+        DWORD written = 0;
+        if (WriteFile(file, data, chunk, &written, nullptr) == 0 || written == 0) {
+            error = GetLastError();
+            if (error == 0) error = ERROR_WRITE_FAULT;
+            return false;
+        }
+        data += written;
+        n -= written;
+    }
+    return true;
+}
+
 } // namespace
+
+void PrepareProcess() {}
+
+void RestoreConsole() {
+    CConsole_State& state = State();
+    WORD attribute = 0;
+    if (!state.IsConsole() || !state.SavedAttribute(attribute)) return;
+    Flush();
+    SetConsoleTextAttribute(state.Output(), attribute);
+}
 
 Attribute CurrentAttribute() {
     CConsole_State& state = State();
@@ -166,13 +238,76 @@ void Write(const char* data, std::size_t n) { WriteAll(data, n); }
 
 void WriteConsoleText(const char* cp866, std::size_t n) { WriteAll(cp866, n); }
 
-void Flush() { std::fflush(stdout); }
+void Flush() {
+    CConsole_State& state = State();
+    if (state.error != 0) return;
+    _doserrno = 0;
+    if (std::fflush(stdout) != 0) state.NoteError(RuntimeError());
+}
+
+int OutputError() { return static_cast<int>(State().error); }
+
+bool IsBrokenPipe(int error) {
+    return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
+}
+
+std::string ErrorText(int error) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0,
+                                   nullptr);
+    std::string utf8;
+    if (n != 0 && text != nullptr) {
+        int bytes = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+        if (bytes > 0) {
+            utf8.assign(static_cast<std::size_t>(bytes), '\0');
+            WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), utf8.data(), bytes, nullptr, nullptr);
+        }
+    }
+    if (text != nullptr) LocalFree(text);
+    // The system's texts end with a line break.
+    while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' ')) utf8.pop_back();
+    if (utf8.empty()) utf8 = "error " + std::to_string(error);
+    return utf8;
+}
+
+void WriteError(const std::string& utf8) {
+    HANDLE error_output = GetStdHandle(STD_ERROR_HANDLE);
+    if (error_output == nullptr || error_output == INVALID_HANDLE_VALUE) return;
+    // Lines end the way this platform's text files and console end them.
+    std::string text;
+    for (char c : utf8) {
+        if (c == '\n') text += '\r';
+        text += c;
+    }
+    DWORD mode = 0;
+    if (GetConsoleMode(error_output, &mode) != 0) {
+        const std::wstring wide = WideOrEmpty(text);
+        DWORD written = 0;
+        WriteConsoleW(error_output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return;
+    }
+    DWORD ignored = 0;
+    WriteHandle(error_output, text.data(), text.size(), ignored);
+}
+
+const char* RefusedNameCharacters() { return "/*?\"<>|"; }
 
 std::FILE* OpenFile(const char* name, const char* mode) {
     std::wstring wide_name;
     std::wstring wide_mode;
     if (!Widen(name, wide_name) || !Widen(mode, wide_mode)) return nullptr;
-    return _wfopen(wide_name.c_str(), wide_mode.c_str());
+    std::FILE* file = _wfopen(wide_name.c_str(), wide_mode.c_str());
+    if (file == nullptr) return nullptr;
+    // Only files on a disk: a device name (NUL, CON, COM1) or a pipe is no file.
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        std::fclose(file);
+        errno = EINVAL;
+        return nullptr;
+    }
+    return file;
 }
 
 bool FileSize(std::FILE*, const char* name, std::uint64_t& size) {
@@ -186,5 +321,91 @@ bool FileSize(std::FILE*, const char* name, std::uint64_t& size) {
     size = (static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
     return true;
 }
+
+bool CPending_File::Open(const char* name, bool text) {
+    Abandon();
+    error_ = 0;
+    text_ = text;
+    path_ = name;
+    const std::string folder = path_.substr(0, path_.find_last_of("\\/") + 1);
+    // A name of its own in the same folder, so that the move stays on one volume.
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp_path_ = folder + ".polytran-" + std::to_string(_getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        const std::wstring wide = WideOrEmpty(temp_path_);
+        HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            handle_ = reinterpret_cast<std::intptr_t>(file);
+            return true;
+        }
+        error_ = GetLastError();
+        if (error_ != ERROR_FILE_EXISTS && error_ != ERROR_ALREADY_EXISTS) break;
+    }
+    if (error_ == 0) error_ = ERROR_FILE_EXISTS;
+    temp_path_.clear();
+    return false;
+}
+
+bool CPending_File::Write(const char* data, std::size_t n) {
+    if (handle_ == -1) {
+        if (error_ == 0) error_ = ERROR_INVALID_HANDLE;
+        return false;
+    }
+    HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    DWORD error = 0;
+    bool ok = true;
+    if (!text_) {
+        ok = WriteHandle(file, data, n, error);
+    } else {
+        // Text mode: every line feed becomes a carriage return and a line feed.
+        char buffer[8192];
+        std::size_t used = 0;
+        for (std::size_t i = 0; i < n && ok; ++i) {
+            if (data[i] == '\n') buffer[used++] = '\r';
+            buffer[used++] = data[i];
+            if (used >= sizeof buffer - 1) {
+                ok = WriteHandle(file, buffer, used, error);
+                used = 0;
+            }
+        }
+        if (ok) ok = WriteHandle(file, buffer, used, error);
+    }
+    if (ok) return true;
+    error_ = static_cast<int>(error);
+    Abandon();
+    return false;
+}
+
+bool CPending_File::Commit() {
+    if (handle_ == -1) {
+        if (error_ == 0) error_ = ERROR_INVALID_HANDLE;
+        return false;
+    }
+    HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    handle_ = -1;
+    const std::wstring wide_temp = WideOrEmpty(temp_path_);
+    const std::wstring wide_path = WideOrEmpty(path_);
+    if (CloseHandle(file) == 0 || MoveFileExW(wide_temp.c_str(), wide_path.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+        error_ = static_cast<int>(GetLastError());
+        Abandon();
+        return false;
+    }
+    temp_path_.clear();
+    return true;
+}
+
+void CPending_File::Abandon() {
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+    if (!temp_path_.empty()) DeleteFileW(WideOrEmpty(temp_path_).c_str());
+    temp_path_.clear();
+}
+
+void CPending_File::Discard() {
+    Abandon();
+    if (!path_.empty()) DeleteFileW(WideOrEmpty(path_).c_str());
+}
+
+bool CPending_File::FolderMissing() const { return error_ == ERROR_PATH_NOT_FOUND; }
 
 } // namespace platform

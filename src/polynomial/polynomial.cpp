@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/cp1251.h"
+#include "foundation/failure.h"
 #include "foundation/text.h"
 #include "polynomial/algorithms.h"
 
@@ -15,7 +16,7 @@ using polynomial::WrapSub;
 
 namespace polynomial {
 
-void Throw(const CText& message) { throw message.Duplicate(); }
+void Throw(const CText& message) { throw CFailure(message); }
 
 void FailTermLimit() { Throw(CText("Ошибка : многочлен превысил предельное число членов 4194304"_cp)); }
 

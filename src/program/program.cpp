@@ -1,6 +1,6 @@
 #include "program/program.h"
 
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 
 bool CLexeme::SetTerminal(const CText& text) {
     code = terminal::Find(text);

@@ -5,7 +5,7 @@
 
 #include "foundation/ptr_array.h"
 #include "foundation/text.h"
-#include "interpreter/code_element.h"
+#include "language/code_element.h"
 #include "polynomial/polynomial.h"
 #include "program/function_record.h"
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "foundation/console.h"
+#include "foundation/dump_file.h"
 #include "foundation/text.h"
 
 namespace fs = std::filesystem;
@@ -51,7 +54,6 @@ TEST_F(FilesTest, LoadTakesNamesBelowTheWorkingFolder) {
     CText text;
     ASSERT_TRUE(text.LoadFromFile(CText("input.txt"), true));
     EXPECT_EQ(Str(text), std::string("abc\r\ndef\0g", 10)); // carriage returns and zero bytes kept
-    EXPECT_EQ(text.capacity, 20);                              // size + 10
 
     WriteFile(root_ / "a.txt", "parent");
     ASSERT_TRUE(text.LoadFromFile(CText("..\\a.txt"), true));
@@ -64,12 +66,36 @@ TEST_F(FilesTest, LoadTakesNamesBelowTheWorkingFolder) {
 }
 
 TEST_F(FilesTest, LoadRefusesNamesWithForbiddenCharactersBeforeOpening) {
-    fs::create_directory("dir");
-    WriteFile("dir/a.txt", "exists");
+    // The files exist (where the platform lets them): only the name refuses them.
+    for (const char* name : {"a*.txt", "a?.txt", "a\".txt", "a<.txt", "a>.txt", "a|.txt"}) WriteFile(name, "exists");
     CText text("kept");
-    for (const char* name : {"dir/a.txt", "a*.txt", "a?.txt", "a\".txt", "a<.txt", "a>.txt", "a|.txt"}) {
+    for (const char* name : {"a*.txt", "a?.txt", "a\".txt", "a<.txt", "a>.txt", "a|.txt"}) {
         EXPECT_FALSE(text.LoadFromFile(CText(name), true)) << name;
         EXPECT_EQ(Str(text), "kept") << name; // unchanged after a refused name
+    }
+}
+
+TEST_F(FilesTest, LoadTakesSlashFoldersAndAbsoluteNamesOnPosix) {
+    fs::create_directory("dir");
+    WriteFile("dir/a.txt", "slash");
+    CText text;
+    ASSERT_TRUE(text.LoadFromFile(CText("dir/a.txt"), true)); // "/" separates folders, like "\\"
+    EXPECT_EQ(Str(text), "slash");
+    const std::string absolute = (root_ / "work" / "dir" / "a.txt").string();
+    ASSERT_TRUE(text.LoadFromFile(CText(absolute.c_str()), true)); // used unchanged, no "./" in front
+    EXPECT_EQ(Str(text), "slash");
+    ASSERT_TRUE(text.LoadFromFile(CText("dir\\a.txt"), true));
+    EXPECT_EQ(Str(text), "slash");
+}
+
+TEST_F(FilesTest, LoadRefusesWhatIsNoRegularFileWithoutWaiting) {
+    // A FIFO without a writer would hold an open for reading forever.
+    ASSERT_EQ(mkfifo("pipe.txt", 0600), 0);
+    fs::create_directory("folder");
+    CText text("old");
+    for (const char* name : {"pipe.txt", "folder", "/dev/null", "/dev/zero"}) {
+        EXPECT_FALSE(text.LoadFromFile(CText(name), true)) << name;
+        EXPECT_EQ(text.length, 0) << name;
     }
 }
 
@@ -80,8 +106,6 @@ TEST_F(FilesTest, LoadOfMissingFileEmptiesAndFails) {
     WriteFile("empty.txt", "");
     EXPECT_TRUE(text.LoadFromFile(CText("empty.txt"), true));
     EXPECT_EQ(text.length, 0);
-    fs::create_directory("folder");
-    EXPECT_FALSE(text.LoadFromFile(CText("folder"), true)); // a folder is not a source file
 }
 
 TEST_F(FilesTest, SaveReplacesAppendsAndFailsWithoutFolder) {
@@ -93,7 +117,114 @@ TEST_F(FilesTest, SaveReplacesAppendsAndFailsWithoutFolder) {
     ASSERT_TRUE(CText("new").SaveToFile(CText("output\\f.txt"), false, true));
     EXPECT_EQ(ReadFile("output/f.txt"), "new");
     EXPECT_FALSE(CText("x").SaveToFile(CText("nowhere\\f.txt"), false, true));
-    EXPECT_FALSE(CText("x").SaveToFile(CText("output/f.txt"), false, true));
+    ASSERT_TRUE(CText("slash").SaveToFile(CText("output/f.txt"), false, true));
+    EXPECT_EQ(ReadFile("output/f.txt"), "slash");
+    EXPECT_FALSE(CText("x").SaveToFile(CText("output\\f*.txt"), false, true));
+    EXPECT_FALSE(fs::exists("output/f*.txt"));
+}
+
+namespace {
+
+// Entries of a folder, to see that no temporary file is left behind.
+std::size_t EntriesIn(const fs::path& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+} // namespace
+
+TEST_F(FilesTest, DumpTakesItsNameOnlyWhenComplete) {
+    fs::create_directory("output");
+    WriteFile("output/d.txt", "old");
+    CDump_File dump;
+    ASSERT_TRUE(dump.Open("output\\d.txt", true));
+    ASSERT_TRUE(dump.Write("new ", 4));
+    ASSERT_TRUE(dump.Write(CText("text\r\n")));
+    EXPECT_EQ(ReadFile("output/d.txt"), "old"); // the pieces go elsewhere until the end
+    EXPECT_EQ(EntriesIn("output"), 2u);
+    ASSERT_TRUE(dump.Commit());
+    EXPECT_EQ(ReadFile("output/d.txt"), "new text\r\n");
+    EXPECT_EQ(EntriesIn("output"), 1u);
+}
+
+TEST_F(FilesTest, AbandonedDumpLeavesTheNameAlone) {
+    fs::create_directory("output");
+    WriteFile("output/d.txt", "old");
+    {
+        CDump_File dump;
+        ASSERT_TRUE(dump.Open("output\\d.txt", true));
+        ASSERT_TRUE(dump.Write("partial", 7));
+        dump.Abandon();
+        EXPECT_FALSE(dump.Commit());
+    }
+    {
+        CDump_File dropped; // neither committed nor abandoned
+        ASSERT_TRUE(dropped.Open("output\\d.txt", true));
+        ASSERT_TRUE(dropped.Write("partial", 7));
+    }
+    EXPECT_EQ(ReadFile("output/d.txt"), "old");
+    EXPECT_EQ(EntriesIn("output"), 1u);
+}
+
+TEST_F(FilesTest, DumpIntoMissingFolderIsSilentlyNotWritten) {
+    const std::int32_t failures = console::WriteFailures();
+    ::testing::internal::CaptureStderr();
+    CDump_File dump;
+    EXPECT_FALSE(dump.Open("output\\d.txt", true));
+    EXPECT_FALSE(dump.Write("x", 1));
+    EXPECT_FALSE(dump.Commit());
+    EXPECT_FALSE(CText("x").SaveToFile(CText("output\\VAR.txt"), false, true));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(console::WriteFailures(), failures);
+    EXPECT_FALSE(fs::exists("output"));
+}
+
+TEST_F(FilesTest, DumpOverAFolderIsReportedOnce) {
+    fs::create_directories("output/VAR.txt");
+    const std::int32_t failures = console::WriteFailures();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(CText("table").SaveToFile(CText("output\\VAR.txt"), false, true));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "polytran: output/VAR.txt: Is a directory\n");
+    EXPECT_EQ(console::WriteFailures(), failures + 1);
+    EXPECT_TRUE(fs::is_directory("output/VAR.txt"));
+    EXPECT_EQ(EntriesIn("output"), 1u);
+}
+
+TEST_F(FilesTest, DumpOverAFifoReplacesItWithoutWaiting) {
+    fs::create_directory("output");
+    ASSERT_EQ(mkfifo("output/VAR.txt", 0600), 0);
+    ASSERT_TRUE(CText("table").SaveToFile(CText("output\\VAR.txt"), false, true));
+    EXPECT_TRUE(fs::is_regular_file("output/VAR.txt"));
+    EXPECT_EQ(ReadFile("output/VAR.txt"), "table");
+}
+
+TEST_F(FilesTest, FailedWriteLeavesNeitherThePartNorTheOldFile) {
+    fs::create_directory("output");
+    WriteFile("output/d.txt", "the previous run's");
+    platform::PrepareProcess(); // the size limit fails the write instead of ending the process
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096; // the captured standard error is a file as well: room for it
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::int32_t failures = console::WriteFailures();
+    ::testing::internal::CaptureStderr();
+    CDump_File dump;
+    bool opened = dump.Open("output\\d.txt", true);
+    const std::string piece(3000, 'p');
+    bool first = dump.Write(piece.data(), piece.size());
+    bool second = dump.Write(piece.data(), piece.size()); // passes the limit
+    bool third = dump.Write("x", 1);
+    bool committed = dump.Commit();
+    std::string reported = ::testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(third);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(reported, "polytran: output/d.txt: File too large\n");
+    EXPECT_EQ(console::WriteFailures(), failures + 1);
+    EXPECT_EQ(EntriesIn("output"), 0u);
 }
 
 TEST(ConsoleColours, AttributeFromIndexes) {

@@ -17,66 +17,63 @@ CText Bytes(std::initializer_list<unsigned char> bytes) {
 
 } // namespace
 
-TEST(TextConstruction, CapacitiesAndGrowthStepsOfEachForm) {
+// The capacities and growth steps are not checked here: no dump and no
+// message shows them.
+
+TEST(TextConstruction, EachFormHoldsItsText) {
     struct Case {
         const char* what;
         CText text;
-        std::int32_t length, capacity, step;
+        std::string expected;
     };
     CText source("hello");
     const Case cases[] = {
-        {"default", CText(), 0, 0, 100},
-        {"literal", CText("abc"), 3, 23, 20},
-        {"character", CText('z'), 1, 20, 20},
-        {"zero character", CText('\0'), 1, 20, 20},
-        {"integer", CText(std::int32_t{-45}), 3, 45, 20},
-        {"capacity and step", CText(1024, 10), 0, 1024, 10},
-        {"copy", CText(source), 5, 6, 20},
+        {"default", CText(), ""},
+        {"literal", CText("abc"), "abc"},
+        {"character", CText('z'), "z"},
+        {"zero character", CText('\0'), std::string(1, '\0')},
+        {"integer", CText(std::int32_t{-45}), "-45"},
+        {"capacity and step", CText(1024, 10), ""},
+        {"copy", CText(source), "hello"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.text.length, c.length) << c.what;
-        EXPECT_EQ(c.text.capacity, c.capacity) << c.what;
-        EXPECT_EQ(c.text.growth_step, c.step) << c.what;
+        EXPECT_EQ(Str(c.text), c.expected) << c.what;
         EXPECT_EQ(c.text.buffer[c.text.length], '\0') << c.what;
     }
 }
 
-TEST(TextGrowth, AppendAssignAndWriteIntGrowByTheirRules) {
-    CText t; // capacity 0, step 100
+TEST(TextGrowth, AppendAssignAndWriteIntGrowSmallTexts) {
+    CText t;
     t += CText("x");
-    EXPECT_EQ(t.capacity, 101);
     t.AppendChar('y');
-    EXPECT_EQ(t.capacity, 101); // room left: no growth
+    EXPECT_EQ(Str(t), "xy");
 
     CText small(2, 5);
     small.AppendChar('a');
-    EXPECT_EQ(small.capacity, 2);
-    small.AppendChar('b'); // capacity <= length + 1 -> step + capacity + 1
-    EXPECT_EQ(small.capacity, 8);
-    EXPECT_EQ(Str(small), "ab");
+    small.AppendChar('b');
+    small.AppendChar('c');
+    EXPECT_EQ(Str(small), "abc");
 
     CText assign(3, 7);
-    assign.Assign("abcd", 0, 4); // capacity <= n -> step + n
-    EXPECT_EQ(assign.capacity, 11);
+    assign.Assign("abcd", 0, 4);
     EXPECT_EQ(Str(assign), "abcd");
 
-    CText one(1, 4);
-    one.AssignChar('q'); // capacity <= 1 -> step
-    EXPECT_EQ(one.capacity, 4);
+    CText one(0, 1);
+    one.AssignChar('q');
+    EXPECT_EQ(Str(one), "q");
 
-    CText number(10, 3);
-    number.WriteInt(7, 0); // capacity <= 25 -> step + 25
-    EXPECT_EQ(number.capacity, 28);
-    EXPECT_EQ(Str(number), "7");
+    CText number(1, 1);
+    number.WriteInt(-2147483647 - 1, 0);
+    EXPECT_EQ(Str(number), "-2147483648");
 }
 
 TEST(TextSetLength, RefusesOutOfRangeAndKeepsText) {
-    CText t("abc"); // capacity 23
-    EXPECT_FALSE(t.SetLength(24));
+    CText t("abc");
+    EXPECT_FALSE(t.SetLength(t.capacity + 1));
     EXPECT_FALSE(t.SetLength(-1));
     EXPECT_EQ(Str(t), "abc");
-    EXPECT_TRUE(t.SetLength(23));
-    EXPECT_EQ(t.length, 23);
+    EXPECT_TRUE(t.SetLength(t.capacity));
+    EXPECT_EQ(t.length, t.capacity);
     EXPECT_TRUE(t.SetLength(0));
     EXPECT_EQ(Str(t), "");
 }
@@ -135,20 +132,12 @@ TEST(TextSearch, FindAnyOfFollowsTheSetOrder) {
     EXPECT_EQ(text.FindChar(0, text.length, 'z'), -1);
 }
 
-TEST(TextConcatenation, ResultHasLeftStepAndOneSparePlace) {
+TEST(TextConcatenation, ResultHoldsBothAndLeavesTheOperands) {
     CText left(5, 7);
     left += "ab";
     CText result = left + CText("cd");
     EXPECT_EQ(Str(result), "abcd");
-    EXPECT_EQ(result.capacity, 5);
-    EXPECT_EQ(result.growth_step, 7);
-}
-
-TEST(TextDuplicate, GivesAnOwnedZeroTerminatedCopy) {
-    std::unique_ptr<char[]> empty(CText().Duplicate());
-    EXPECT_EQ(empty[0], '\0');
-    std::unique_ptr<char[]> copy(CText("hi").Duplicate());
-    EXPECT_STREQ(copy.get(), "hi");
+    EXPECT_EQ(Str(left), "ab");
 }
 
 TEST(TextReverse, FromAPosition) {

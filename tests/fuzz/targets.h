@@ -21,8 +21,8 @@ template <class F>
 void RunGuarded(F f) {
     try {
         f();
-    } catch (char* message) {
-        std::unique_ptr<char[]> owned(message);
+    } catch (const CFailure&) {
+        // refused: nothing to release, the failure owns its text
     }
 }
 

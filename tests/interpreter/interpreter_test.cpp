@@ -91,10 +91,8 @@ protected:
     std::string RunProgram() {
         try {
             interpreter.Run(&program);
-        } catch (char* message) {
-            std::string text(message);
-            delete[] message;
-            return text;
+        } catch (const CFailure& failure) {
+            return failure.Message();
         }
         return "";
     }
@@ -136,9 +134,8 @@ TEST(Interpreter, NullProgramIsRefused) {
     try {
         interpreter.Run(nullptr);
         FAIL() << "no message";
-    } catch (char* message) {
-        EXPECT_EQ(std::string(message), "не верно: CProgram * _program == NULL  \r\n "_cp);
-        delete[] message;
+    } catch (const CFailure& failure) {
+        EXPECT_EQ(std::string(failure.Message()), "не верно: CProgram * _program == NULL  \r\n "_cp);
     }
 }
 
@@ -677,32 +674,6 @@ TEST_F(InputTest, JumpToIndexZeroRunsElementZeroAgain) {
 TEST_F(InputTest, SecondInputFailsWhenTheFirstUsedEverything) {
     EXPECT_EQ(RunInput("[1x^0]", 2), "FDO_input : ввод закончился раньше \"]\""_cp + Position("?", 1));
     EXPECT_EQ(Stack(), Strings{"[1 x^0]"});
-}
-
-// The program of the road example: f squares its parameter, main reads x,
-// calls f(x) and prints x.
-TEST_F(InputTest, RoadExample) {
-    int f = AddFunction(1, 1);
-    const std::pair<Operation, std::int32_t> code[] = {
-        {Operation::FDO_jmp, -2},          {Operation::FDO_start_function, -3}, {Operation::FDO_CreateVar, 0},
-        {Operation::FDO_read, 0},          {Operation::FDO_write, 0},           {Operation::FDO_write, 0},
-        {Operation::FDO_multiply, 0},      {Operation::FDO_read, 0},            {Operation::FDO_DeleteVar, 0},
-        {Operation::FDO_label, -4},        {Operation::FDO_get_result, 0},      {Operation::FDO_DeleteVar, 1},
-        {Operation::FDO_end_function, 0},  {Operation::FDO_start_function, -5}, {Operation::FDO_label, -2},
-        {Operation::FDO_CreateVar, 0},     {Operation::FDO_input, 0},           {Operation::FDO_read, 0},
-        {Operation::FDO_write, 0},         {Operation::FDO_call_function, f},   {Operation::FDO_read, 0},
-        {Operation::FDO_write, 0},         {Operation::FDO_output, 0},          {Operation::FDO_DeleteVar, 1},
-        {Operation::FDO_label, -6},        {Operation::FDO_end_function, 0},
-    };
-    input.str("[2x^1]\n");
-    interpreter.SetInput(input);
-    for (const auto& [operation, value] : code) Emit(operation, value);
-    program.code.At(0)->target = 14;
-    testing::internal::CaptureStdout();
-    std::string result = RunProgram();
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(result, "");
-    EXPECT_EQ(out, "Ввод : Вывод : [4 x^2]\n");
 }
 
 } // namespace

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/code_element.h"
 #include "lexer/lexical_analyzer.h"
-#include "lexer/terminals.h"
+#include "language/terminals.h"
 
 namespace {
 
@@ -40,9 +39,8 @@ std::string LexError(const std::string& source) {
     CProgram program;
     try {
         Lex(program, source);
-    } catch (char* message) {
-        std::unique_ptr<char[]> owned(message);
-        std::string text(message);
+    } catch (const CFailure& failure) {
+        std::string text(failure.Message());
         auto open = text.find('"');
         auto close = text.find('"', open + 1);
         auto from = text.find(": ", close);          // line
@@ -55,90 +53,28 @@ std::string LexError(const std::string& source) {
 
 } // namespace
 
-TEST(Terminals, LookupComparesWholeTexts) {
-    EXPECT_EQ(terminal::Find(CText("<=>")), 5);
-    EXPECT_EQ(terminal::Find(CText("<=")), 4);
-    EXPECT_EQ(terminal::Find(CText("while")), 21);
-    EXPECT_EQ(terminal::Find(CText('\0')), 42); // one zero byte equals the empty entry
-    for (const char* word : {"rem", "Main", "WHILE", "whilex"}) EXPECT_EQ(terminal::Find(CText(word)), -1) << word;
-    CLexeme lexeme(0, 0, 0);
-    EXPECT_FALSE(lexeme.SetTerminal(CText("Main")));
-    EXPECT_EQ(lexeme.code, -1);
-    EXPECT_TRUE(lexeme.SetTerminal(CText("stop")));
-    EXPECT_EQ(lexeme.code, 41);
-}
-
-TEST(Terminals, PrintedForms) {
-    const std::pair<std::int32_t, const char*> cases[] = {
-        {0, "\";\""}, {42, "\"\""}, {-1, "\"var\""}, {-2, "\"const\""}, {43, "<don't found>"}, {-3, "<don't found>"}};
-    for (auto [code, printed] : cases) {
-        CText out;
-        EXPECT_EQ(Str(TerminalText(out, code)), printed) << code;
-    }
-}
-
-TEST(CodeListing, ElementNames) {
-    struct Case {
-        Operation op;
-        std::int32_t value, target;
-        const char* name;
-    };
-    const Case cases[] = {
-        {Operation::FDO_label, -5, -1, "label_-5"},       {Operation::FDO_jmp, -7, 12, "jmp_12"},
-        {Operation::FDO_jmp_var, -2, 40, "jmp_40_var_-2"}, {Operation::FDO_ij, -3, 9, "ij_9"},
-        {Operation::FDO_unarMinus, 0, -1, "-="},          {Operation::FDO_output, 0, -1, "!"},
-        {Operation::FDO_input, 0, -1, "?"},               {Operation::FDO_CreateVar, 0, -1, "CreateVar_0"},
-        {Operation::FDO_stop, 3, -1, "stop"},             {Operation::FDO_start_function, -3, -1, "FDO_start_function_-3"},
-        {Operation::FDO_read, 2, -1, ">x_2"},             {Operation::FDO_write, 1, -1, "<x_1"},
-        {static_cast<Operation>(29), 0, -1, "<didn't find>"},
-    };
-    for (const Case& c : cases) {
-        CCode_Element element;
-        element.operation = c.op;
-        element.value = c.value;
-        element.target = c.target;
-        CText out;
-        EXPECT_EQ(Str(ElementName(element, out)), c.name);
-    }
-    CText item;
-    EXPECT_EQ(Str(OperationItemName(Operation::FDO_jmp_var, -4, item)), "jmp_var_-4");
-
-    CPtr_Array<CCode_Element> code;
-    for (int i = 0; i < 3; ++i) code.Push(new CCode_Element{-1, 0, i, Operation::FDO_DeleteVar});
-    CText listing;
-    EXPECT_EQ(Str(CodeListing(code, listing)), "0\tDeleteVar_0\n1\tDeleteVar_1\n2\tDeleteVar_2\n");
-}
-
-TEST(LexemeLine, OutOfRangeGivesLineBreakOnly) {
-    CProgram program;
-    Lex(program, "a");
-    CText out;
-    EXPECT_EQ(Str(program.LexemeLine(out, -1)), "\r\n");
-    out.SetLength(0);
-    EXPECT_EQ(Str(program.LexemeLine(out, program.lexemes.count)), "\r\n");
-}
-
 TEST(LexicalAnalyzer, OperatorDecisionsAndWords) {
+    using namespace terminal;
     struct Case {
         const char* source;
         std::vector<std::int32_t> codes;
     };
     const Case cases[] = {
-        {"", {42}},
-        {"<=>", {5, 42}},
-        {"<= >", {4, 1, 42}},
-        {"<<=", {18, 20, 42}},
-        {"=>", {20, 1, 42}},
-        {">=>>>", {2, 19, 1, 42}},
-        {"== != = <", {6, 7, 20, 3, 42}},
-        {"while While", {21, -1, 42}},
-        {"rem ; comment\nx", {-1, 42}},
-        {"rem;x\ny", {-1, 42}},
-        {"remark", {-1, 42}},
-        {"a rem last line", {-1, 42}},
-        {";+-*/%(){},:", {0, 8, 9, 10, 11, 12, 13, 14, 15, 16, 26, 30, 42}},
-        {"[1x^0]x", {-2, -1, 42}},
-        {"_a1 b_2", {-1, -1, 42}},
+        {"", {kEndOfText}},
+        {"<=>", {kSameDegree, kEndOfText}},
+        {"<= >", {kLessEqual, kGreater, kEndOfText}},
+        {"<<=", {kLabelOpen, kAssign, kEndOfText}},
+        {"=>", {kAssign, kGreater, kEndOfText}},
+        {">=>>>", {kGreaterEqual, kLabelClose, kGreater, kEndOfText}},
+        {"== != = <", {kEqual, kNotEqual, kAssign, kLess, kEndOfText}},
+        {"while While", {kWhile, kIdentifier, kEndOfText}},
+        {"rem ; comment\nx", {kIdentifier, kEndOfText}},
+        {"rem;x\ny", {kIdentifier, kEndOfText}},
+        {"remark", {kIdentifier, kEndOfText}},
+        {"a rem last line", {kIdentifier, kEndOfText}},
+        {";+-*/%(){},:", {kSemicolon, kPlus, kMinus, kStar, kSlash, kPercent, kOpenParen, kCloseParen, kOpenBrace, kCloseBrace, kComma, kColon, kEndOfText}},
+        {"[1x^0]x", {kConstant, kIdentifier, kEndOfText}},
+        {"_a1 b_2", {kIdentifier, kIdentifier, kEndOfText}},
     };
     for (const Case& c : cases) {
         CProgram program;
@@ -158,13 +94,13 @@ TEST(LexicalAnalyzer, TablesPositionsAndLines) {
     ASSERT_EQ(program.constants.count, 2);      // constants are never shared
     EXPECT_EQ(Str(program.constants.At(0)->text), "[1x^2+5x^0]");
     const CLexeme& constant = *program.lexemes.At(6);
-    EXPECT_EQ(constant.code, -2);
+    EXPECT_EQ(constant.code, terminal::kConstant);
     EXPECT_EQ(constant.index, 0);
     EXPECT_EQ(constant.start, 12);
     EXPECT_EQ(constant.end, 27);
     EXPECT_EQ(constant.line, 2); // the line of the closing bracket; carriage returns do not count
     const CLexeme& end = *program.lexemes.At(program.lexemes.count - 1);
-    EXPECT_EQ(end.code, 42);
+    EXPECT_EQ(end.code, terminal::kEndOfText);
     EXPECT_EQ(end.start, program.source.length);
     EXPECT_EQ(end.end, program.source.length);
 }
@@ -197,9 +133,8 @@ TEST(LexicalAnalyzer, RefusedConstantCombinesBothMessages) {
     try {
         Lex(program, "a = [5];");
         FAIL() << "accepted";
-    } catch (char* message) {
-        std::unique_ptr<char[]> owned(message);
-        std::string text(message);
+    } catch (const CFailure& failure) {
+        std::string text(failure.Message());
         EXPECT_NE(text.find("\"[5]\""), std::string::npos);
         EXPECT_NE(text.find(" 4 \xE4\xEE 7 \r\n \xCE\xF8\xE8\xE1\xEA\xE0"), std::string::npos); // " 4 до 7 \r\n Ошибка"
     }

@@ -58,10 +58,9 @@ TEST(BigProgram, TwoHundredThousandStatements) {
     const auto started = std::chrono::steady_clock::now();
     try {
         parser.Run(&program, debug);
-    } catch (char* text) {
-        std::unique_ptr<char[]> owned(text);
+    } catch (const CFailure& failure) {
         testing::internal::GetCapturedStdout();
-        FAIL() << text;
+        FAIL() << failure.Message();
     }
     const auto elapsed = std::chrono::steady_clock::now() - started;
     testing::internal::GetCapturedStdout();

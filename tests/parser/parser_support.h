@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "foundation/text.h"
-#include "interpreter/code_element.h"
-#include "lexer/terminals.h"
+#include "language/code_element.h"
+#include "language/terminals.h"
 #include "parser/lexeme_creator.h"
 #include "program/program.h"
 
@@ -103,9 +103,8 @@ struct Translation {
         try {
             parser.Run(&program, debug);
             accepted = true;
-        } catch (char* text) {
-            std::unique_ptr<char[]> owned(text);
-            message = text;
+        } catch (const CFailure& failure) {
+            message = failure.Message();
             accepted = false;
         }
         std::fflush(stdout);
@@ -128,13 +127,6 @@ inline std::string Body(const std::string& statements) {
 inline std::string Refusal(const std::string& words) {
     Translation t(words);
     return t.accepted ? std::string("(accepted)") : t.message;
-}
-
-// LexemeLine of lexeme i of the table, as the messages show it.
-inline std::string Line(const CProgram& program, std::int32_t i) {
-    CText out;
-    program.LexemeLine(out, i);
-    return Str(out);
 }
 
 } // namespace parser_test

@@ -15,9 +15,8 @@ namespace {
 std::string FailureOf(const std::function<void()>& action) {
     try {
         action();
-    } catch (char* text) {
-        std::unique_ptr<char[]> owned(text);
-        return text;
+    } catch (const CFailure& failure) {
+        return failure.Message();
     }
     return "(none)";
 }
@@ -99,17 +98,10 @@ TEST(FunctionTable, DeclareDefineFind) {
     p.DeclareFunction(7, 2);
     p.DeclareFunction(7, 3); // another function
     EXPECT_TRUE(Is(FailureOf([&] { p.DeclareFunction(7, 2); }), kSecondDeclaration));
-    CFunction_Record pattern;
-    pattern.name = 7;
-    pattern.parameter_count = 2;
-    pattern.defined = false;
-    EXPECT_EQ(p.FindFunctionRecord(0, pattern), 0);
-    EXPECT_EQ(p.FindFunctionRecord(1, pattern), -1);
-    pattern.defined = true;
-    EXPECT_EQ(p.FindFunctionRecord(0, pattern), -1);
+    EXPECT_FALSE(p.FunctionTable().At(0)->defined);
     EXPECT_EQ(p.FindFunction(7, 2), 0); // declared is enough for a call
     p.DefineFunction(7, 2, -9);
-    EXPECT_EQ(p.FindFunctionRecord(0, pattern), 0);
+    EXPECT_TRUE(p.FunctionTable().At(0)->defined);
     EXPECT_EQ(p.FindFunction(7, 2), 0);
     EXPECT_EQ(p.FindFunction(7, 3), 1);
     EXPECT_TRUE(Is(FailureOf([&] { p.FindFunction(7, 4); }), kUndeclaredFunction));

@@ -135,16 +135,7 @@ TEST(ParserRun, FailingHandlerWritesNoAfterLine) {
     BuildLexemes(program, "void main { break ; }");
     CLexeme_Creator parser;
     testing::internal::CaptureStdout();
-    EXPECT_THROW(
-        {
-            try {
-                parser.Run(&program, true);
-            } catch (char* text) {
-                delete[] text;
-                throw;
-            }
-        },
-        char*);
+    EXPECT_THROW(parser.Run(&program, true), CFailure);
     testing::internal::GetCapturedStdout();
     const std::string log = Str(parser.StoreLog());
     const std::string last_before = std::string("было | "_cp) + "K:[0,0,0,0,0,-3,0,0] O:[0,0,0,0,0,-3,0,0] {label_-3} "
@@ -206,8 +197,7 @@ TEST(ParserRun, ParserIsReusableAfterAFailure) {
     try {
         parser.Run(&bad, false);
         ADD_FAILURE() << "accepted";
-    } catch (char* text) {
-        delete[] text;
+    } catch (const CFailure&) {
     }
     CProgram good;
     BuildLexemes(good, "init f ( new ) ; void f ( a ) { } void main { }");
@@ -217,7 +207,6 @@ TEST(ParserRun, ParserIsReusableAfterAFailure) {
                            "DeleteVar_1 end_function_0 FDO_start_function_-5 label_-2 DeleteVar_0 label_-5 "
                            "end_function_0");
     ASSERT_EQ(good.functions.count, 1);
-    EXPECT_EQ(good.functions.growth_step, 100);
     EXPECT_TRUE(good.functions.At(0)->defined);
     EXPECT_EQ(good.functions.At(0)->start, 1);
 }

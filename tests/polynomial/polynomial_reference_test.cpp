@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/failure.h"
 #include "foundation/text.h"
 #include "polynomial/polynomial.h"
 
@@ -153,9 +154,8 @@ TEST(PolynomialLimits, TooManyTermsFailWithAMessage) {
     std::string message;
     try {
         big /= divisor;
-    } catch (char* m) {
-        message = m;
-        delete[] m;
+    } catch (const CFailure& failure) {
+        message = failure.Message();
     }
     EXPECT_NE(message.find("4194304"), std::string::npos);
 }

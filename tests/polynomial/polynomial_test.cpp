@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/failure.h"
 #include "foundation/text.h"
 #include "polynomial/polynomial.h"
 
@@ -25,9 +26,8 @@ template <class F>
 std::string Thrown(F f) {
     try {
         f();
-    } catch (char* message) {
-        std::unique_ptr<char[]> owned(message);
-        return message;
+    } catch (const CFailure& failure) {
+        return failure.Message();
     }
     return "(nothing thrown)";
 }

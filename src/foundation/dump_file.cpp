@@ -1,0 +1,36 @@
+#include "foundation/dump_file.h"
+
+#include "foundation/console.h"
+#include "foundation/text.h"
+
+bool CDump_File::Open(const char* name, bool binary) {
+    finished_ = false;
+    if (!file_.Open(name, !binary)) return Failed();
+    return true;
+}
+
+bool CDump_File::Write(const char* data, std::size_t n) {
+    if (finished_) return false;
+    if (!file_.Write(data, n)) return Failed();
+    return true;
+}
+
+bool CDump_File::Write(const CText& text) { return Write(text.buffer, static_cast<std::size_t>(text.length)); }
+
+bool CDump_File::Commit() {
+    if (finished_) return false;
+    if (!file_.Commit()) return Failed();
+    finished_ = true;
+    return true;
+}
+
+bool CDump_File::Failed() {
+    if (file_.FolderMissing()) {
+        file_.Abandon();
+    } else {
+        console::ReportWriteFailure(file_.Path(), file_.Error());
+        file_.Discard(); // the previous run's file would pass for this run's
+    }
+    finished_ = true;
+    return false;
+}

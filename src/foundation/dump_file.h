@@ -1,0 +1,49 @@
+// CDump_File: a dump or log file written whole or not at all.
+//
+// What is written goes into a temporary file beside the file's name and takes
+// the name only when Commit finds every write and the close done; after any
+// failure neither the partial file nor the previous one stays under the name.
+// A folder that does not exist means the file is not wanted, and nothing is
+// said; every other failure is reported once on standard error
+// ("polytran: <file name>: <the system's error text>") and counts for the
+// run's status, and the run goes on.
+//
+// A producer may write in pieces, in any number of Write calls between Open
+// and Commit, so a large text can go out through a small buffer.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/platform.h"
+
+class CText;
+
+class CDump_File {
+public:
+    CDump_File() = default;
+    ~CDump_File() = default; // a file not committed is abandoned
+    CDump_File(const CDump_File&) = delete;
+    CDump_File& operator=(const CDump_File&) = delete;
+
+    // Starts the file name (folders separated by backslashes).  binary false:
+    // line ends are written the way the platform's text files have them.
+    // False when nothing will be written (the failure is already handled).
+    bool Open(const char* name, bool binary);
+    // Appends n bytes; false once anything has failed.
+    bool Write(const char* data, std::size_t n);
+    bool Write(const CText& text);
+    // Puts the complete file under its name; false when it is not there.
+    bool Commit();
+    // Drops what was written; the name keeps what it had.
+    void Abandon() {
+        file_.Abandon();
+        finished_ = true;
+    }
+
+private:
+    platform::CPending_File file_;
+    // Committed, abandoned, or failed and handled: nothing more is written.
+    bool finished_ = false;
+
+    bool Failed(); // handles the failure the pending file reports; false
+};

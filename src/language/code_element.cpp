@@ -1,0 +1,51 @@
+#include "language/code_element.h"
+
+#include "foundation/text.h"
+
+namespace {
+
+constexpr const char kUnknown[] = "<didn't find>";
+
+} // namespace
+
+CText& ElementName(const CCode_Element& element, CText& text) {
+    const COperationFacts* info = operation::Facts(element.operation);
+    if (info == nullptr) return text += kUnknown;
+    text += info->word;
+    switch (info->listing) {
+    case ListingOperand::kNone:
+        break;
+    case ListingOperand::kValue:
+        text += element.value;
+        break;
+    case ListingOperand::kTarget:
+        text += element.target;
+        break;
+    case ListingOperand::kTargetVar:
+        text += element.target;
+        text += "_var_";
+        text += element.value;
+        break;
+    }
+    return text;
+}
+
+CText& OperationItemName(Operation operation, std::int32_t value, CText& text) {
+    const COperationFacts* info = operation::Facts(operation);
+    if (info == nullptr) return text += kUnknown;
+    text += info->item_word;
+    if (info->item_value) text += value;
+    return text;
+}
+
+CText& CodeListing(const CPtr_Array<CCode_Element>& code, CText& text) {
+    for (std::int32_t i = 0; i < code.count; ++i) {
+        char index[16];
+        char* end = CText::WriteDecimal(index, i);
+        *end++ = '\t';
+        text.Append(index, 0, static_cast<std::int32_t>(end - index));
+        ElementName(*code.At(i), text);
+        text += '\n';
+    }
+    return text;
+}

@@ -1,0 +1,167 @@
+// Browser side of the platform layer (WebAssembly in a page).
+//
+// Nobody sees a console here: there are no colours and no clearing, and the
+// key waits return at once.  Standard output is collected in memory for the
+// page to take; standard input is the text the page gives the run (the
+// interpreter reads it from a stream).  Files live in the in-memory file
+// system of the WebAssembly run time; folders are separated by backslashes in
+// the system's names, as on every platform.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/browser.h"
+#include "platform/cp866.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+std::string& Output() {
+    static std::string output;
+    return output;
+}
+
+} // namespace
+
+void PrepareProcess() {}
+
+void RestoreConsole() {}
+
+Attribute CurrentAttribute() { return 0x07; }
+
+void SetTextAttribute(Attribute) {}
+
+void ClearScreen(Attribute) {}
+
+void WaitKey() {}
+
+void Write(const char* data, std::size_t n) { Output().append(data, n); }
+
+void WriteConsoleText(const char* cp866, std::size_t n) {
+    std::string& out = Output();
+    for (std::size_t i = 0; i < n; ++i) cp866::AppendUtf8(out, static_cast<unsigned char>(cp866[i]));
+}
+
+void Flush() {}
+
+int OutputError() { return 0; } // the page's buffer takes every write
+
+bool IsBrokenPipe(int) { return false; }
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+void WriteError(const std::string& utf8) { std::fwrite(utf8.data(), 1, utf8.size(), stderr); }
+
+// As on POSIX: the page runs a program the way the POSIX build runs it.
+const char* RefusedNameCharacters() { return "*?\"<>|"; }
+
+std::FILE* OpenFile(const char* name, const char* mode) {
+    std::string path(name);
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+    std::FILE* file = std::fopen(path.c_str(), mode);
+    if (file == nullptr) return nullptr;
+    // Only regular files are read or written: a folder is no file.
+    struct stat st {};
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+bool FileSize(std::FILE* file, const char*, std::uint64_t& size) {
+    struct stat st {};
+    if (fstat(fileno(file), &st) != 0) return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+// A pending file collects its bytes in memory (in temp_path_, which names no
+// file here) and writes the final name at once when it is committed.
+bool CPending_File::Open(const char* name, bool text) {
+    Abandon();
+    error_ = 0;
+    text_ = text;
+    path_ = name;
+    for (char& c : path_) {
+        if (c == '\\') c = '/';
+    }
+    const std::string folder = path_.substr(0, path_.rfind('/') + 1);
+    struct stat st {};
+    if (!folder.empty() && (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+        error_ = ENOENT;
+        return false;
+    }
+    handle_ = 0;
+    temp_path_.clear();
+    return true;
+}
+
+bool CPending_File::Write(const char* data, std::size_t n) {
+    if (handle_ < 0) {
+        if (error_ == 0) error_ = EBADF;
+        return false;
+    }
+    temp_path_.append(data, n);
+    return true;
+}
+
+bool CPending_File::Commit() {
+    if (handle_ < 0) {
+        if (error_ == 0) error_ = EBADF;
+        return false;
+    }
+    handle_ = -1;
+    std::FILE* file = std::fopen(path_.c_str(), "wb");
+    const bool written = file != nullptr && std::fwrite(temp_path_.data(), 1, temp_path_.size(), file) == temp_path_.size();
+    if (file != nullptr && std::fclose(file) != 0 && written) error_ = EIO;
+    temp_path_.clear();
+    if (!written) error_ = EIO;
+    return error_ == 0;
+}
+
+void CPending_File::Abandon() {
+    handle_ = -1;
+    temp_path_.clear();
+}
+
+void CPending_File::Discard() {
+    Abandon();
+    if (!path_.empty()) unlink(path_.c_str());
+}
+
+bool CPending_File::FolderMissing() const { return error_ == ENOENT; }
+
+namespace browser {
+
+std::string TakeOutput() {
+    std::string taken;
+    taken.swap(Output());
+    return taken;
+}
+
+void PrepareOutputFolder() {
+    mkdir("output", 0777);
+    DIR* folder = opendir("output");
+    if (folder == nullptr) return;
+    std::string path;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        path = "output/" + name;
+        unlink(path.c_str());
+    }
+    closedir(folder);
+}
+
+} // namespace browser
+
+} // namespace platform

@@ -1,0 +1,288 @@
+// The playground in a real browser, as a person uses it: every example and a
+// handful of end-to-end cases typed into the page opened from file://, run,
+// and read back from the DOM and the downloads, against the native binary's
+// standard output and dumps for the same program and input.
+//
+//   node tests/web/run.mjs NATIVE_BINARY SITE_DIR
+import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { launch } from "./browser.mjs";
+import { runNative } from "./native.mjs";
+
+const [binary, site] = process.argv.slice(2);
+if (!binary || !site) { console.error("usage: run.mjs NATIVE_BINARY SITE_DIR"); process.exit(2); }
+const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
+const pageUrl = pathToFileURL(resolve(site, "index.html")).href;
+const cp1251 = new TextDecoder("windows-1251");
+const utf8 = new TextDecoder("utf-8");
+
+// ---- Cases: every example, and end-to-end cases of each stage's failure.
+// status: the exit status that the stage which ends the run gives.
+const cases = [];
+for (const name of readdirSync(join(root, "examples")).filter((f) => f.endsWith(".txt")).sort()) {
+  const inPath = join(root, "examples", name.replace(/\.txt$/, ".in"));
+  cases.push({ name: "example " + name, source: readFileSync(join(root, "examples", name)),
+               input: existsSync(inPath) ? readFileSync(inPath) : Buffer.alloc(0), status: 0 });
+}
+for (const [name, status] of [
+  ["lex-error-stray-char", 2], ["lex-error-cyrillic", 2],
+  ["parse-error-undeclared-variable", 3], ["parse-error-first-lexeme", 3],
+  ["run-divide-by-zero-error", 4], ["run-input-ended-error", 4],
+  ["parse-switch", 0], ["run-statements", 0],
+]) {
+  const dir = join(root, "tests", "e2e", "cases", name);
+  cases.push({ name: "e2e " + name, source: readFileSync(join(dir, "input.txt")),
+               input: existsSync(join(dir, "stdin")) ? readFileSync(join(dir, "stdin")) : Buffer.alloc(0), status });
+}
+const dumpFiles = { VAR: "VAR.txt", Const: "Const.txt", Lexem: "Lexem.txt", store: "магазин.txt",
+                    code: "обратная польская запись.txt" };
+
+// ---- A tiny harness: each check is a named async function that throws on failure.
+let passed = 0, failed = 0;
+async function check(name, body) {
+  try {
+    await body();
+    passed++;
+    console.log("ok   " + name);
+  } catch (error) {
+    failed++;
+    console.log("FAIL " + name + ": " + (error && error.stack ? error.stack.split("\n").slice(0, 3).join(" | ") : error));
+  }
+}
+function expect(condition, what) { if (!condition) throw new Error(what); }
+function expectEqual(actual, expected, what) {
+  if (actual === expected) return;
+  const a = String(actual), e = String(expected);
+  let i = 0;
+  while (i < a.length && a[i] === e[i]) ++i;
+  throw new Error(`${what}: differs at ${i}: got ${JSON.stringify(a.slice(i, i + 60))}, expected ${JSON.stringify(e.slice(i, i + 60))}`);
+}
+function expectBytes(actual, expected, what) {
+  expect(Buffer.compare(Buffer.from(actual), Buffer.from(expected)) === 0,
+         `${what}: ${actual.length} bytes differ from the expected ${expected.length}`);
+}
+
+// ---- Page helpers.
+async function openPage(context, url = pageUrl) {
+  const page = await context.newPage();
+  page.errors = [];
+  page.on("pageerror", (e) => page.errors.push(e.message));
+  await page.goto(url);
+  await page.waitForFunction(() => window.PT && window.PT.run);
+  return page;
+}
+async function waitForRun(page, timeout = 20000) {
+  await page.waitForFunction(() => ["done", "failed", "stopped"].includes(document.body.dataset.state), null, { timeout });
+  return page.evaluate(() => document.body.dataset.state);
+}
+async function runInPage(page, source, input) {
+  await page.fill("#editor", utf8.decode(source));
+  await page.fill("#input", utf8.decode(input));
+  await page.evaluate(() => { document.body.dataset.state = ""; });
+  await page.click("#run");
+  expectEqual(await waitForRun(page), "done", "run state");
+}
+async function downloads(page) {
+  await page.click("#tab-dumps");
+  const got = {};
+  for (const key of Object.keys(dumpFiles)) {
+    if (await page.locator("#download-" + key).count() === 0) continue;
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-" + key)]);
+    got[key] = { name: download.suggestedFilename(), bytes: readFileSync(await download.path()) };
+  }
+  return got;
+}
+function logSteps(text) {
+  const lines = text.split("\n");
+  const steps = [];
+  for (let i = 0; i < lines.length; ++i) {
+    if (!lines[i].startsWith("было | ")) continue;
+    const after = lines[i + 1] && lines[i + 1].startsWith("стало| ") ? lines[i + 1].slice(7) : null;
+    steps.push({ before: lines[i].slice(7), after });
+  }
+  return steps;
+}
+const chips = (page, id) => page.$$eval(`#${id} .item`, (items) => items.map((i) => i.textContent));
+const words = (line) => line.split(" ").filter((s) => s !== "");
+
+const browser = await launch();
+const { context } = browser;
+try {
+  const page = await openPage(context);
+
+  await check("the page opens in Russian with euclid.txt loaded", async () => {
+    expectEqual(await page.getAttribute("html", "lang"), "ru", "language");
+    expectEqual(await page.textContent("#run"), "Запустить", "run button");
+    expectEqual(await page.inputValue("#examples"), "euclid.txt", "example menu");
+    expectEqual(await page.inputValue("#editor"), readFileSync(join(root, "examples", "euclid.txt"), "utf8"), "editor");
+  });
+
+  for (const c of cases) {
+    const native = runNative(binary, c.source, c.input);
+    await check(c.name + ": console, exit status and dumps as the native build", async () => {
+      await runInPage(page, c.source, c.input);
+      expectEqual(await page.textContent("#console"), utf8.decode(native.stdout), "console");
+      const status = await page.evaluate(() => window.PT && document.getElementById("exit-status").textContent);
+      expect(status.startsWith(String(c.status) + " "), `exit status ${status}, expected ${c.status}`);
+      // Once the native driver gives the statuses too, they must agree.
+      expect(native.status === 0 || native.status === c.status, `native exit status ${native.status}`);
+      const got = await downloads(page);
+      const partial = c.status === 3;
+      for (const [key, file] of Object.entries(dumpFiles)) {
+        const nativeFile = native.files[file];
+        if (nativeFile) {
+          expect(got[key], `${file} not offered`);
+          expectEqual(got[key].name, file, "download name");
+          expectBytes(got[key].bytes, nativeFile, file);
+          const shown = await page.textContent("#dump-" + key);
+          expectEqual(shown, (key === "store" ? cp1251 : utf8).decode(nativeFile), `decoded ${file}`);
+        } else if (!(partial && key === "store")) {
+          expect(!got[key], `${file} offered, but the native build wrote none`);
+        }
+      }
+      if (partial) expect(got.store && got.store.bytes.length > 0, "the partial store log is offered");
+      expectEqual(page.errors.join("; "), "", "page errors");
+    });
+
+    if (c.status === 0) {
+      await check(c.name + ": the stepper reaches the last step, the log's last line pair", async () => {
+        const steps = logSteps(cp1251.decode(native.files[dumpFiles.store]));
+        await page.click("#tab-parse");
+        await page.focus("#stepper");
+        await page.keyboard.press("End");
+        expectEqual(await page.textContent("#step-count"), `Шаг ${steps.length} из ${steps.length}`, "step count");
+        const last = steps[steps.length - 1];
+        expectEqual((await chips(page, "store-before")).join(" "), words(last.before).join(" "), "store before");
+        expectEqual((await chips(page, "store-after")).join(" "), words(last.after).join(" "), "store after");
+        // The last expansion is Z0's, at the end-of-text lexeme (the last of Lexem.txt).
+        const lexemes = utf8.decode(native.files[dumpFiles.Lexem]).split("\r\n").filter((l) => l).length;
+        expect((await page.textContent("#step-reading")).startsWith(`#${lexemes - 1} `), "reading the end of text");
+        await page.keyboard.press("ArrowLeft");
+        expectEqual(await page.textContent("#step-count"), `Шаг ${steps.length - 1} из ${steps.length}`, "arrow key");
+        const previous = steps[steps.length - 2];
+        expectEqual((await chips(page, "store-after")).join(" "), words(previous.after).join(" "), "previous step");
+        // The first expansion reads the first lexeme, which the editor lights.
+        await page.keyboard.press("Home");
+        const first = utf8.decode(native.files[dumpFiles.Lexem]).split("\t")[0];
+        expectEqual(await page.textContent("#backdrop mark.strong"), first, "the lexeme being read is lit");
+      });
+    } else {
+      await check(c.name + ": the message and its span in the Errors pane", async () => {
+        await page.click("#tab-errors");
+        const message = await page.textContent("#error-message");
+        expect(message.length > 0 && utf8.decode(native.stdout).endsWith(message), "message is the end of the console");
+        expect(await page.locator("#error-source mark").count() === 1, "the span is marked");
+        expect(await page.locator("#backdrop mark.error").count() === 1, "the span is lit in the editor");
+      });
+    }
+  }
+
+  await check("a failing parse shows the log the parser had built before the error", async () => {
+    // The same program but for one identifier: the parse goes the same way up
+    // to the undeclared one, so the partial log is a prefix of the full one.
+    const good = Buffer.from("void main {\n new x;\n x = [1x^0];\n print x + x;\n}\n");
+    const bad = Buffer.from("void main {\n new x;\n x = [1x^0];\n print x + y;\n}\n");
+    const full = runNative(binary, good, Buffer.alloc(0)).files[dumpFiles.store];
+    await runInPage(page, bad, Buffer.alloc(0));
+    const got = await downloads(page);
+    expect(got.store.bytes.length > 0 && got.store.bytes.length < full.length, "a partial log");
+    expectBytes(got.store.bytes, full.subarray(0, got.store.bytes.length), "partial log is a prefix");
+    await page.click("#tab-parse");
+    expect(await page.isVisible("#parse-note"), "the note on the partial log");
+    const n = logSteps(cp1251.decode(got.store.bytes)).length;
+    expectEqual(await page.textContent("#step-count"), `Шаг ${n} из ${n}`, "opens at the failing step");
+    expect(await page.locator("#backdrop mark.error").count() === 1, "the failing lexeme is lit");
+    expectEqual(await page.textContent("#backdrop mark.error"), "y", "the failing lexeme");
+  });
+
+  await check("lexemes and code link to the source both ways", async () => {
+    await page.selectOption("#examples", "euclid.txt");
+    await page.evaluate(() => { document.body.dataset.state = ""; });
+    await page.click("#run");
+    await waitForRun(page);
+    await page.click("#tab-lexemes");
+    const row = page.locator("#lexeme-table tbody tr").nth(5);
+    await row.hover();
+    const text = await row.locator("td").nth(1).textContent();
+    expectEqual(await page.textContent("#backdrop mark"), text, "hovered lexeme lit");
+    // The reverse: the caret inside lexeme 5 selects its row.
+    const start = await page.evaluate(() => PT.editor.text.search(/void\s+main/) + 5);
+    await page.evaluate((s) => { const a = document.getElementById("editor"); a.focus(); a.setSelectionRange(s + 1, s + 1); }, start);
+    await page.keyboard.press("Shift");
+    expectEqual(await page.textContent("#lexeme-table tbody tr.lit td:nth-child(2)"), "main", "caret selects the row");
+    await page.click("#tab-code");
+    const jump = page.locator("#code-table tbody tr td a").first();
+    const target = Number((await jump.textContent()).replace(/\D+/g, ""));
+    await jump.click();
+    expectEqual(await page.textContent("#code-table tbody tr.target td"), String(target), "jump target row");
+    await page.locator("#code-table tbody tr").nth(3).hover();
+    expect(await page.locator("#backdrop mark").count() === 1, "element lights its source");
+  });
+
+  await check("the share link round-trips a program with Cyrillic comments", async () => {
+    const program = "rem Квадрат: значение вводится, результат печатается\nvoid main {\n new x; rem переменная\n input x;\n print x * x;\n}\n";
+    const input = "[3x^1]\n";
+    await page.fill("#editor", program);
+    await page.fill("#input", input);
+    await page.click("#share");
+    const link = await page.inputValue("#share-link");
+    expect(link.includes("#program=") && link.includes("&input="), "link " + link);
+    const other = await openPage(context, link + "&run=1");
+    expectEqual(await waitForRun(other), "done", "run state");
+    expectEqual(await other.inputValue("#editor"), program, "program");
+    expectEqual(await other.inputValue("#input"), input, "input");
+    const native = runNative(binary, Buffer.from(program), Buffer.from(input));
+    expectEqual(await other.textContent("#console"), utf8.decode(native.stdout), "console");
+    await other.close();
+  });
+
+  await check("Stop ends a program that loops forever and the page stays responsive", async () => {
+    await page.fill("#editor", "void main {\n new x;\n while ([1x^0] > []) { x = x + [1x^0]; }\n}\n");
+    await page.evaluate(() => { document.body.dataset.state = ""; });
+    await page.click("#run");
+    await page.waitForTimeout(1500);
+    expectEqual(await page.evaluate(() => document.body.dataset.state), "running", "still running");
+    const began = Date.now();
+    await page.click("#tab-lexemes");
+    expectEqual(await page.getAttribute("#tab-lexemes", "aria-selected"), "true", "a tab answers");
+    expect(Date.now() - began < 1000, "the page answered within a second");
+    await page.click("#stop");
+    expectEqual(await waitForRun(page, 3000), "stopped", "stopped");
+    await runInPage(page, readFileSync(join(root, "examples", "euclid.txt")), Buffer.alloc(0));
+    const native = runNative(binary, readFileSync(join(root, "examples", "euclid.txt")), Buffer.alloc(0));
+    expectEqual(await page.textContent("#console"), utf8.decode(native.stdout), "a run after Stop");
+  });
+
+  await check("a native run's output/ files and source open in the same panes", async () => {
+    const source = readFileSync(join(root, "examples", "powers.txt"));
+    const native = runNative(binary, source, Buffer.alloc(0));
+    const files = [{ name: "powers.txt", mimeType: "text/plain", buffer: source }];
+    for (const [name, buffer] of Object.entries(native.files)) files.push({ name, mimeType: "text/plain", buffer });
+    await page.setInputFiles("#open-native", files);
+    await page.waitForFunction(() => document.getElementById("run-state").textContent.includes("powers.txt"));
+    expectEqual(await page.inputValue("#editor"), source.toString("utf8"), "source in the editor");
+    await page.click("#tab-lexemes");
+    const lexemes = utf8.decode(native.files[dumpFiles.Lexem]).split("\r\n").filter((l) => l).length;
+    expectEqual(await page.locator("#lexeme-table tbody tr").count(), lexemes, "lexeme rows");
+    await page.locator("#lexeme-table tbody tr").nth(2).hover();
+    expectEqual(await page.textContent("#backdrop mark"), await page.textContent("#lexeme-table tbody tr:nth-child(3) td:nth-child(2)"), "row lights its lexeme");
+    await page.click("#tab-dumps");
+    expectEqual(await page.textContent("#dump-store"), cp1251.decode(native.files[dumpFiles.store]), "store log shown");
+    await page.click("#tab-parse");
+    const steps = logSteps(cp1251.decode(native.files[dumpFiles.store])).length;
+    expectEqual(await page.textContent("#step-count"), `Шаг 1 из ${steps}`, "stepper over the native log");
+  });
+
+  await check("the language switch", async () => {
+    await page.click('[data-lang="en"]');
+    expectEqual(await page.textContent("#run"), "Run", "English");
+    expectEqual(await page.getAttribute("html", "lang"), "en", "lang attribute");
+    await page.click('[data-lang="ru"]');
+    expectEqual(await page.textContent("#run"), "Запустить", "Russian");
+  });
+} finally {
+  await browser.close();
+}
+console.log(`web: ${passed} passed, ${failed} failed`);
+process.exit(failed === 0 && passed > 0 ? 0 : 1);

@@ -1,0 +1,65 @@
+// Code: the reverse Polish listing, one element a row; a jump links to its
+// target, and every element lights the source it came from.
+(function () {
+  "use strict";
+  const PT = (window.PT = window.PT || {});
+  const kMaxRows = 20000;
+  const body = document.querySelector("#code-table tbody");
+  let run = null;
+  let targetRow = null;
+
+  function sourceOf(i) {
+    const c = run.side && run.side.code ? run.side.code[i] : null;
+    return c ? c[0] : -1;
+  }
+
+  function lightElement(i) {
+    const lexeme = sourceOf(i);
+    const range = lexeme >= 0 ? run.lexemeRange(lexeme) : null;
+    PT.highlightSource(range ? [range] : [], true);
+  }
+
+  function jumpTo(target) {
+    if (targetRow) targetRow.classList.remove("target");
+    targetRow = body.children[target] || null;
+    if (!targetRow) return;
+    targetRow.classList.add("target");
+    targetRow.scrollIntoView({ block: "center" });
+    targetRow.focus();
+  }
+
+  PT.panes.code = {
+    show(r) {
+      run = r;
+      targetRow = null;
+      body.textContent = "";
+      const frag = document.createDocumentFragment();
+      r.listing.slice(0, kMaxRows).forEach((e, i) => {
+        const tr = document.createElement("tr");
+        tr.tabIndex = 0;
+        tr.id = "code-" + i;
+        const n = document.createElement("td"); n.textContent = e.n;
+        const name = document.createElement("td"); name.textContent = e.name;
+        const jump = document.createElement("td");
+        const c = r.side && r.side.code ? r.side.code[i] : null;
+        if (c && c[1] >= 0) {
+          const a = document.createElement("a");
+          a.href = "#code-" + c[1];
+          a.textContent = "→ " + c[1];
+          a.addEventListener("click", (event) => { event.preventDefault(); jumpTo(c[1]); });
+          jump.append(a);
+        }
+        const src = document.createElement("td");
+        const lexeme = c ? c[0] : -1;
+        const l = r.lexemes[lexeme];
+        src.textContent = l ? l.text + "  (" + PT.t("colLine") + " " + l.line + ")" : "";
+        tr.append(n, name, jump, src);
+        const on = () => lightElement(i);
+        tr.addEventListener("mouseenter", on);
+        tr.addEventListener("focus", on);
+        frag.append(tr);
+      });
+      body.append(frag);
+    },
+  };
+})();

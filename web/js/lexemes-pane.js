@@ -1,0 +1,78 @@
+// Lexemes: Lexem.txt, VAR.txt and Const.txt as tables; a row and its
+// characters in the editor light up together.
+(function () {
+  "use strict";
+  const PT = (window.PT = window.PT || {});
+  const kMaxRows = 20000;
+  const lexemeBody = document.querySelector("#lexeme-table tbody");
+  const varBody = document.querySelector("#var-table tbody");
+  const constBody = document.querySelector("#const-table tbody");
+  let run = null;
+  let lit = null;
+
+  function cells(tr, values) {
+    for (const v of values) {
+      const td = document.createElement("td");
+      td.textContent = v;
+      tr.append(td);
+    }
+  }
+
+  function light(i, reveal) {
+    if (lit) lit.classList.remove("lit");
+    lit = lexemeBody.children[i] || null;
+    if (lit) lit.classList.add("lit");
+    const range = run && run.lexemeRange(i);
+    PT.highlightSource(range ? [range] : [], reveal);
+  }
+
+  // Rows of the identifier or constant table: a row lights the lexemes that use it.
+  function lightUses(code, index) {
+    const ranges = [];
+    run.lexemes.forEach((l, i) => { if (l.code === code && l.index === index) ranges.push(run.lexemeRange(i)); });
+    PT.highlightSource(ranges.filter(Boolean), true);
+  }
+
+  function fillNumbered(body, rows, code) {
+    body.textContent = "";
+    rows.forEach((r, k) => {
+      const tr = document.createElement("tr");
+      tr.tabIndex = 0;
+      cells(tr, code === -1 ? [r.n, r.text] : [r.n, r.text, r.value]);
+      const on = () => lightUses(code, k);
+      tr.addEventListener("mouseenter", on);
+      tr.addEventListener("focus", on);
+      body.append(tr);
+    });
+  }
+
+  PT.editor.onCaret((start) => {
+    if (!run || PT.currentPane() !== "lexemes") return;
+    const i = run.lexemeAt(start);
+    if (i < 0) return;
+    light(i, false);
+    if (lit) lit.scrollIntoView({ block: "nearest" });
+  });
+
+  PT.panes.lexemes = {
+    show(r) {
+      run = r;
+      lit = null;
+      lexemeBody.textContent = "";
+      const frag = document.createDocumentFragment();
+      r.lexemes.slice(0, kMaxRows).forEach((l, i) => {
+        const tr = document.createElement("tr");
+        tr.tabIndex = 0;
+        const index = l.kind === "is-1=" ? l.index : (l.kind ? l.kind.replace(/ +=$/, "") + " " + l.index : "");
+        cells(tr, [i, l.text, l.code, index + (l.value ? " = " + l.value : ""), l.start + "–" + l.end, l.line]);
+        const on = () => light(i, true);
+        tr.addEventListener("mouseenter", on);
+        tr.addEventListener("focus", on);
+        frag.append(tr);
+      });
+      lexemeBody.append(frag);
+      fillNumbered(varBody, r.identifiers, -1);
+      fillNumbered(constBody, r.constants, -2);
+    },
+  };
+})();
