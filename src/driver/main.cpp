@@ -113,6 +113,7 @@ void RunGuarded(int argc, char** argv, EStage& stage) {
     in_stage(EStage::kLoad, [&] { LoadSource(program, argc, argv); });
     in_stage(EStage::kLexical, [&] { g_lexical_analyzer.Run(&program, kDebug); });
     console::Write("CLexical_Analyzer Accept\n");
+    g_lexeme_creator.KeepStoreLog(false); // streamed to its file, never whole in memory
     in_stage(EStage::kTranslation, [&] { g_lexeme_creator.Run(&program, kDebug); });
     console::Write("CLexeme_Creator Accept\n");
     stage = EStage::kRun;
