@@ -22,8 +22,8 @@ constexpr std::size_t Length(const Pattern& pattern) {
     return n;
 }
 
-bool Fits(Shape shape, const CCode_Element& element) {
-    const Operation op = element.operation;
+// Whether an element of operation op (and value 0 where it matters) fits shape.
+constexpr bool Fits(Shape shape, Operation op, bool value_zero) {
     const COperationFacts& facts = *operation::Facts(op);
     switch (shape) {
     case kLoad:
@@ -35,7 +35,7 @@ bool Fits(Shape shape, const CCode_Element& element) {
     case kRead:
         return op == Operation::FDO_read;
     case kReadTop:
-        return op == Operation::FDO_read && element.value == 0;
+        return op == Operation::FDO_read && value_zero;
     case kIj:
         return op == Operation::FDO_ij;
     case kJmp:
@@ -54,6 +54,30 @@ bool Fits(Shape shape, const CCode_Element& element) {
         break;
     }
     return false;
+}
+
+// The shapes an element fits, one bit each: per operation, and with value 0.
+using ShapeMask = std::uint16_t;
+constexpr ShapeMask Bit(Shape shape) { return static_cast<ShapeMask>(1u << static_cast<unsigned>(shape)); }
+struct ShapeTable {
+    ShapeMask masks[2][static_cast<std::size_t>(Operation::kCount)] = {};
+    constexpr ShapeTable() {
+        for (std::size_t op = 0; op < static_cast<std::size_t>(Operation::kCount); ++op) {
+            for (unsigned shape = 1; shape <= static_cast<unsigned>(kCall); ++shape) {
+                for (int zero = 0; zero < 2; ++zero) {
+                    if (Fits(static_cast<Shape>(shape), static_cast<Operation>(op), zero == 1)) {
+                        masks[zero][op] = static_cast<ShapeMask>(masks[zero][op] | Bit(static_cast<Shape>(shape)));
+                    }
+                }
+            }
+        }
+    }
+};
+constexpr ShapeTable kShapes;
+static_assert(static_cast<unsigned>(kCall) < 16, "a shape mask has a bit for every shape");
+
+ShapeMask ShapesOf(const CCode_Element& element) {
+    return kShapes.masks[element.value == 0 ? 1 : 0][static_cast<std::size_t>(element.operation)];
 }
 
 class CCompiler {
@@ -113,14 +137,15 @@ private:
 
     // The first pattern that the elements from i on fit, none of them but
     // the first an entry; its length, or 0.
-    std::size_t Match(std::int32_t i, const std::vector<bool>& entry, const Pattern*& found) const {
+    std::size_t Match(std::int32_t i, const std::vector<bool>& entry, const std::vector<ShapeMask>& shapes,
+                      const Pattern*& found) const {
         for (const Pattern& pattern : kPatterns) {
             const std::size_t length = Length(pattern);
             if (static_cast<std::size_t>(i) + length > static_cast<std::size_t>(n_)) continue;
             bool fits = true;
             for (std::size_t k = 0; k < length && fits; ++k) {
-                fits = Fits(pattern.shapes[k], Element(i + static_cast<std::int32_t>(k))) &&
-                       (k == 0 || !entry[static_cast<std::size_t>(i) + k]);
+                const std::size_t at = static_cast<std::size_t>(i) + k;
+                fits = (shapes[at] & Bit(pattern.shapes[k])) != 0 && (k == 0 || !entry[at]);
             }
             if (fits) {
                 found = &pattern;
@@ -132,9 +157,14 @@ private:
 
     void Fuse() {
         const std::vector<bool> entry = Entries();
+        std::vector<ShapeMask> shapes(static_cast<std::size_t>(n_));
+        ShapeMask starts = 0; // the shapes a unit starts with
+        for (const Pattern& pattern : kPatterns) starts = static_cast<ShapeMask>(starts | Bit(pattern.shapes[0]));
+        for (std::int32_t i = 0; i < n_; ++i) shapes[static_cast<std::size_t>(i)] = ShapesOf(Element(i));
         for (std::int32_t i = 0; i < n_;) {
             const Pattern* pattern = nullptr;
-            const std::size_t length = Match(i, entry, pattern);
+            const std::size_t length =
+                (shapes[static_cast<std::size_t>(i)] & starts) != 0 ? Match(i, entry, shapes, pattern) : 0;
             if (length == 0) {
                 ++i;
                 continue;
