@@ -40,8 +40,8 @@ CText& OperationItemName(Operation operation, std::int32_t value, CText& text) {
 
 CText& CodeListing(const CPtr_Array<CCode_Element>& code, CText& text) { return CodeListing(code, 0, code.count, text); }
 
-CText& CodeListing(const CPtr_Array<CCode_Element>& code, std::int32_t first, std::int32_t end, CText& text) {
-    for (std::int32_t i = first; i < end && i < code.count; ++i) {
+CText& CodeListing(const CPtr_Array<CCode_Element>& code, std::int32_t first, std::int32_t last, CText& text) {
+    for (std::int32_t i = first; i < last && i < code.count; ++i) {
         char index[16];
         char* end = CText::WriteDecimal(index, i);
         *end++ = '\t';
