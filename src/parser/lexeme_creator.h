@@ -69,11 +69,12 @@ public:
     std::int32_t CloseBlock();                           // variables of the innermost block; kScopeUnderflow
     std::int32_t FindVariable(std::int32_t index) const; // depth, 0 for the last created; kUndeclaredVariable
 
-    // Function table: functions are known by name and parameter count.
-    void DeclareFunction(std::int32_t name, std::int32_t parameter_count); // kFunctionDeclaredTwice
-    void DefineFunction(std::int32_t name, std::int32_t parameter_count,
-                        std::int32_t start);                                          // kUndeclaredFunction
-    std::int32_t FindFunction(std::int32_t name, std::int32_t parameter_count) const; // kUndeclaredFunction
+    // Function table: functions are known by name and parameter count.  A
+    // second declaration fails with kFunctionDeclaredTwice; defining or
+    // finding one that is not declared with kUndeclaredFunction.
+    void DeclareFunction(std::int32_t name, std::int32_t parameter_count);
+    void DefineFunction(std::int32_t name, std::int32_t parameter_count, std::int32_t start);
+    std::int32_t FindFunction(std::int32_t name, std::int32_t parameter_count) const;
 
     // Enters "LocalVar_<k>" as identifier k and returns k.
     std::int32_t NewLocalVariable();
@@ -147,10 +148,12 @@ private:
     // A new generated label: -2, -3, ... in the order of allocation.
     std::int32_t NewLabel();
 
-    // The parts of a program that S expands to, and the end of a call.
+    // The parts of a program that S expands to, the body of a definition
+    // and the end of a call.
     void Declaration(const parser::ProgramState& state);
     void MainDefinition(const parser::ProgramState& state);
     void FunctionDefinition(const parser::ProgramState& state);
+    void FunctionBody(const parser::Definition& definition);
     void CallArguments(const parser::ParameterCount& arguments);
 
     // The statements that K expands to, one each, and the table that K

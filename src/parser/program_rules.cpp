@@ -135,25 +135,28 @@ bool CLexeme_Creator::R1(std::int32_t lookahead) {
                     Definition{definition.parameters.Next(), definition.start, definition.label});
         return true;
     }
-    case kCloseParen: {
-        DefineFunction(definition.parameters.function, definition.parameters.count, definition.start);
-        DeclareVariable(-1);
-        StatementContext body;
-        body.return_label = definition.label;
-        // R1 -> ")" "{" O[0 0 0 0 0 r 0 0] {label r} {get_result 0} F {end_function 0}
-        Produce()
-            .Match(kCloseParen)
-            .Match(kOpenBrace)
-            .Expand(Nonterminal::O, body)
-            .Emit(FDO_label, definition.label)
-            .Emit(FDO_get_result, 0)
-            .Expand(Nonterminal::F)
-            .Emit(FDO_end_function, 0);
+    case kCloseParen:
+        FunctionBody(definition);
         return true;
-    }
     default:
         Fail();
     }
+}
+
+// R1 -> ")" "{" O[0 0 0 0 0 r 0 0] {label r} {get_result 0} F {end_function 0}
+void CLexeme_Creator::FunctionBody(const Definition& definition) {
+    DefineFunction(definition.parameters.function, definition.parameters.count, definition.start);
+    DeclareVariable(-1);
+    StatementContext body;
+    body.return_label = definition.label;
+    Produce()
+        .Match(kCloseParen)
+        .Match(kOpenBrace)
+        .Expand(Nonterminal::O, body)
+        .Emit(FDO_label, definition.label)
+        .Emit(FDO_get_result, 0)
+        .Expand(Nonterminal::F)
+        .Emit(FDO_end_function, 0);
 }
 
 bool CLexeme_Creator::F(std::int32_t) {
