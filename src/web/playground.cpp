@@ -8,7 +8,8 @@
 //   failure           the source span (byte offsets) the failure names,
 //                     the failing lexeme and code element (-1 when none)
 //   expansions        per store-log line pair, the lexeme being read
-//   code              per code element, [lexeme, jump target or -1]
+//   code              per code element, [lexeme, jump target or -1,
+//                     for a call the called function's first element or -1]
 //   partialStore      the store log part is what the parser had logged up to
 //                     a failure (the native build writes no log then)
 #include "playground.h"
@@ -117,6 +118,15 @@ bool IsJump(Operation operation) {
     return operation == Operation::FDO_jmp || operation == Operation::FDO_ij || operation == Operation::FDO_jmp_var;
 }
 
+// For a call, the index of the called function's first element (its
+// FDO_start_function, known once the final passes have run); -1 for every
+// other element.
+std::int32_t CalleeStart(const CProgram& program, const CCode_Element& element, bool translated) {
+    if (!translated || element.operation != Operation::FDO_call_function) return -1;
+    const CFunction_Record* callee = program.functions.At(element.value);
+    return callee != nullptr && callee->defined ? callee->start : -1;
+}
+
 std::string SideChannel(const Outcome& outcome, const CProgram* program, const Failure& failure,
                         bool partial_store) {
     std::string json = "{\"status\":";
@@ -149,6 +159,7 @@ std::string SideChannel(const Outcome& outcome, const CProgram* program, const F
             separator = ",";
         }
     }
+    const bool translated = outcome.accepted || outcome.stage == EStage::kRun || outcome.stage == EStage::kUnknown;
     json += "],\"code\":[";
     if (parsed && program != nullptr) {
         for (std::int32_t i = 0; i < program->code.count; ++i) {
@@ -158,6 +169,8 @@ std::string SideChannel(const Outcome& outcome, const CProgram* program, const F
             AppendNumber(json, element.lexeme);
             json += ',';
             AppendNumber(json, IsJump(element.operation) ? element.target : -1);
+            json += ',';
+            AppendNumber(json, CalleeStart(*program, element, translated));
             json += ']';
         }
     }
