@@ -48,6 +48,8 @@ bool Fits(Shape shape, const CCode_Element& element) {
         return op == Operation::FDO_get_result;
     case kEndFunction:
         return op == Operation::FDO_end_function;
+    case kCall:
+        return op == Operation::FDO_call_function;
     case kNone:
         break;
     }

@@ -32,6 +32,7 @@ enum class Shape : std::uint8_t {
     kDeleteVar,
     kGetResult,
     kEndFunction,
+    kCall,
 };
 
 #define POLYTRAN_UNPACK(...) __VA_ARGS__
@@ -44,6 +45,8 @@ enum class Shape : std::uint8_t {
     X(kAssignBinary, (kLoad, kLoad, kArithmetic, kRead))                 /* x = a op b */                    \
     X(kCompareJump, (kLoad, kLoad, kComparison, kIj))                    /* jump when a cmp b */             \
     X(kReturn, (kGetResult, kDeleteVar, kEndFunction))                   /* parameters moved out, return */  \
+    X(kCallTwo, (kLoad, kLoad, kCall))                                   /* push two arguments, call */      \
+    X(kCallOne, (kLoad, kCall))                                          /* push an argument, call */        \
     X(kParameter, (kCreateVar, kReadTop))                                /* the top value a new variable */  \
     X(kStoreTwo, (kRead, kRead))                                         /* two values into variables */     \
     X(kPushBinary, (kLoad, kLoad, kArithmetic))                          /* push a op b */                   \

@@ -233,6 +233,17 @@ CASE(kReturn): {
     function_stack.Pop();
     JUMP(back + 1);
 }
+CASE(kCallTwo):
+CASE(kCallOne): {
+    const bool two = ip->code == Code::kCallTwo;
+    const CPolynomial* first = Load(ip->operation[0], ip->operand[0]);
+    const CPolynomial* second = two ? Load(ip->operation[1], ip->operand[1]) : first;
+    if (first == nullptr || second == nullptr) BY_ITSELF();
+    operand_stack.PushSlot() = *first;
+    if (two) operand_stack.PushSlot() = *second;
+    const std::int32_t call = two ? 2 : 1;
+    JUMP(CallElement(ip->operand[call], at(call)));
+}
 CASE(kParameter):
     if (operand_stack.count == 0) BY_ITSELF();
     variable_storage.PushSlot().Swap(operand_stack.Top());

@@ -165,3 +165,5 @@ CText& ElementName(const CCode_Element& element, CText& text);
 CText& OperationItemName(Operation operation, std::int32_t value, CText& text);
 // Appends the code listing: index, tab, name, line feed for every element.
 CText& CodeListing(const CPtr_Array<CCode_Element>& code, CText& text);
+// The lines of the elements from first up to end (or the last) only.
+CText& CodeListing(const CPtr_Array<CCode_Element>& code, std::int32_t first, std::int32_t end, CText& text);

@@ -9,6 +9,8 @@
 namespace {
 
 constexpr std::int32_t kStoreLogGrowth = 1000000;
+constexpr std::int32_t kStreamPiece = 1 << 20; // bytes of log or listing written at once
+constexpr std::int32_t kListingPiece = 1 << 14; // elements listed at once
 
 } // namespace
 
@@ -57,7 +59,9 @@ void CLexeme_Creator::Run(CProgram* program, bool debug) {
     Reset();
     debug_ = debug;
     store_log_.Grow(0); // empty, and the memory of a previous log released
+    store_log_.DropWritten();
     store_log_.growth_step = kStoreLogGrowth;
+    log_to_file_ = debug_ && !keep_store_log_ && log_file_.Open(CText("output\\магазин.txt").buffer, false);
 
     try {
         Parse();
@@ -105,13 +109,48 @@ void CLexeme_Creator::Finish() {
 
     program_->functions = functions_;
 
-    if (debug_) {
-        // A missing output folder only means that nothing is written.
-        store_log_.SaveToFile(CText("output\\магазин.txt"), false, false);
-        store_log_.SetLength(0);
-        CodeListing(program_->code, store_log_);
-        store_log_.SaveToFile(CText("output\\обратная польская запись.txt"), false, true);
+    if (debug_) WriteDumps();
+}
+
+void CLexeme_Creator::WriteDumps() {
+    if (!keep_store_log_) return StreamListing();
+    // A missing output folder only means that nothing is written.
+    store_log_.SaveToFile(CText("output\\магазин.txt"), false, false);
+    store_log_.SetLength(0);
+    CodeListing(program_->code, store_log_);
+    store_log_.SaveToFile(CText("output\\обратная польская запись.txt"), false, true);
+}
+
+void CLexeme_Creator::StreamStoreLog() {
+    if (keep_store_log_ || store_log_.length < kStreamPiece) return;
+    if (log_to_file_) log_file_.Write(store_log_);
+    store_log_.MarkWritten();
+}
+
+// The rest of the log, then the listing in pieces.  The listing is far
+// shorter than the log, which never outgrows its text when it gets here, so
+// without a file it is not built at all.
+void CLexeme_Creator::StreamListing() {
+    if (log_to_file_) {
+        log_file_.Write(store_log_);
+        log_file_.Commit();
+        log_to_file_ = false;
     }
+    store_log_.SetLength(0);
+    store_log_.DropWritten();
+    CDump_File listing;
+    if (!listing.Open(CText("output\\обратная польская запись.txt").buffer, true)) return;
+    const CPtr_Array<CCode_Element>& code = program_->code;
+    for (std::int32_t first = 0; first < code.count; first += kListingPiece) {
+        CodeListing(code, first, first + kListingPiece, store_log_);
+        if (store_log_.length >= kStreamPiece) {
+            listing.Write(store_log_);
+            store_log_.SetLength(0);
+        }
+    }
+    listing.Write(store_log_);
+    listing.Commit();
+    store_log_.SetLength(0);
 }
 
 bool CLexeme_Creator::Step(std::int32_t lookahead) {
@@ -152,6 +191,7 @@ bool CLexeme_Creator::Expand(const CStore_Item& item, std::int32_t lookahead) {
     if (debug_) {
         store_log_ += "стало| "_cp;
         PrintStore(store_log_);
+        StreamStoreLog();
     }
     return result;
 }

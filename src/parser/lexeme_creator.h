@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/dump_file.h"
 #include "foundation/failure.h"
 #include "foundation/ptr_array.h"
 #include "foundation/text.h"
@@ -85,6 +86,12 @@ public:
     void ComputeJumpAdjustments(); // kGotoOutsideFunction
     void ResolveFunctionStarts();  // kUndefinedFunction
 
+    // With keep (the default) the store log is built whole in memory, where
+    // StoreLog shows it, and written at the end.  Without, it is streamed
+    // through a small buffer into its file as it grows, and only counted
+    // when there is no output folder; the code listing likewise.  Either way
+    // a log too long for a text fails at the same point.
+    void KeepStoreLog(bool keep) { keep_store_log_ = keep; }
     const CText& StoreLog() const { return store_log_; }
     // With a list given, every expansion adds the current lexeme index to it
     // (one entry per line pair of the store log); off when null.
@@ -219,6 +226,13 @@ private:
     std::int32_t label_counter_ = -1;
     CText store_log_;
     bool debug_ = false;
+    bool keep_store_log_ = true;
+    CDump_File log_file_;     // the store log's file while it is streamed
+    bool log_to_file_ = false; // the file is open
+    // Streamed: past a piece's worth, what the log holds goes to its file.
+    void StreamStoreLog();
+    void WriteDumps();
+    void StreamListing();
     std::vector<std::int32_t>* expansion_lexemes_ = nullptr;
 
     std::vector<ScopeEntry> scope_;

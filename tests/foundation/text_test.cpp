@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/failure.h"
 #include "foundation/text.h"
 
 namespace {
@@ -146,4 +147,62 @@ TEST(TextReverse, FromAPosition) {
     EXPECT_EQ(Str(t), "aedcb");
     t.Reverse(4); // fewer than two characters: unchanged
     EXPECT_EQ(Str(t), "aedcb");
+}
+
+// A text written out in pieces (MarkWritten) grows as the same text built
+// whole: its capacity and length, counted with what was written, agree after
+// every kind of append; and it meets the size limit where the whole one would.
+TEST(TextWrittenInPieces, GrowsAndFailsAsTheWholeText) {
+    CText whole(0, 97), pieces(0, 97);
+    std::string written;
+    unsigned seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int step = 0; step < 5000; ++step) {
+        const unsigned kind = next() % 4;
+        const std::string word(next() % 40, static_cast<char>('a' + step % 26));
+        const auto number = static_cast<std::int32_t>(next());
+        for (CText* t : {&whole, &pieces}) {
+            switch (kind) {
+            case 0: *t += word.c_str(); break;
+            case 1: *t += static_cast<char>('A' + step % 26); break;
+            case 2: *t += number; break;
+            default: t->AppendReversed(word.data(), static_cast<std::int32_t>(word.size())); break;
+            }
+        }
+        if (next() % 7 == 0) {
+            written += Str(pieces);
+            pieces.MarkWritten();
+        }
+        ASSERT_EQ(static_cast<std::int64_t>(whole.capacity), pieces.capacity + pieces.Written()) << step;
+        ASSERT_EQ(static_cast<std::int64_t>(whole.length), pieces.length + pieces.Written()) << step;
+    }
+    EXPECT_EQ(Str(whole), written + Str(pieces));
+
+    // Past 2147483646 characters in all, in pieces of a megabyte, it fails.
+    CText log(0, 1000000);
+    const std::string megabyte(1 << 20, 'x');
+    std::int64_t total = 0;
+    std::string message;
+    try {
+        for (;;) {
+            log += megabyte.c_str();
+            total += static_cast<std::int64_t>(megabyte.size());
+            log.MarkWritten();
+        }
+    } catch (const CFailure& failure) {
+        message = failure.Message();
+    }
+    EXPECT_NE(message.find("2147483646"), std::string::npos);
+    // Where the whole text stops: it grows to step + capacity + n whenever
+    // its capacity is not above length + n, and fails past 2147483646.
+    std::int64_t capacity = 0, length = 0;
+    const std::int64_t n = 1 << 20;
+    for (;;) {
+        if (capacity <= length + n) {
+            if (1000000 + capacity + n > 0x7FFFFFFE || length + n >= 0x7FFFFFFE) break;
+            capacity += 1000000 + n;
+        }
+        length += n;
+    }
+    EXPECT_EQ(total, length);
 }
