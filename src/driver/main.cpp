@@ -1,6 +1,7 @@
-// The entry point: prepares the console, loads the source and runs the three
-// stages in their fixed order.  The one handler of failures lives here, and
-// so does the exit status: which stage failed, or that output was lost.
+// The entry point: prepares the console and runs the stages in their fixed
+// order (stages/stages.h, shared with the page).  The one handler of failures
+// lives here, and so does the exit status: which stage failed, or that output
+// was lost.
 #include <cstring>
 #include <new>
 
@@ -8,42 +9,15 @@
 #include "foundation/cp1251.h"
 #include "foundation/failure.h"
 #include "foundation/text.h"
-#include "interpreter/interpreter.h"
-#include "lexer/lexical_analyzer.h"
-#include "parser/lexeme_creator.h"
 #include "platform/platform.h"
 #include "program/program.h"
+#include "stages/stages.h"
 
 namespace {
 
 // The stage objects and the console live for the whole process, in this order.
-CLexical_Analyzer g_lexical_analyzer;
-CLexeme_Creator g_lexeme_creator;
-CInterpreter g_interpreter;
+stages::CStages g_stages;
 CConsole g_console;
-
-constexpr bool kDebug = true; // the stages always write their dumps into output/
-
-// Exit statuses besides the failures' own: a run that reached its end, and one
-// that did but could not write standard output or a dump.
-constexpr int kStatusSuccess = 0;
-constexpr int kStatusWriteFailed = 5;
-
-// The exit status of a failure in stage.
-int FailureStatus(EStage stage) {
-    switch (stage) {
-    case EStage::kLoad:
-        return 1;
-    case EStage::kLexical:
-        return 2;
-    case EStage::kTranslation:
-        return 3;
-    case EStage::kUnknown:
-    case EStage::kRun:
-        return 4;
-    }
-    return 4;
-}
 
 // The usage text, in code page 1251 like every message.
 const char* const kUsage =
@@ -82,67 +56,25 @@ bool ShowInformation(int argc, char** argv) {
     return true;
 }
 
-void EchoArguments(int argc, char** argv) {
-    CText line("argc : ");
-    line += static_cast<std::int32_t>(argc);
-    line += "\n";
-    console::Write(line);
-    for (int i = 0; i < argc; ++i) {
-        console::Write(argv[i]);
-        console::Write("  -\\ \n");
-    }
-}
-
-void LoadSource(CProgram& program, int argc, char** argv) {
-    bool default_name = argc < 2;
-    CText name(default_name ? "input.txt" : argv[1]);
-    if (program.source.LoadFromFile(name, true)) return;
-    if (default_name) throw CFailure("  не могу открыть фаил: input.txt"_cp);
-    throw CFailure(CText("  не могу открыть фаил "_cp) + name);
-}
-
-// Steps 4 to 11 of a run: every failure in here is a CFailure that names its
-// stage, and the program is destroyed before the handler prints it.  stage
-// follows the run, for what carries no stage of its own (running out of memory).
-void RunGuarded(int argc, char** argv, EStage& stage) {
-    auto in_stage = [&stage](EStage next, auto&& step) {
-        stage = next;
-        failure::InStage(next, step);
-    };
-    CProgram program;
-    in_stage(EStage::kLoad, [&] { LoadSource(program, argc, argv); });
-    in_stage(EStage::kLexical, [&] { g_lexical_analyzer.Run(&program, kDebug); });
-    console::Write("CLexical_Analyzer Accept\n");
-    g_lexeme_creator.KeepStoreLog(false); // streamed to its file, never whole in memory
-    in_stage(EStage::kTranslation, [&] { g_lexeme_creator.Run(&program, kDebug); });
-    console::Write("CLexeme_Creator Accept\n");
-    stage = EStage::kRun;
-    console::Write("Press any key for Debug Start\n");
-    console::WaitKey();
-    console::Write("Debug Start\n\n");
-    in_stage(EStage::kRun, [&] { g_interpreter.Run(&program); });
-    console::Write("\nDebug end\n");
-    console::Write(" Accept, Press any key to continue...\n");
-}
-
 // The whole run; its status as far as the stages go.
 int Run(int argc, char** argv) {
-    g_console.SetColor(1, 0);
-    g_console.ClearScreen();
-    EchoArguments(argc, argv);
-    int status = kStatusSuccess;
+    stages::Begin(g_console, argc, argv);
+    int status = stages::kStatusSuccess;
     EStage stage = EStage::kLoad;
     try {
-        RunGuarded(argc, argv, stage);
+        // The program is destroyed before the handler prints its failure.
+        CProgram program;
+        g_stages.lexeme_creator.KeepStoreLog(false); // streamed to its file, never whole in memory
+        stages::Run(g_stages, program, argc < 2 ? nullptr : argv[1], stage);
     } catch (const CFailure& failure) {
-        status = FailureStatus(failure.Stage() == EStage::kUnknown ? stage : failure.Stage());
+        status = stages::FailureStatus(failure.Stage() == EStage::kUnknown ? stage : failure.Stage());
         console::WriteMessage(failure.Message());
     } catch (const std::bad_alloc&) {
         // The program is gone by now, and with it what took the memory.
-        status = FailureStatus(stage);
-        console::WriteMessage("  не хватает памяти"_cp);
+        status = stages::FailureStatus(stage);
+        console::WriteMessage(stages::OutOfMemoryMessage());
     } catch (const console::CReader_Gone&) {
-        return kStatusWriteFailed;
+        return stages::kStatusWriteFailed;
     }
     console::WaitKey();
     return status;
@@ -152,7 +84,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     platform::PrepareProcess();
-    int status = kStatusSuccess;
+    int status = stages::kStatusSuccess;
     try {
         if (!ShowInformation(argc, argv)) status = Run(argc, argv);
     } catch (const console::CReader_Gone&) {
@@ -160,6 +92,6 @@ int main(int argc, char** argv) {
     }
     platform::RestoreConsole();
     platform::Flush();
-    if (console::WriteFailures() != 0 && status == kStatusSuccess) status = kStatusWriteFailed;
+    if (console::WriteFailures() != 0 && status == stages::kStatusSuccess) status = stages::kStatusWriteFailed;
     return status;
 }

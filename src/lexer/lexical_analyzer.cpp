@@ -10,13 +10,13 @@ namespace {
 
 // Character classes, looked up by the unsigned byte.
 enum CharClass : std::uint8_t {
-    kOther,      // every character that starts no lexeme
-    kZero,       // the end of the text
-    kBlank,      // space, tab, carriage return, backspace
+    kOther, // every character that starts no lexeme
+    kZero,  // the end of the text
+    kBlank, // space, tab, carriage return, backspace
     kLineFeed,
-    kLetter,     // a..z, A..Z, _
+    kLetter, // a..z, A..Z, _
     kDigit,
-    kSingle,     // a one-character terminal that begins no longer one: ; + - * / % ( ) { } , :
+    kSingle, // a one-character terminal that begins no longer one: ; + - * / % ( ) { } , :
     kBang,
     kLess,
     kEqual,

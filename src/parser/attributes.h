@@ -48,7 +48,9 @@ struct StatementContext {
     std::int32_t spare6 = 0;       // a6, a7: carried along, never set
     std::int32_t spare7 = 0;
 
-    static StatementContext From(const Attributes& a) { return {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]}; }
+    static StatementContext From(const Attributes& a) {
+        return {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]};
+    }
     Attributes List() const {
         return {in_try, catch_label, in_switch, break_label, declarations, return_label, spare6, spare7};
     }
@@ -84,7 +86,9 @@ struct SwitchBody {
     std::int32_t next_test = 0;     // a10: label of the next case's test
     std::int32_t default_label = 0; // a11
 
-    static SwitchBody From(const Attributes& a) { return {StatementContext::From(a), a[8], a[9], a[10], a[11]}; }
+    static SwitchBody From(const Attributes& a) {
+        return {StatementContext::From(a), a[8], a[9], a[10], a[11]};
+    }
     Attributes List() const {
         return context.List().Then(end_label).Then(variable).Then(next_test).Then(default_label);
     }

@@ -23,7 +23,11 @@ bool CLexeme_Creator::O(std::int32_t lookahead) {
     case kNew:
         DeclareVariable(LexemeAhead(1).index);
         // O -> "new" ID {CreateVar 0} ";" O[a0 a1 a2 a3 a4+1 a5 a6 a7]
-        Produce().Match(kNew).Match(kIdentifier).Emit(FDO_CreateVar, 0).Match(kSemicolon)
+        Produce()
+            .Match(kNew)
+            .Match(kIdentifier)
+            .Emit(FDO_CreateVar, 0)
+            .Match(kSemicolon)
             .Expand(Nonterminal::O, context.Declared());
         return true;
     default:
@@ -42,7 +46,11 @@ bool CLexeme_Creator::O2(std::int32_t lookahead) {
     case kNew:
         DeclareVariable(LexemeAhead(1).index);
         // O2 -> "new" ID {CreateVar 0} ";" O2[a0 a1 a2 a3 a4+1 a5 a6 a7 a8]
-        Produce().Match(kNew).Match(kIdentifier).Emit(FDO_CreateVar, 0).Match(kSemicolon)
+        Produce()
+            .Match(kNew)
+            .Match(kIdentifier)
+            .Emit(FDO_CreateVar, 0)
+            .Match(kSemicolon)
             .Expand(Nonterminal::O2, IfList{list.context.Declared(), list.false_label});
         return true;
     default:
@@ -64,8 +72,15 @@ void CLexeme_Creator::CloseIfBlock(const IfList& list) {
     const std::int32_t n = CloseBlock(); // the if block
     DeclareVariable(-1);                 // the else block
     // O2 -> {DeleteVar n} "}" {jmp L} {label a8} "else" "{" O[a0 a1 a2 a3 0 a5 a6 a7] {label L}
-    Produce().Emit(FDO_DeleteVar, n).Match(kCloseBrace).Emit(FDO_jmp, l).Emit(FDO_label, list.false_label)
-        .Match(kElse).Match(kOpenBrace).Expand(Nonterminal::O, list.context.InNewBlock()).Emit(FDO_label, l);
+    Produce()
+        .Emit(FDO_DeleteVar, n)
+        .Match(kCloseBrace)
+        .Emit(FDO_jmp, l)
+        .Emit(FDO_label, list.false_label)
+        .Match(kElse)
+        .Match(kOpenBrace)
+        .Expand(Nonterminal::O, list.context.InNewBlock())
+        .Emit(FDO_label, l);
 }
 
 bool CLexeme_Creator::O3(std::int32_t) {

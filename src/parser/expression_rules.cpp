@@ -14,10 +14,14 @@ using parser::PendingOperators;
 
 // An expression and its twin in a print list follow the same productions;
 // they differ in the nonterminals they continue with and in the tail.
-const CLexeme_Creator::ExpressionFamily CLexeme_Creator::kExpression{Nonterminal::E, Nonterminal::N, Nonterminal::P,
-                                                                    Nonterminal::P2, false, &CLexeme_Creator::ExpressionTail};
-const CLexeme_Creator::ExpressionFamily CLexeme_Creator::kPrintList{Nonterminal::V2, Nonterminal::V2N, Nonterminal::V2P,
-                                                                   Nonterminal::V2P2, true, &CLexeme_Creator::PrintTail};
+const CLexeme_Creator::ExpressionFamily CLexeme_Creator::kExpression{
+    Nonterminal::E, Nonterminal::N, Nonterminal::P, Nonterminal::P2, false, &CLexeme_Creator::ExpressionTail};
+const CLexeme_Creator::ExpressionFamily CLexeme_Creator::kPrintList{Nonterminal::V2,
+                                                                    Nonterminal::V2N,
+                                                                    Nonterminal::V2P,
+                                                                    Nonterminal::V2P2,
+                                                                    true,
+                                                                    &CLexeme_Creator::PrintTail};
 
 // E -> "-" E[m+1 0 0 0] | N[m 0 0 0]
 bool CLexeme_Creator::E(std::int32_t lookahead) { return ExpressionStart(lookahead, kExpression); }

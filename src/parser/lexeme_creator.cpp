@@ -198,8 +198,8 @@ bool CLexeme_Creator::Expand(const CStore_Item& item, std::int32_t lookahead) {
 
 bool CLexeme_Creator::Dispatch(Nonterminal nonterminal, std::int32_t lookahead) {
     switch (nonterminal) {
-#define POLYTRAN_NONTERMINAL_DISPATCH(name) \
-    case Nonterminal::name:                 \
+#define POLYTRAN_NONTERMINAL_DISPATCH(name)                                                                  \
+    case Nonterminal::name:                                                                                  \
         return name(lookahead);
         POLYTRAN_NONTERMINALS(POLYTRAN_NONTERMINAL_DISPATCH)
 #undef POLYTRAN_NONTERMINAL_DISPATCH
@@ -241,7 +241,8 @@ CStore_Item* CLexeme_Creator::PopStore() {
 
 CText& CLexeme_Creator::PrintStore(CText& text) {
     // Drop what no longer is on the store, then add the items pushed since.
-    printed_store_.SetLength(printed_valid_ == 0 ? 0 : printed_ends_[static_cast<std::size_t>(printed_valid_ - 1)]);
+    printed_store_.SetLength(
+        printed_valid_ == 0 ? 0 : printed_ends_[static_cast<std::size_t>(printed_valid_ - 1)]);
     printed_ends_.resize(static_cast<std::size_t>(printed_valid_));
     for (std::int32_t i = printed_valid_; i < store_.count; ++i) {
         printed_item_.SetLength(0);
@@ -299,4 +300,14 @@ CLexeme_Creator::Production& CLexeme_Creator::Production::Expand(Nonterminal non
                                                                  const Attributes& attributes) {
     items_.push_back(CStore_Item::NonterminalItem(nonterminal, attributes.values, attributes.count));
     return *this;
+}
+
+CLexeme_Creator::Production& CLexeme_Creator::Production::Guard(std::int32_t holds, std::int32_t fails) {
+    return Match(terminal::kOpenParen)
+        .Expand(Nonterminal::T)
+        .Match(terminal::kCloseParen)
+        .Emit(Operation::FDO_ij, holds)
+        .Emit(Operation::FDO_jmp, fails)
+        .Emit(Operation::FDO_label, holds)
+        .Match(terminal::kOpenBrace);
 }

@@ -26,19 +26,19 @@
 // The errors with which the parser refuses a program.  The first eight keep
 // the numbers by which the translator's documents know them.
 enum class EParseError : std::int32_t {
-    kUnexpectedLexeme = 0,       // the lexeme does not fit the store's top item
-    kScopeUnderflow = 1,         // a block closed that the scope stack does not hold
+    kUnexpectedLexeme = 0, // the lexeme does not fit the store's top item
+    kScopeUnderflow = 1,   // a block closed that the scope stack does not hold
     kUndeclaredVariable = 2,
     kFunctionDeclaredTwice = 3,
-    kUndeclaredFunction = 4,     // not declared, declared otherwise, or defined twice
-    kVariableDeclaredTwice = 5,  // in the same block
-    kGotoOutsideFunction = 6,    // goto to a label of another function, or to no label
-    kUndefinedFunction = 100,    // declared but never defined ("unknown error")
-    kMainDeclared,               // "init main"
+    kUndeclaredFunction = 4,    // not declared, declared otherwise, or defined twice
+    kVariableDeclaredTwice = 5, // in the same block
+    kGotoOutsideFunction = 6,   // goto to a label of another function, or to no label
+    kUndefinedFunction = 100,   // declared but never defined ("unknown error")
+    kMainDeclared,              // "init main"
     kSecondMain,
     kNoMain,
-    kEmptyStore,                 // the store ran out before the end of text
-    kLexemesEnd,                 // the lexeme table ran out before the end of text
+    kEmptyStore, // the store ran out before the end of text
+    kLexemesEnd, // the lexeme table ran out before the end of text
 };
 
 class CLexeme_Creator {
@@ -66,14 +66,16 @@ public:
     CText ErrorText(EParseError error) const;
 
     // Scope stack: identifier indexes of declared variables and block marks (-1).
-    void DeclareVariable(std::int32_t index);   // -1 opens a block; kVariableDeclaredTwice
-    std::int32_t CloseBlock();                  // variables of the innermost block; kScopeUnderflow
+    void DeclareVariable(std::int32_t index);            // -1 opens a block; kVariableDeclaredTwice
+    std::int32_t CloseBlock();                           // variables of the innermost block; kScopeUnderflow
     std::int32_t FindVariable(std::int32_t index) const; // depth, 0 for the last created; kUndeclaredVariable
 
-    // Function table: functions are known by name and parameter count.
-    void DeclareFunction(std::int32_t name, std::int32_t parameter_count); // kFunctionDeclaredTwice
-    void DefineFunction(std::int32_t name, std::int32_t parameter_count, std::int32_t start); // kUndeclaredFunction
-    std::int32_t FindFunction(std::int32_t name, std::int32_t parameter_count) const;        // kUndeclaredFunction
+    // Function table: functions are known by name and parameter count.  A
+    // second declaration fails with kFunctionDeclaredTwice; defining or
+    // finding one that is not declared with kUndeclaredFunction.
+    void DeclareFunction(std::int32_t name, std::int32_t parameter_count);
+    void DefineFunction(std::int32_t name, std::int32_t parameter_count, std::int32_t start);
+    std::int32_t FindFunction(std::int32_t name, std::int32_t parameter_count) const;
 
     // Enters "LocalVar_<k>" as identifier k and returns k.
     std::int32_t NewLocalVariable();
@@ -116,9 +118,11 @@ private:
         Production& Match(std::int32_t terminal_code);
         Production& Emit(Operation operation, std::int32_t value = 0);
         Production& Expand(Nonterminal nonterminal, const Attributes& attributes = {});
+        // The guard of a while or an if, up to its block's "{":
+        // "(" T ")" {ij holds} {jmp fails} {label holds} "{"
+        Production& Guard(std::int32_t holds, std::int32_t fails);
         // A family's attributes by name (parser/attributes.h), as their list.
-        template <class Family>
-        Production& Expand(Nonterminal nonterminal, const Family& family) {
+        template <class Family> Production& Expand(Nonterminal nonterminal, const Family& family) {
             return Expand(nonterminal, family.List());
         }
 
@@ -139,10 +143,7 @@ private:
 
     // The attributes of the item being expanded, as a list and by name.
     Attributes TopAttributes() const;
-    template <class Family>
-    Family Top() const {
-        return Family::From(TopAttributes());
-    }
+    template <class Family> Family Top() const { return Family::From(TopAttributes()); }
     // Appends the line of lexeme j for an error text.
     void AppendLexemeLine(CText& text, std::int64_t j) const;
     // Refuses the program: throws the failure with ErrorText(error).
@@ -154,10 +155,12 @@ private:
     // A new generated label: -2, -3, ... in the order of allocation.
     std::int32_t NewLabel();
 
-    // The parts of a program that S expands to, and the end of a call.
+    // The parts of a program that S expands to, the body of a definition
+    // and the end of a call.
     void Declaration(const parser::ProgramState& state);
     void MainDefinition(const parser::ProgramState& state);
     void FunctionDefinition(const parser::ProgramState& state);
+    void FunctionBody(const parser::Definition& definition);
     void CallArguments(const parser::ParameterCount& arguments);
 
     // The statements that K expands to, one each, and the table that K
@@ -219,7 +222,7 @@ private:
     std::unique_ptr<CStore_Item> top_item_; // the item being processed
     CPtr_Array<CStore_Item> store_;         // the last element is the top
     CProgram* program_ = nullptr;
-    std::int32_t current_ = 0;              // index of the current lexeme (the lookahead)
+    std::int32_t current_ = 0; // index of the current lexeme (the lookahead)
     std::int32_t label_counter_ = -1;
     CText store_log_;
     bool debug_ = false;
@@ -233,18 +236,19 @@ private:
     std::vector<std::int32_t>* expansion_lexemes_ = nullptr;
 
     std::vector<ScopeEntry> scope_;
-    std::int32_t scope_variables_ = 0;       // variable entries on the scope stack
-    std::unordered_map<std::int32_t, std::int32_t> innermost_; // identifier index -> position of its innermost entry
-    std::vector<std::int32_t> block_marks_;  // positions of the block marks, innermost last
+    std::int32_t scope_variables_ = 0; // variable entries on the scope stack
+    std::unordered_map<std::int32_t, std::int32_t>
+        innermost_;                         // identifier index -> position of its innermost entry
+    std::vector<std::int32_t> block_marks_; // positions of the block marks, innermost last
 
-    std::vector<std::int32_t> arguments_;    // depths of the arguments of the call being parsed
+    std::vector<std::int32_t> arguments_; // depths of the arguments of the call being parsed
     CPtr_Array<CFunction_Record> functions_;
     std::unordered_map<std::uint64_t, std::int32_t> function_index_; // (name, count) -> record
 
-    std::vector<CStore_Item> production_;    // the production the current handler lays out
+    std::vector<CStore_Item> production_; // the production the current handler lays out
     static constexpr std::size_t kSpareItems = 256;
-    std::vector<CStore_Item*> spare_items_;  // processed items, reused by the next pushes
-    void ReleaseTop();                       // the top item is done with
+    std::vector<CStore_Item*> spare_items_; // processed items, reused by the next pushes
+    void ReleaseTop();                      // the top item is done with
 
     // The store as the log prints it, kept from one expansion to the next:
     // the printed items from the bottom up, each one's text and blank
@@ -253,7 +257,7 @@ private:
     CText printed_store_;
     std::vector<std::int32_t> printed_ends_; // its length after each item
     std::int32_t printed_valid_ = 0;
-    CText printed_item_;                     // scratch for one item
+    CText printed_item_; // scratch for one item
     // Takes the top item off the store.
     CStore_Item* PopStore();
 };

@@ -47,8 +47,14 @@ bool CLexeme_Creator::S(std::int32_t lookahead) {
 void CLexeme_Creator::Declaration(const ProgramState& state) {
     const CLexeme& next = LexemeAhead(1);
     if (next.code == kMain) Fail(EParseError::kMainDeclared);
-    Produce().Match(kInit).Match(kIdentifier).Match(kOpenParen).Expand(Nonterminal::R, ParameterCount{next.index, 1})
-        .Match(kCloseParen).Match(kSemicolon).Expand(Nonterminal::S, state);
+    Produce()
+        .Match(kInit)
+        .Match(kIdentifier)
+        .Match(kOpenParen)
+        .Expand(Nonterminal::R, ParameterCount{next.index, 1})
+        .Match(kCloseParen)
+        .Match(kSemicolon)
+        .Expand(Nonterminal::S, state);
 }
 
 // S -> {start_function L1} {label a1} "void" "main" "{" O[0 0 0 0 0 L1 0 0] {label L1} {end_function 0} S[1 a1]
@@ -60,8 +66,15 @@ void CLexeme_Creator::MainDefinition(const ProgramState& state) {
     DeclareVariable(-1);
     StatementContext body;
     body.return_label = l1;
-    Produce().Emit(FDO_start_function, l1).Emit(FDO_label, state.main_label).Match(kVoid).Match(kMain)
-        .Match(kOpenBrace).Expand(Nonterminal::O, body).Emit(FDO_label, l1).Emit(FDO_end_function, 0)
+    Produce()
+        .Emit(FDO_start_function, l1)
+        .Emit(FDO_label, state.main_label)
+        .Match(kVoid)
+        .Match(kMain)
+        .Match(kOpenBrace)
+        .Expand(Nonterminal::O, body)
+        .Emit(FDO_label, l1)
+        .Emit(FDO_end_function, 0)
         .Expand(Nonterminal::S, ProgramState{1, state.main_label});
 }
 
@@ -75,9 +88,16 @@ void CLexeme_Creator::FunctionDefinition(const ProgramState& state) {
     DeclareVariable(-1);
     DeclareVariable(third.index);
     const std::int32_t d = FindVariable(third.index);
-    Produce().Emit(FDO_start_function, l1).Match(kVoid).Match(kIdentifier).Match(kOpenParen)
-        .Match(kIdentifier).Emit(FDO_CreateVar, 0).Emit(FDO_read, d)
-        .Expand(Nonterminal::R1, Definition{{next.index, 1}, l2, l1}).Expand(Nonterminal::S, state);
+    Produce()
+        .Emit(FDO_start_function, l1)
+        .Match(kVoid)
+        .Match(kIdentifier)
+        .Match(kOpenParen)
+        .Match(kIdentifier)
+        .Emit(FDO_CreateVar, 0)
+        .Emit(FDO_read, d)
+        .Expand(Nonterminal::R1, Definition{{next.index, 1}, l2, l1})
+        .Expand(Nonterminal::S, state);
 }
 
 // R carries the function's name and the parameters so far.
@@ -106,23 +126,37 @@ bool CLexeme_Creator::R1(std::int32_t lookahead) {
         DeclareVariable(parameter);
         const std::int32_t d = FindVariable(parameter);
         // R1 -> "," ID {CreateVar 0} {read d} R1[f n+1 s r]
-        Produce().Match(kComma).Match(kIdentifier).Emit(FDO_CreateVar, 0).Emit(FDO_read, d)
-            .Expand(Nonterminal::R1, Definition{definition.parameters.Next(), definition.start, definition.label});
+        Produce()
+            .Match(kComma)
+            .Match(kIdentifier)
+            .Emit(FDO_CreateVar, 0)
+            .Emit(FDO_read, d)
+            .Expand(Nonterminal::R1,
+                    Definition{definition.parameters.Next(), definition.start, definition.label});
         return true;
     }
-    case kCloseParen: {
-        DefineFunction(definition.parameters.function, definition.parameters.count, definition.start);
-        DeclareVariable(-1);
-        StatementContext body;
-        body.return_label = definition.label;
-        // R1 -> ")" "{" O[0 0 0 0 0 r 0 0] {label r} {get_result 0} F {end_function 0}
-        Produce().Match(kCloseParen).Match(kOpenBrace).Expand(Nonterminal::O, body)
-            .Emit(FDO_label, definition.label).Emit(FDO_get_result, 0).Expand(Nonterminal::F).Emit(FDO_end_function, 0);
+    case kCloseParen:
+        FunctionBody(definition);
         return true;
-    }
     default:
         Fail();
     }
+}
+
+// R1 -> ")" "{" O[0 0 0 0 0 r 0 0] {label r} {get_result 0} F {end_function 0}
+void CLexeme_Creator::FunctionBody(const Definition& definition) {
+    DefineFunction(definition.parameters.function, definition.parameters.count, definition.start);
+    DeclareVariable(-1);
+    StatementContext body;
+    body.return_label = definition.label;
+    Produce()
+        .Match(kCloseParen)
+        .Match(kOpenBrace)
+        .Expand(Nonterminal::O, body)
+        .Emit(FDO_label, definition.label)
+        .Emit(FDO_get_result, 0)
+        .Expand(Nonterminal::F)
+        .Emit(FDO_end_function, 0);
 }
 
 bool CLexeme_Creator::F(std::int32_t) {

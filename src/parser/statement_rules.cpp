@@ -8,14 +8,22 @@ using enum Operation;
 
 // The statement that each lookahead starts, one row a statement.
 const CLexeme_Creator::StatementRule CLexeme_Creator::kStatements[] = {
-    {kIdentifier, &CLexeme_Creator::Assignment}, {kSemicolon, &CLexeme_Creator::EmptyStatement},
-    {kOpenBrace, &CLexeme_Creator::Block},       {kGoto, &CLexeme_Creator::Goto},
-    {kLabelOpen, &CLexeme_Creator::Label},       {kWhile, &CLexeme_Creator::While},
-    {kIf, &CLexeme_Creator::If},                 {kInput, &CLexeme_Creator::Input},
-    {kPrint, &CLexeme_Creator::Print},           {kSwitch, &CLexeme_Creator::Switch},
-    {kBreak, &CLexeme_Creator::Break},           {kTry, &CLexeme_Creator::Try},
-    {kThrow, &CLexeme_Creator::Throw},           {kCall, &CLexeme_Creator::Call},
-    {kReturn, &CLexeme_Creator::Return},         {kStop, &CLexeme_Creator::Stop},
+    {kIdentifier, &CLexeme_Creator::Assignment},
+    {kSemicolon, &CLexeme_Creator::EmptyStatement},
+    {kOpenBrace, &CLexeme_Creator::Block},
+    {kGoto, &CLexeme_Creator::Goto},
+    {kLabelOpen, &CLexeme_Creator::Label},
+    {kWhile, &CLexeme_Creator::While},
+    {kIf, &CLexeme_Creator::If},
+    {kInput, &CLexeme_Creator::Input},
+    {kPrint, &CLexeme_Creator::Print},
+    {kSwitch, &CLexeme_Creator::Switch},
+    {kBreak, &CLexeme_Creator::Break},
+    {kTry, &CLexeme_Creator::Try},
+    {kThrow, &CLexeme_Creator::Throw},
+    {kCall, &CLexeme_Creator::Call},
+    {kReturn, &CLexeme_Creator::Return},
+    {kStop, &CLexeme_Creator::Stop},
 };
 
 bool CLexeme_Creator::K(std::int32_t lookahead) {
@@ -30,7 +38,11 @@ bool CLexeme_Creator::K(std::int32_t lookahead) {
 // K -> ID "=" E[0 0 0 0] {read d} ";"
 void CLexeme_Creator::Assignment(const StatementContext&) {
     const std::int32_t d = FindVariable(program_->lexemes.items[current_]->index);
-    Produce().Match(kIdentifier).Match(kAssign).Expand(Nonterminal::E, {0, 0, 0, 0}).Emit(FDO_read, d)
+    Produce()
+        .Match(kIdentifier)
+        .Match(kAssign)
+        .Expand(Nonterminal::E, {0, 0, 0, 0})
+        .Emit(FDO_read, d)
         .Match(kSemicolon);
 }
 
@@ -61,10 +73,13 @@ void CLexeme_Creator::While(const StatementContext& context) {
     const std::int32_t l2 = NewLabel(); // behind the loop
     const std::int32_t l3 = NewLabel(); // the test
     DeclareVariable(-1);
-    Produce().Match(kWhile).Emit(FDO_label, l3).Match(kOpenParen).Expand(Nonterminal::T).Match(kCloseParen)
-        .Emit(FDO_ij, l1).Emit(FDO_jmp, l2).Emit(FDO_label, l1)
-        .Match(kOpenBrace).Expand(Nonterminal::O, context.InNewBlock())
-        .Emit(FDO_jmp, l3).Emit(FDO_label, l2);
+    Produce()
+        .Match(kWhile)
+        .Emit(FDO_label, l3)
+        .Guard(l1, l2)
+        .Expand(Nonterminal::O, context.InNewBlock())
+        .Emit(FDO_jmp, l3)
+        .Emit(FDO_label, l2);
 }
 
 // K -> "if" "(" T ")" {ij L1} {jmp L2} {label L1} "{" O2[a0 a1 a2 a3 0 a5 a6 a7 L2]
@@ -72,16 +87,18 @@ void CLexeme_Creator::If(const StatementContext& context) {
     const std::int32_t l1 = NewLabel(); // the if block
     const std::int32_t l2 = NewLabel(); // the else block, or behind the statement
     DeclareVariable(-1);
-    Produce().Match(kIf).Match(kOpenParen).Expand(Nonterminal::T).Match(kCloseParen)
-        .Emit(FDO_ij, l1).Emit(FDO_jmp, l2).Emit(FDO_label, l1)
-        .Match(kOpenBrace).Expand(Nonterminal::O2, parser::IfList{context.InNewBlock(), l2});
+    Produce().Match(kIf).Guard(l1, l2).Expand(Nonterminal::O2, parser::IfList{context.InNewBlock(), l2});
 }
 
 // K -> "input" V1 ";"
-void CLexeme_Creator::Input(const StatementContext&) { Produce().Match(kInput).Expand(Nonterminal::V1).Match(kSemicolon); }
+void CLexeme_Creator::Input(const StatementContext&) {
+    Produce().Match(kInput).Expand(Nonterminal::V1).Match(kSemicolon);
+}
 
 // K -> "print" V2[0 0 0 0] ";"
-void CLexeme_Creator::Print(const StatementContext&) { Produce().Match(kPrint).Expand(Nonterminal::V2, {0, 0, 0, 0}).Match(kSemicolon); }
+void CLexeme_Creator::Print(const StatementContext&) {
+    Produce().Match(kPrint).Expand(Nonterminal::V2, {0, 0, 0, 0}).Match(kSemicolon);
+}
 
 // K -> "switch" "(" {CreateVar 0} E[0 0 0 0] ")" "{" {read d} {jmp L2} C[a0 a1 a2 a3 a4 a5 a6 a7 L1 v L2 L3]
 void CLexeme_Creator::Switch(const StatementContext& context) {
@@ -93,8 +110,15 @@ void CLexeme_Creator::Switch(const StatementContext& context) {
     const std::int32_t v = NewLocalVariable();
     DeclareVariable(v);
     const std::int32_t d = FindVariable(v);
-    Produce().Match(kSwitch).Match(kOpenParen).Emit(FDO_CreateVar, 0).Expand(Nonterminal::E, {0, 0, 0, 0})
-        .Match(kCloseParen).Match(kOpenBrace).Emit(FDO_read, d).Emit(FDO_jmp, l2)
+    Produce()
+        .Match(kSwitch)
+        .Match(kOpenParen)
+        .Emit(FDO_CreateVar, 0)
+        .Expand(Nonterminal::E, {0, 0, 0, 0})
+        .Match(kCloseParen)
+        .Match(kOpenBrace)
+        .Emit(FDO_read, d)
+        .Emit(FDO_jmp, l2)
         .Expand(Nonterminal::C, parser::SwitchBody{context, l1, v, l2, l3});
 }
 
@@ -112,9 +136,15 @@ void CLexeme_Creator::Try(const StatementContext& context) {
     StatementContext body = context.InNewBlock();
     body.in_try = 1;
     body.catch_label = l1;
-    Produce().Match(kTry).Match(kOpenBrace).Expand(Nonterminal::O, body)
-        .Emit(FDO_jmp, l2).Emit(FDO_label, l1)
-        .Match(kCatch).Expand(Nonterminal::O3, context).Emit(FDO_label, l2);
+    Produce()
+        .Match(kTry)
+        .Match(kOpenBrace)
+        .Expand(Nonterminal::O, body)
+        .Emit(FDO_jmp, l2)
+        .Emit(FDO_label, l1)
+        .Match(kCatch)
+        .Expand(Nonterminal::O3, context)
+        .Emit(FDO_label, l2);
 }
 
 // K -> "throw" {jmp_var a1} ";"
@@ -128,8 +158,13 @@ void CLexeme_Creator::Call(const StatementContext&) {
     LexemeAhead(3);
     const std::int32_t f = LexemeAhead(1).index;
     arguments_.push_back(FindVariable(LexemeAhead(3).index));
-    Produce().Match(kCall).Match(kIdentifier).Match(kOpenParen).Match(kIdentifier)
-        .Expand(Nonterminal::R2, parser::ParameterCount{f, 1}).Match(kSemicolon);
+    Produce()
+        .Match(kCall)
+        .Match(kIdentifier)
+        .Match(kOpenParen)
+        .Match(kIdentifier)
+        .Expand(Nonterminal::R2, parser::ParameterCount{f, 1})
+        .Match(kSemicolon);
 }
 
 // K -> {jmp_var a5} "return" ";"

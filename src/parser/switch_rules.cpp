@@ -20,9 +20,18 @@ void CLexeme_Creator::CaseEntry(Nonterminal continuation) {
     const std::int32_t k = LexemeAhead(1).index;
     const std::int32_t test = body.next_test;
     body.next_test = y;
-    Produce().Emit(FDO_jmp, x).Emit(FDO_label, test).Match(kCase).Match(kConstant)
-        .Emit(FDO_writeConst, k).Emit(FDO_write, d).Emit(FDO_unequal, 0).Emit(FDO_ij, y).Emit(FDO_label, x)
-        .Match(kColon).Expand(continuation, body);
+    Produce()
+        .Emit(FDO_jmp, x)
+        .Emit(FDO_label, test)
+        .Match(kCase)
+        .Match(kConstant)
+        .Emit(FDO_writeConst, k)
+        .Emit(FDO_write, d)
+        .Emit(FDO_unequal, 0)
+        .Emit(FDO_ij, y)
+        .Emit(FDO_label, x)
+        .Match(kColon)
+        .Expand(continuation, body);
 }
 
 bool CLexeme_Creator::C(std::int32_t lookahead) {
@@ -33,13 +42,21 @@ bool CLexeme_Creator::C(std::int32_t lookahead) {
         return true;
     case kDefault:
         // C -> {label a11} "default" ":" C1[a0 ... a11]
-        Produce().Emit(FDO_label, body.default_label).Match(kDefault).Match(kColon).Expand(Nonterminal::C1, body);
+        Produce()
+            .Emit(FDO_label, body.default_label)
+            .Match(kDefault)
+            .Match(kColon)
+            .Expand(Nonterminal::C1, body);
         return true;
     case kCloseBrace: {
         const std::int32_t n = CloseBlock(); // the hidden variable's block
         // C -> {label a11} {label a10} {label a8} {DeleteVar n} "}"
-        Produce().Emit(FDO_label, body.default_label).Emit(FDO_label, body.next_test).Emit(FDO_label, body.end_label)
-            .Emit(FDO_DeleteVar, n).Match(kCloseBrace);
+        Produce()
+            .Emit(FDO_label, body.default_label)
+            .Emit(FDO_label, body.next_test)
+            .Emit(FDO_label, body.end_label)
+            .Emit(FDO_DeleteVar, n)
+            .Match(kCloseBrace);
         return true;
     }
     default:
@@ -58,8 +75,13 @@ bool CLexeme_Creator::C1(std::int32_t lookahead) {
     case kCloseBrace: {
         const std::int32_t n = CloseBlock(); // the hidden variable's block
         // C1 -> {jmp a8} {label a10} {jmp a11} {label a8} {DeleteVar n} "}"
-        Produce().Emit(FDO_jmp, body.end_label).Emit(FDO_label, body.next_test).Emit(FDO_jmp, body.default_label)
-            .Emit(FDO_label, body.end_label).Emit(FDO_DeleteVar, n).Match(kCloseBrace);
+        Produce()
+            .Emit(FDO_jmp, body.end_label)
+            .Emit(FDO_label, body.next_test)
+            .Emit(FDO_jmp, body.default_label)
+            .Emit(FDO_label, body.end_label)
+            .Emit(FDO_DeleteVar, n)
+            .Match(kCloseBrace);
         return true;
     }
     default:

@@ -162,6 +162,13 @@ void PrepareOutputFolder() {
     closedir(folder);
 }
 
+void PlaceFile(const char* name, const char* data, std::size_t n) {
+    std::FILE* file = std::fopen(name, "wb");
+    if (file == nullptr) return;
+    const bool written = std::fwrite(data, 1, n, file) == n;
+    if (std::fclose(file) != 0 || !written) unlink(name);
+}
+
 } // namespace browser
 
 } // namespace platform

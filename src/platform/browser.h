@@ -3,6 +3,7 @@
 // the files it wrote, all of which live in memory.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace platform::browser {
@@ -11,5 +12,9 @@ namespace platform::browser {
 std::string TakeOutput();
 // Makes the working folder hold an empty folder "output" for the dumps of one run.
 void PrepareOutputFolder();
+// Makes the file name (in the working folder) hold exactly the n bytes of
+// data; a file that cannot be written whole is removed, so that reading it
+// fails as for a missing file.
+void PlaceFile(const char* name, const char* data, std::size_t n);
 
 } // namespace platform::browser

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/cp866.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -76,18 +77,6 @@ bool WriteDescriptor(int fd, const char* data, std::size_t n) {
     }
     return true;
 }
-
-// UTF-8 forms of the code page 866 bytes 0x80 to 0xFF.
-const char* const kCp866Upper[128] = {
-    "А", "Б", "В", "Г", "Д", "Е", "Ж", "З", "И", "Й", "К", "Л", "М", "Н", "О", "П",
-    "Р", "С", "Т", "У", "Ф", "Х", "Ц", "Ч", "Ш", "Щ", "Ъ", "Ы", "Ь", "Э", "Ю", "Я",
-    "а", "б", "в", "г", "д", "е", "ж", "з", "и", "й", "к", "л", "м", "н", "о", "п",
-    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
-    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
-    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
-    "р", "с", "т", "у", "ф", "х", "ц", "ч", "ш", "щ", "ъ", "ы", "ь", "э", "ю", "я",
-    "Ё", "ё", "Є", "є", "Ї", "ї", "Ў", "ў", "°", "∙", "·", "√", "№", "¤", "■", "\xC2\xA0",
-};
 
 } // namespace
 
@@ -164,14 +153,7 @@ void Write(const char* data, std::size_t n) { WriteAll(data, n); }
 void WriteConsoleText(const char* cp866, std::size_t n) {
     std::string out;
     out.reserve(n * 2);
-    for (std::size_t i = 0; i < n; ++i) {
-        auto b = static_cast<unsigned char>(cp866[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-        } else {
-            out += kCp866Upper[b - 0x80];
-        }
-    }
+    for (std::size_t i = 0; i < n; ++i) cp866::AppendUtf8(out, static_cast<unsigned char>(cp866[i]));
     WriteAll(out.data(), out.size());
 }
 

@@ -1,13 +1,15 @@
-// The page's entry into the system.  The stages run in the driver's order
-// with the driver's banners; the browser platform layer collects standard
-// output and keeps the dumps in memory.
+// The page's entry into the system.  The source becomes the file input.txt
+// of a run started as "./polytran" without arguments, and the stages run as
+// the driver runs them (stages/stages.h); the browser platform layer collects
+// standard output and keeps the files in memory.
 //
 // The JSON side channel (part kSideChannel) carries what no dump holds:
 //   status, stage     exit status and the stage that ended the run
 //   failure           the source span (byte offsets) the failure names,
 //                     the failing lexeme and code element (-1 when none)
 //   expansions        per store-log line pair, the lexeme being read
-//   code              per code element, [lexeme, jump target or -1]
+//   code              per code element, [lexeme, jump target or -1,
+//                     for a call the called function's first element or -1]
 //   partialStore      the store log part is what the parser had logged up to
 //                     a failure (the native build writes no log then)
 #include "playground.h"
@@ -22,11 +24,9 @@
 #include "foundation/cp1251.h"
 #include "foundation/failure.h"
 #include "foundation/text.h"
-#include "interpreter/interpreter.h"
-#include "lexer/lexical_analyzer.h"
-#include "parser/lexeme_creator.h"
 #include "platform/browser.h"
 #include "program/program.h"
+#include "stages/stages.h"
 
 namespace {
 
@@ -36,49 +36,32 @@ enum class Part : std::int32_t { kStdout, kSideChannel, kVar, kConst, kLexem, kS
 constexpr const char* kDumpFiles[] = {"output\\VAR.txt", "output\\Const.txt", "output\\Lexem.txt",
                                       "output\\магазин.txt", "output\\обратная польская запись.txt"};
 
-enum class Stage : std::int32_t { kAccept, kLoad, kLexical, kTranslation, kRun };
+// Where a run ended: at its end, or in the stage that failed.
+struct Outcome {
+    bool accepted = false;
+    EStage stage = EStage::kLoad;
+};
 
-Stage StageOf(EStage stage) {
-    switch (stage) {
-    case EStage::kLoad: return Stage::kLoad;
-    case EStage::kLexical: return Stage::kLexical;
-    case EStage::kTranslation: return Stage::kTranslation;
+const char* StageName(const Outcome& outcome) {
+    if (outcome.accepted) return "accept";
+    switch (outcome.stage) {
+    case EStage::kLoad: return "load";
+    case EStage::kLexical: return "lexical";
+    case EStage::kTranslation: return "translation";
     case EStage::kUnknown:
-    case EStage::kRun: return Stage::kRun;
+    case EStage::kRun: return "run";
     }
-    return Stage::kRun;
+    return "run";
 }
 
-const char* StageName(Stage stage) {
-    switch (stage) {
-    case Stage::kAccept: return "accept";
-    case Stage::kLoad: return "load";
-    case Stage::kLexical: return "lexical";
-    case Stage::kTranslation: return "translation";
-    case Stage::kRun: return "run";
-    }
-    return "unknown";
+// The exit status as the native driver gives it.
+std::int32_t ExitStatus(const Outcome& outcome) {
+    return outcome.accepted ? stages::kStatusSuccess : stages::FailureStatus(outcome.stage);
 }
 
-// The exit status of a run that the stage ended, as the native driver gives it.
-std::int32_t ExitStatus(Stage stage) {
-    switch (stage) {
-    case Stage::kAccept: return 0;
-    case Stage::kLoad: return 1;
-    case Stage::kLexical: return 2;
-    case Stage::kTranslation: return 3;
-    case Stage::kRun: return 4;
-    }
-    return 4;
-}
-
-CLexical_Analyzer g_lexical_analyzer;
-CLexeme_Creator g_lexeme_creator;
+stages::CStages g_stages;
 std::vector<std::int32_t> g_expansions; // per store-log line pair, the lexeme being read
-CInterpreter g_interpreter;
 CConsole g_console;
-
-constexpr bool kDebug = true;
 
 struct Failure {
     std::int32_t start = -1, end = -1; // source span
@@ -97,28 +80,6 @@ void SetPart(Part part, std::string bytes) {
     g_run.present[static_cast<int>(part)] = true;
 }
 
-// Steps 4 to 11 of the driver, with the stage noted as it goes.
-void RunStages(CProgram& program, const std::string& input, Stage& stage) {
-    stage = Stage::kLexical;
-    g_lexical_analyzer.Run(&program, kDebug);
-    console::Write("CLexical_Analyzer Accept\n");
-    stage = Stage::kTranslation;
-    g_expansions.clear();
-    g_lexeme_creator.RecordExpansions(&g_expansions);
-    g_lexeme_creator.Run(&program, kDebug);
-    console::Write("CLexeme_Creator Accept\n");
-    console::Write("Press any key for Debug Start\n");
-    console::WaitKey();
-    console::Write("Debug Start\n\n");
-    stage = Stage::kRun;
-    std::istringstream typed(input);
-    g_interpreter.SetInput(typed);
-    g_interpreter.Run(&program);
-    console::Write("\nDebug end\n");
-    console::Write(" Accept, Press any key to continue...\n");
-    stage = Stage::kAccept;
-}
-
 void SpanOfLexeme(const CProgram& program, std::int32_t i, Failure& failure) {
     const CLexeme* lexeme = program.lexemes.At(i);
     if (lexeme == nullptr) return;
@@ -127,19 +88,20 @@ void SpanOfLexeme(const CProgram& program, std::int32_t i, Failure& failure) {
     failure.end = lexeme->end;
 }
 
-Failure FailureOf(Stage stage, const CProgram* program) {
+Failure FailureOf(const Outcome& outcome, const CProgram* program) {
     Failure failure;
-    if (program == nullptr) return failure;
-    switch (stage) {
-    case Stage::kLexical:
-        failure.start = g_lexical_analyzer.ErrorStart();
-        failure.end = g_lexical_analyzer.ErrorEnd();
+    if (program == nullptr || outcome.accepted) return failure;
+    switch (outcome.stage) {
+    case EStage::kLexical:
+        failure.start = g_stages.lexical_analyzer.ErrorStart();
+        failure.end = g_stages.lexical_analyzer.ErrorEnd();
         break;
-    case Stage::kTranslation:
-        SpanOfLexeme(*program, g_lexeme_creator.CurrentLexeme(), failure);
+    case EStage::kTranslation:
+        SpanOfLexeme(*program, g_stages.lexeme_creator.CurrentLexeme(), failure);
         break;
-    case Stage::kRun:
-        failure.element = g_interpreter.FailedElement();
+    case EStage::kUnknown:
+    case EStage::kRun:
+        failure.element = g_stages.interpreter.FailedElement();
         if (const CCode_Element* element = program->code.At(failure.element)) {
             SpanOfLexeme(*program, element->lexeme, failure);
         }
@@ -156,13 +118,23 @@ bool IsJump(Operation operation) {
     return operation == Operation::FDO_jmp || operation == Operation::FDO_ij || operation == Operation::FDO_jmp_var;
 }
 
-std::string SideChannel(Stage stage, const CProgram* program, const Failure& failure, bool partial_store) {
+// For a call, the index of the called function's first element (its
+// FDO_start_function, known once the final passes have run); -1 for every
+// other element.
+std::int32_t CalleeStart(const CProgram& program, const CCode_Element& element, bool translated) {
+    if (!translated || element.operation != Operation::FDO_call_function) return -1;
+    const CFunction_Record* callee = program.functions.At(element.value);
+    return callee != nullptr && callee->defined ? callee->start : -1;
+}
+
+std::string SideChannel(const Outcome& outcome, const CProgram* program, const Failure& failure,
+                        bool partial_store) {
     std::string json = "{\"status\":";
-    AppendNumber(json, ExitStatus(stage));
+    AppendNumber(json, ExitStatus(outcome));
     json += ",\"stage\":\"";
-    json += StageName(stage);
+    json += StageName(outcome);
     json += "\",\"failure\":";
-    if (stage == Stage::kAccept) {
+    if (outcome.accepted) {
         json += "null";
     } else {
         json += "{\"start\":";
@@ -178,7 +150,7 @@ std::string SideChannel(Stage stage, const CProgram* program, const Failure& fai
     json += ",\"partialStore\":";
     json += partial_store ? "true" : "false";
     json += ",\"expansions\":[";
-    const bool parsed = stage != Stage::kLexical && stage != Stage::kLoad;
+    const bool parsed = outcome.accepted || (outcome.stage != EStage::kLexical && outcome.stage != EStage::kLoad);
     if (parsed) {
         const char* separator = "";
         for (std::int32_t lexeme : g_expansions) {
@@ -187,6 +159,7 @@ std::string SideChannel(Stage stage, const CProgram* program, const Failure& fai
             separator = ",";
         }
     }
+    const bool translated = outcome.accepted || outcome.stage == EStage::kRun || outcome.stage == EStage::kUnknown;
     json += "],\"code\":[";
     if (parsed && program != nullptr) {
         for (std::int32_t i = 0; i < program->code.count; ++i) {
@@ -196,6 +169,8 @@ std::string SideChannel(Stage stage, const CProgram* program, const Failure& fai
             AppendNumber(json, element.lexeme);
             json += ',';
             AppendNumber(json, IsJump(element.operation) ? element.target : -1);
+            json += ',';
+            AppendNumber(json, CalleeStart(*program, element, translated));
             json += ']';
         }
     }
@@ -231,39 +206,41 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
     g_run = RunParts();
     platform::browser::TakeOutput();
     platform::browser::PrepareOutputFolder();
-    const std::string typed(input, static_cast<std::size_t>(input_length < 0 ? 0 : input_length));
+    platform::browser::PlaceFile("input.txt", source, static_cast<std::size_t>(source_length < 0 ? 0 : source_length));
+    std::istringstream typed(std::string(input, static_cast<std::size_t>(input_length < 0 ? 0 : input_length)));
 
-    // The driver's preparation: console colours (nothing to see here) and the
-    // echo of a run started as "./polytran" without arguments.
-    g_console.SetColor(1, 0);
-    g_console.ClearScreen();
-    console::Write("argc : 1\n./polytran  -\\ \n");
+    // What the page's side channel takes from the stages.
+    g_expansions.clear();
+    g_stages.lexeme_creator.RecordExpansions(&g_expansions);
+    g_stages.interpreter.SetInput(typed);
 
-    Stage stage = Stage::kLoad;
+    static const char* const kArguments[] = {"./polytran"};
+    stages::Begin(g_console, 1, kArguments);
+    Outcome outcome;
     auto program = std::make_unique<CProgram>();
     try {
-        program->source.Assign(source, 0, source_length);
-        RunStages(*program, typed, stage);
+        stages::Run(g_stages, *program, nullptr, outcome.stage);
+        outcome.accepted = true;
     } catch (const CFailure& failure) { // the one catch of a failure
-        if (failure.Stage() != EStage::kUnknown) stage = StageOf(failure.Stage());
+        if (failure.Stage() != EStage::kUnknown) outcome.stage = failure.Stage();
         ShowFailure(failure.Message());
     } catch (const std::bad_alloc&) {
         // What took the memory goes first, as in the driver.
         program.reset();
-        ShowFailure("  не хватает памяти"_cp);
+        ShowFailure(stages::OutOfMemoryMessage());
     }
 
-    const bool partial_store = stage == Stage::kTranslation;
+    const bool partial_store = !outcome.accepted && outcome.stage == EStage::kTranslation;
     TakeDumps();
     if (partial_store) {
-        const CText& log = g_lexeme_creator.StoreLog();
+        const CText& log = g_stages.lexeme_creator.StoreLog();
         SetPart(Part::kStore, std::string(log.buffer, log.length));
     }
-    const Failure failure = FailureOf(stage, program.get());
-    SetPart(Part::kSideChannel, SideChannel(stage, program.get(), failure, partial_store));
+    const Failure failure = FailureOf(outcome, program.get());
+    SetPart(Part::kSideChannel, SideChannel(outcome, program.get(), failure, partial_store));
     SetPart(Part::kStdout, g_printed + platform::browser::TakeOutput());
     g_printed.clear();
-    return ExitStatus(stage);
+    return ExitStatus(outcome);
 }
 
 extern "C" const char* polytran_part_data(std::int32_t part) {

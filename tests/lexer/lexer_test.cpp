@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "lexer/lexical_analyzer.h"
 #include "language/terminals.h"
+#include "lexer/lexical_analyzer.h"
 
 namespace {
 
@@ -43,10 +43,11 @@ std::string LexError(const std::string& source) {
         std::string text(failure.Message());
         auto open = text.find('"');
         auto close = text.find('"', open + 1);
-        auto from = text.find(": ", close);          // line
-        auto place = text.find(": ", from + 2);       // start
-        return text.substr(open + 1, close - open - 1) + "|" + text.substr(from + 2, text.find(' ', from + 2) - from - 2) +
-               "|" + text.substr(place + 2, text.find(" \r\n") - place - 2);
+        auto from = text.find(": ", close);     // line
+        auto place = text.find(": ", from + 2); // start
+        return text.substr(open + 1, close - open - 1) + "|" +
+               text.substr(from + 2, text.find(' ', from + 2) - from - 2) + "|" +
+               text.substr(place + 2, text.find(" \r\n") - place - 2);
     }
     return "(accepted)";
 }
@@ -72,7 +73,9 @@ TEST(LexicalAnalyzer, OperatorDecisionsAndWords) {
         {"rem;x\ny", {kIdentifier, kEndOfText}},
         {"remark", {kIdentifier, kEndOfText}},
         {"a rem last line", {kIdentifier, kEndOfText}},
-        {";+-*/%(){},:", {kSemicolon, kPlus, kMinus, kStar, kSlash, kPercent, kOpenParen, kCloseParen, kOpenBrace, kCloseBrace, kComma, kColon, kEndOfText}},
+        {";+-*/%(){},:",
+         {kSemicolon, kPlus, kMinus, kStar, kSlash, kPercent, kOpenParen, kCloseParen, kOpenBrace,
+          kCloseBrace, kComma, kColon, kEndOfText}},
         {"[1x^0]x", {kConstant, kIdentifier, kEndOfText}},
         {"_a1 b_2", {kIdentifier, kIdentifier, kEndOfText}},
     };
@@ -136,7 +139,8 @@ TEST(LexicalAnalyzer, RefusedConstantCombinesBothMessages) {
     } catch (const CFailure& failure) {
         std::string text(failure.Message());
         EXPECT_NE(text.find("\"[5]\""), std::string::npos);
-        EXPECT_NE(text.find(" 4 \xE4\xEE 7 \r\n \xCE\xF8\xE8\xE1\xEA\xE0"), std::string::npos); // " 4 до 7 \r\n Ошибка"
+        EXPECT_NE(text.find(" 4 \xE4\xEE 7 \r\n \xCE\xF8\xE8\xE1\xEA\xE0"),
+                  std::string::npos); // " 4 до 7 \r\n Ошибка"
     }
     EXPECT_EQ(program.constants.count, 0);
 }

@@ -211,6 +211,25 @@ try {
     await page.evaluate((s) => { const a = document.getElementById("editor"); a.focus(); a.setSelectionRange(s + 1, s + 1); }, start);
     await page.keyboard.press("Shift");
     expectEqual(await page.textContent("#lexeme-table tbody tr.lit td:nth-child(2)"), "main", "caret selects the row");
+    // The caret on an identifier or a constant lights its row of VAR.txt or Const.txt too.
+    // (The pointer leaves the tables first: rows scrolled under it would light by hovering.)
+    await page.mouse.move(0, 0);
+    const caretAt = async (needle, offset) => {
+      const at = await page.evaluate(([n, o]) => PT.editor.text.indexOf(n) + o, [needle, offset]);
+      await page.evaluate((s) => { const a = document.getElementById("editor"); a.focus(); a.setSelectionRange(s, s); }, at);
+      await page.keyboard.press("Shift");
+    };
+    const litEntries = () => page.$$eval("#var-table tbody tr.lit, #const-table tbody tr.lit",
+                                         (rows) => rows.map((r) => r.closest("table").id + " " + r.children[1].textContent));
+    for (const [needle, offset, expected] of [
+      ["r = a % b", 4, ["var-table a"]],            // the a of "r = a % b"
+      ["b = r;", 4, ["var-table r"]],
+      ["[1x^2 + 4x^1 + 3x^0]", 3, ["const-table [1x^2+4x^1+3x^0]"]], // as Const.txt keeps it
+      ["while", 2, []],                             // a keyword has no entry
+    ]) {
+      await caretAt(needle, offset);
+      expectEqual((await litEntries()).join("; "), expected.join("; "), `entries lit by the caret in ${needle}`);
+    }
     await page.click("#tab-code");
     const jump = page.locator("#code-table tbody tr td a").first();
     const target = Number((await jump.textContent()).replace(/\D+/g, ""));
@@ -218,6 +237,33 @@ try {
     expectEqual(await page.textContent("#code-table tbody tr.target td"), String(target), "jump target row");
     await page.locator("#code-table tbody tr").nth(3).hover();
     expect(await page.locator("#backdrop mark").count() === 1, "element lights its source");
+  });
+
+  await check("a call in the Code listing links to the first element of the function it enters", async () => {
+    // Numbered by init (g 0, f 1) but defined f first: the listing's order of
+    // function starts is not the functions' numbering.
+    const source = Buffer.from("init g(new); init f(new);\nvoid f(a) { print a; }\nvoid g(b) { call f(b); }\n" +
+                               "void main { new p; p = [1x^1]; call g(p); call f(p); }\n");
+    await runInPage(page, source, Buffer.alloc(0));
+    await page.click("#tab-code");
+    const rows = await page.$$eval("#code-table tbody tr", (trs) => trs.map((tr) => ({
+      element: tr.children[1].textContent, link: tr.querySelector("a.callOf")?.textContent ?? null,
+      source: tr.children[3].textContent })));
+    const calls = rows.filter((r) => r.element.startsWith("call_function_"));
+    expectEqual(calls.length, 3, "calls in the listing");
+    for (const call of calls) {
+      expect(call.link !== null, `${call.element} has a link`);
+      const start = rows[Number(call.link.replace(/\D+/g, ""))];
+      expect(start.element.startsWith("FDO_start_function_"), `${call.element} links to ${start.element}`);
+      // f is defined on line 1 (counted from 0, as in Lexem.txt), g on line 2.
+      const line = call.element === "call_function_1" ? 1 : 2;
+      expect(start.source.endsWith(`${line})`), `${call.element} enters the function of line ${line}: ${start.source}`);
+    }
+    expectEqual(rows.filter((r) => r.link !== null && !r.element.startsWith("call_function_")).length, 0, "only calls");
+    const first = page.locator("#code-table a.callOf").first();
+    const target = Number((await first.textContent()).replace(/\D+/g, ""));
+    await first.click();
+    expectEqual(await page.textContent("#code-table tbody tr.target td"), String(target), "the link goes to the row");
   });
 
   await check("the share link round-trips a program with Cyrillic comments", async () => {

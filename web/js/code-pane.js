@@ -1,5 +1,6 @@
 // Code: the reverse Polish listing, one element a row; a jump links to its
-// target, and every element lights the source it came from.
+// target, a call to the first element of the function it enters, and every
+// element lights the source it came from.
 (function () {
   "use strict";
   const PT = (window.PT = window.PT || {});
@@ -28,6 +29,18 @@
     targetRow.focus();
   }
 
+  // A link to element target: a jump's target, or the first element of the
+  // function a call enters.
+  function link(target, arrow, what) {
+    const a = document.createElement("a");
+    a.href = "#code-" + target;
+    a.textContent = arrow + target;
+    a.className = what;
+    a.title = PT.t(what, { n: target });
+    a.addEventListener("click", (event) => { event.preventDefault(); jumpTo(target); });
+    return a;
+  }
+
   PT.panes.code = {
     show(r) {
       run = r;
@@ -42,13 +55,8 @@
         const name = document.createElement("td"); name.textContent = e.name;
         const jump = document.createElement("td");
         const c = r.side && r.side.code ? r.side.code[i] : null;
-        if (c && c[1] >= 0) {
-          const a = document.createElement("a");
-          a.href = "#code-" + c[1];
-          a.textContent = "→ " + c[1];
-          a.addEventListener("click", (event) => { event.preventDefault(); jumpTo(c[1]); });
-          jump.append(a);
-        }
+        if (c && c[1] >= 0) jump.append(link(c[1], "→ ", "jumpTo"));
+        else if (c && c[2] >= 0) jump.append(link(c[2], "⇒ ", "callOf"));
         const src = document.createElement("td");
         const lexeme = c ? c[0] : -1;
         const l = r.lexemes[lexeme];

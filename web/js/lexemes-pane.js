@@ -1,5 +1,7 @@
 // Lexemes: Lexem.txt, VAR.txt and Const.txt as tables; a row and its
-// characters in the editor light up together.
+// characters in the editor light up together.  The caret in the editor lights
+// the lexeme's row and, for an identifier or a constant, its row in VAR.txt or
+// Const.txt.
 (function () {
   "use strict";
   const PT = (window.PT = window.PT || {});
@@ -9,6 +11,7 @@
   const constBody = document.querySelector("#const-table tbody");
   let run = null;
   let lit = null;
+  let litEntry = null; // the lit row of the identifier or constant table
 
   function cells(tr, values) {
     for (const v of values) {
@@ -18,10 +21,22 @@
     }
   }
 
+  // The row of the identifier (code -1) or constant (code -2) table that
+  // lexeme i names, lit with it; null for any other lexeme.
+  function lightEntry(i) {
+    if (litEntry) litEntry.classList.remove("lit");
+    const l = run && run.lexemes[i];
+    const body = !l ? null : l.code === -1 ? varBody : l.code === -2 ? constBody : null;
+    litEntry = body ? body.children[l.index] || null : null;
+    if (litEntry) litEntry.classList.add("lit");
+    return litEntry;
+  }
+
   function light(i, reveal) {
     if (lit) lit.classList.remove("lit");
     lit = lexemeBody.children[i] || null;
     if (lit) lit.classList.add("lit");
+    lightEntry(i);
     const range = run && run.lexemeRange(i);
     PT.highlightSource(range ? [range] : [], reveal);
   }
@@ -52,12 +67,14 @@
     if (i < 0) return;
     light(i, false);
     if (lit) lit.scrollIntoView({ block: "nearest" });
+    if (litEntry) litEntry.scrollIntoView({ block: "nearest" });
   });
 
   PT.panes.lexemes = {
     show(r) {
       run = r;
       lit = null;
+      litEntry = null;
       lexemeBody.textContent = "";
       const frag = document.createDocumentFragment();
       r.lexemes.slice(0, kMaxRows).forEach((l, i) => {

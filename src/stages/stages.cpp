@@ -1,0 +1,75 @@
+#include "stages/stages.h"
+
+#include "foundation/cp1251.h"
+#include "foundation/text.h"
+
+namespace stages {
+
+namespace {
+
+constexpr bool kDebug = true; // the stages always write their dumps into output/
+
+void EchoArguments(int argc, const char* const* argv) {
+    CText line("argc : ");
+    line += static_cast<std::int32_t>(argc);
+    line += "\n";
+    console::Write(line);
+    for (int i = 0; i < argc; ++i) {
+        console::Write(argv[i]);
+        console::Write("  -\\ \n");
+    }
+}
+
+void LoadSource(CProgram& program, const char* name) {
+    const bool default_name = name == nullptr;
+    const CText file(default_name ? "input.txt" : name);
+    if (program.source.LoadFromFile(file, true)) return;
+    if (default_name) throw CFailure("  не могу открыть фаил: input.txt"_cp);
+    throw CFailure(CText("  не могу открыть фаил "_cp) + file);
+}
+
+} // namespace
+
+int FailureStatus(EStage stage) {
+    switch (stage) {
+    case EStage::kLoad:
+        return 1;
+    case EStage::kLexical:
+        return 2;
+    case EStage::kTranslation:
+        return 3;
+    case EStage::kUnknown:
+    case EStage::kRun:
+        return 4;
+    }
+    return 4;
+}
+
+const char* OutOfMemoryMessage() { return "  не хватает памяти"_cp; }
+
+void Begin(CConsole& console, int argc, const char* const* argv) {
+    console.SetColor(1, 0);
+    console.ClearScreen();
+    EchoArguments(argc, argv);
+}
+
+void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
+    auto in_stage = [&stage](EStage next, auto&& step) {
+        stage = next;
+        failure::InStage(next, step);
+    };
+    in_stage(EStage::kLoad, [&] { LoadSource(program, name); });
+    in_stage(EStage::kLexical, [&] { stages.lexical_analyzer.Run(&program, kDebug); });
+    console::Write("CLexical_Analyzer Accept\n");
+    in_stage(EStage::kTranslation, [&] { stages.lexeme_creator.Run(&program, kDebug); });
+    console::Write("CLexeme_Creator Accept\n");
+    stage = EStage::kRun;
+    console::Write("Press any key for Debug Start\n");
+    console::WaitKey();
+    console::Write("Debug Start\n\n");
+    in_stage(EStage::kRun, [&] { stages.interpreter.Run(&program); });
+    console::Write("\nDebug end\n");
+    console::Write(" Accept, Press any key to continue...\n");
+}
+
+} // namespace stages

@@ -1,0 +1,48 @@
+// One run of the system in its fixed order, the same for the command-line
+// driver and the page: the echo of the arguments, then loading the source,
+// lexical analysis, translation and the run, with the console lines between
+// them, and the exit status of the stage that ended a run.
+//
+// What the callers do differently stays with them: the driver's one failure
+// handler and the page's side channel (it sets the parser's expansion record
+// and the interpreter's input on the stage objects before a run).
+#pragma once
+
+#include "foundation/console.h"
+#include "foundation/failure.h"
+#include "interpreter/interpreter.h"
+#include "lexer/lexical_analyzer.h"
+#include "parser/lexeme_creator.h"
+#include "program/program.h"
+
+namespace stages {
+
+// The stage objects; one of each serves every run of a process.
+struct CStages {
+    CLexical_Analyzer lexical_analyzer;
+    CLexeme_Creator lexeme_creator;
+    CInterpreter interpreter;
+};
+
+// Exit statuses besides the failures' own: a run that reached its end, and one
+// that did but could not write standard output or a dump.
+inline constexpr int kStatusSuccess = 0;
+inline constexpr int kStatusWriteFailed = 5;
+
+// The exit status of a failure in stage.
+int FailureStatus(EStage stage);
+
+// The message of a run that ran out of memory, in code page 1251.
+const char* OutOfMemoryMessage();
+
+// The start of every run: the console's colours, a clear screen and the echo
+// of the arguments.
+void Begin(CConsole& console, int argc, const char* const* argv);
+
+// Loads the source from the file name (nullptr: "input.txt") and runs the
+// three stages on it.  Every failure leaving it is a CFailure that names its
+// stage; stage follows the run, for what carries no stage of its own (running
+// out of memory).
+void Run(CStages& stages, CProgram& program, const char* name, EStage& stage);
+
+} // namespace stages
