@@ -51,6 +51,7 @@ void CLexeme_Creator::Reset() {
     store_.PushCopy(CStore_Item::Emission(Operation::FDO_jmp, main_label));
     top_item_.reset(PopStore());
     printed_valid_ = 0;
+    printed_ends_.clear();
 }
 
 void CLexeme_Creator::Run(CProgram* program, bool debug) {
@@ -181,8 +182,7 @@ bool CLexeme_Creator::Expand(const CStore_Item& item, std::int32_t lookahead) {
     if (expansion_lexemes_ != nullptr) expansion_lexemes_->push_back(current_);
     if (debug_) {
         store_log_ += "было | "_cp;
-        item.PrintItem(store_log_);
-        store_log_ += ' ';
+        PrintTopItem(item);
         PrintStore(store_log_);
     }
     production_.clear();
@@ -237,6 +237,20 @@ CStore_Item* CLexeme_Creator::PopStore() {
     CStore_Item* item = store_.PopLast();
     if (printed_valid_ > store_.count) printed_valid_ = store_.count;
     return item;
+}
+
+void CLexeme_Creator::PrintTopItem(const CStore_Item& item) {
+    // The top item was the store's item at this position when the store was
+    // last printed, unless it was never printed (the initial store): then its
+    // text and blank are still in the printed store, reversed.
+    const auto position = static_cast<std::size_t>(store_.count);
+    if (position < printed_ends_.size()) {
+        const std::int32_t begin = position == 0 ? 0 : printed_ends_[position - 1];
+        store_log_.AppendReversed(printed_store_.buffer + begin, printed_ends_[position] - begin);
+        return;
+    }
+    item.PrintItem(store_log_);
+    store_log_ += ' ';
 }
 
 CText& CLexeme_Creator::PrintStore(CText& text) {

@@ -258,6 +258,9 @@ private:
     std::vector<std::int32_t> printed_ends_; // its length after each item
     std::int32_t printed_valid_ = 0;
     CText printed_item_; // scratch for one item
+    // Appends the item being expanded and a blank to the log, from the
+    // printed store where it is there.
+    void PrintTopItem(const CStore_Item& item);
     // Takes the top item off the store.
     CStore_Item* PopStore();
 };

@@ -52,15 +52,28 @@ CStore_Item CStore_Item::NonterminalItem(Nonterminal nonterminal, const std::int
 
 CText& CStore_Item::PrintItem(CText& text) const {
     switch (kind) {
-    case ItemKind::kNonterminal:
-        text += NonterminalName(nonterminal);
-        text += ":[";
+    case ItemKind::kNonterminal: {
+        // Formed in a local line and appended at once: the name, at most
+        // kMaxAttributes numbers of at most 11 characters, and the separators.
+        char line[8 + kMaxAttributes * 12 + 4];
+        char* out = line;
+        for (const char* name = NonterminalName(nonterminal); *name != '\0'; ++name) *out++ = *name;
+        *out++ = ':';
+        *out++ = '[';
         for (std::int32_t k = 0; k < attribute_count; ++k) {
-            if (k != 0) text += ',';
-            text += attributes[k];
+            if (k != 0) *out++ = ',';
+            const std::int32_t v = attributes[k];
+            // Most attributes are 0 to 9.
+            if (v >= 0 && v < 10) {
+                *out++ = static_cast<char>('0' + v);
+            } else {
+                out = CText::WriteDecimal(out, v);
+            }
         }
-        text += ']';
+        *out++ = ']';
+        text.Append(line, 0, static_cast<std::int32_t>(out - line));
         break;
+    }
     case ItemKind::kTerminal:
         TerminalText(text, terminal_code);
         break;
