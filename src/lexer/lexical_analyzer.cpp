@@ -4,9 +4,12 @@
 
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
+#include "foundation/dump_file.h"
 #include "language/terminals.h"
 
 namespace {
+
+constexpr std::int32_t kDumpPiece = 1 << 20; // bytes of the lexeme dump written at once
 
 // Character classes, looked up by the unsigned byte.
 enum CharClass : std::uint8_t {
@@ -109,7 +112,21 @@ void CLexical_Analyzer::WriteDumps() const {
     dump.SetLength(0);
     program_->DumpConstants(dump).SaveToFile(CText("output\\Const.txt"), false, true);
     dump.SetLength(0);
-    program_->DumpLexemes(dump).SaveToFile(CText("output\\Lexem.txt"), false, true);
+    // The lexeme dump, about eleven times the source, goes out in pieces of
+    // a megabyte.  The text counts what it wrote, so a dump too long for a
+    // text fails at the same lexeme as when it was built whole, with or
+    // without the folder.
+    CDump_File lexemes;
+    const bool open = lexemes.Open(CText("output\\Lexem.txt").buffer, true);
+    const std::int32_t count = program_->lexemes.count;
+    for (std::int32_t i = 0; i < count; ++i) {
+        program_->LexemeLine(dump, i);
+        if (dump.length >= kDumpPiece || i + 1 == count) {
+            if (open) lexemes.Write(dump);
+            dump.MarkWritten();
+        }
+    }
+    if (open) lexemes.Commit();
 }
 
 bool CLexical_Analyzer::Start(char c) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,4 +156,43 @@ TEST(LexicalAnalyzer, ManyDistinctIdentifiersEachOnce) {
     EXPECT_EQ(program.identifiers.count, 20000);
     EXPECT_EQ(Str(*program.identifiers.At(19999)), "v19999");
     EXPECT_EQ(program.lexemes.At(3)->index, 0); // "v0" again
+}
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "(missing)";
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// The lexeme dump goes out in pieces; the file must be the dump built whole,
+// across several pieces and with a line that straddles their boundary.
+TEST(LexicalAnalyzer, LexemeDumpInPiecesEqualsTheWholeDump) {
+    namespace fs = std::filesystem;
+    std::string source;
+    for (int i = 0; i < 40000; ++i) source += "v" + std::to_string(i % 500) + " = [" + std::to_string(i) + " x^2] ;\n";
+    const fs::path previous = fs::current_path();
+    const fs::path folder = fs::temp_directory_path() /
+                            ("polytran_lexer_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "output");
+    fs::current_path(folder);
+    CProgram program;
+    program.source.Assign(source.data(), 0, static_cast<std::int32_t>(source.size()));
+    CLexical_Analyzer lexer;
+    testing::internal::CaptureStdout();
+    lexer.Run(&program, true);
+    std::fflush(stdout);
+    testing::internal::GetCapturedStdout();
+    const std::string dumped = ReadFile("output/Lexem.txt");
+    fs::current_path(previous);
+    fs::remove_all(folder);
+    CText whole;
+    program.DumpLexemes(whole);
+    ASSERT_GT(whole.length, 3 << 20);
+    EXPECT_EQ(dumped.size(), static_cast<std::size_t>(whole.length));
+    EXPECT_TRUE(dumped == Str(whole));
 }
