@@ -320,6 +320,45 @@ try {
     expectEqual(await page.textContent("#step-count"), `Шаг 1 из ${steps}`, "stepper over the native log");
   });
 
+  await check("accessibility: no serious or critical axe-core violations on any pane, in both languages and on a phone", async () => {
+    const axeSource = join(dirname(fileURLToPath(import.meta.url)), "node_modules", "axe-core", "axe.min.js");
+    const problems = [];
+    const audit = async (where) => {
+      // What axe-core leaves for review counts too, but for contrast: there it
+      // means a cell it could not measure (under the sticky table header, the
+      // editor's transparent backdrop, a one-character mark), while every cell
+      // it could measure is among the violations.
+      const found = await page.evaluate(async () => {
+        const result = await window.axe.run(document);
+        const review = result.incomplete.filter((v) => v.id !== "color-contrast");
+        return result.violations.concat(review)
+          .filter((v) => v.impact === "serious" || v.impact === "critical")
+          .map((v) => `${v.impact} ${v.id} at ${v.nodes.slice(0, 3).map((n) => n.target.join(" ") + " [" +
+                      (n.failureSummary || "").replace(/\s+/g, " ") + "]").join(", ")}`);
+      });
+      for (const f of found) problems.push(`${where}: ${f}`);
+    };
+    await page.addScriptTag({ path: axeSource });
+    const runs = [["euclid.txt", readFileSync(join(root, "examples", "euclid.txt"))],
+                  ["a failing parse", Buffer.from("void main {\n new x;\n print y;\n}\n")]];
+    for (const [name, source] of runs) {
+      await runInPage(page, source, Buffer.alloc(0));
+      for (const pane of ["console", "lexemes", "parse", "code", "errors", "dumps"]) {
+        await page.click("#tab-" + pane);
+        await audit(`${name}, ${pane}`);
+      }
+    }
+    await page.click('[data-lang="en"]');
+    await page.click("#tab-parse");
+    await audit("English, parse");
+    await page.click('[data-lang="ru"]');
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.click("#tab-lexemes");
+    await audit("phone, lexemes");
+    await page.setViewportSize({ width: 1366, height: 900 });
+    expect(problems.length === 0, "violations: " + problems.join("; "));
+  });
+
   await check("the language switch", async () => {
     await page.click('[data-lang="en"]');
     expectEqual(await page.textContent("#run"), "Run", "English");

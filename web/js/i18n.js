@@ -29,7 +29,7 @@
       stage_lexical: "лексический анализ", stage_translation: "трансляция", stage_run: "выполнение", stage_load: "загрузка",
       dumpsHint: "Файлы в точности как их пишет родная сборка (магазин.txt — в кодировке cp1251).",
       download: "Скачать", notWritten: "не записан", partial: "частичный: до ошибки, родная сборка его не пишет",
-      bytes: "{n} байт", noConsole: "(запуск из файлов: вывода консоли нет)", linkCopied: "Ссылка скопирована.",
+      bytes: "{n} байт", noRows: "(пусто)", noConsole: "(запуск из файлов: вывода консоли нет)", linkCopied: "Ссылка скопирована.",
     },
     en: {
       tagline: "A polynomial translator step by step: lexemes, the store, reverse Polish code, the run.",
@@ -56,7 +56,7 @@
       stage_lexical: "lexical analysis", stage_translation: "translation", stage_run: "run", stage_load: "loading",
       dumpsHint: "The files exactly as the native build writes them (магазин.txt in code page 1251).",
       download: "Download", notWritten: "not written", partial: "partial: up to the failure, the native build does not write it",
-      bytes: "{n} bytes", noConsole: "(a run from files: no console output)", linkCopied: "Link copied.",
+      bytes: "{n} bytes", noRows: "(empty)", noConsole: "(a run from files: no console output)", linkCopied: "Link copied.",
     },
   };
   let language = "ru";
