@@ -300,6 +300,28 @@ try {
     expectEqual(await page.textContent("#console"), utf8.decode(native.stdout), "a run after Stop");
   });
 
+  await check("a program that takes all the memory ends with the system's message and status, and the page runs on", async () => {
+    // p gets 2^21 terms in linear time; every call copies it (parameters are
+    // passed by value), so the calls take the page's 2 GB within seconds.
+    // (Not run natively: there it would take the machine's memory.)
+    const source = Buffer.from("init f(new);\nvoid f(n) { call f(n); }\nvoid main {\n new p; new s; new i;\n" +
+      " p = [1x^0]; s = [1x^1]; i = [0x^0];\n" +
+      " while (i < [21x^0]) { p = p * (s + [1x^0]); s = s * s; i = i + [1x^0]; }\n call f(p);\n}\n");
+    await page.fill("#editor", utf8.decode(source));
+    await page.fill("#input", "");
+    await page.evaluate(() => { document.body.dataset.state = ""; });
+    await page.click("#run");
+    expectEqual(await waitForRun(page, 60000), "done", "run state");
+    const shown = await page.textContent("#console");
+    expect(shown.endsWith("Debug Start\n\n  не хватает памяти"), "ends with the message: " + JSON.stringify(shown.slice(-80)));
+    expectEqual(await page.textContent("#exit-status"), "4 (ошибка выполнения)", "exit status");
+    await page.click("#tab-errors");
+    expectEqual(await page.textContent("#error-message"), "  не хватает памяти", "the Errors pane");
+    await runInPage(page, readFileSync(join(root, "examples", "euclid.txt")), Buffer.alloc(0));
+    const native = runNative(binary, readFileSync(join(root, "examples", "euclid.txt")), Buffer.alloc(0));
+    expectEqual(await page.textContent("#console"), utf8.decode(native.stdout), "a run after it");
+  });
+
   await check("a native run's output/ files and source open in the same panes", async () => {
     const source = readFileSync(join(root, "examples", "powers.txt"));
     const native = runNative(binary, source, Buffer.alloc(0));

@@ -50,7 +50,8 @@
       } else {
         const absent = document.createElement("span");
         absent.className = "absent";
-        absent.textContent = PT.t("notWritten");
+        const lost = run.side && run.side.lost && run.side.lost.includes(d.key);
+        absent.textContent = PT.t(lost ? "lost" : "notWritten");
         header.append(absent);
       }
       section.append(header, pre);
