@@ -28,7 +28,7 @@ for (const name of readdirSync(join(root, "examples")).filter((f) => f.endsWith(
 for (const [name, status] of [
   ["lex-error-stray-char", 2], ["lex-error-cyrillic", 2],
   ["parse-error-undeclared-variable", 3], ["parse-error-first-lexeme", 3],
-  ["run-divide-by-zero", 4], ["run-input-ended", 4],
+  ["run-divide-by-zero", 4], ["run-input-ended", 4], ["run-endless-recursion-error", 4],
   ["parse-switch", 0], ["run-statements", 0],
 ]) {
   const dir = join(root, "tests", "e2e", "cases", name);
@@ -320,6 +320,25 @@ try {
     await runInPage(page, readFileSync(join(root, "examples", "euclid.txt")), Buffer.alloc(0));
     const native = runNative(binary, readFileSync(join(root, "examples", "euclid.txt")), Buffer.alloc(0));
     expectEqual(await page.textContent("#console"), utf8.decode(native.stdout), "a run after it");
+  });
+
+  await check("a very long output shows its beginning and its end, as the native build prints them", async () => {
+    const source = Buffer.from("void main {\n new x; new i; x = [123456789x^1 + 987654321x^0]; i = [0x^0];\n" +
+      " while (i < [40000x^0]) { print x, x, x, x; i = i + [1x^0]; }\n x = x / [];\n}\n");
+    const native = utf8.decode(runNative(binary, source, Buffer.alloc(0)).stdout);
+    const began = Date.now();
+    await page.fill("#editor", utf8.decode(source));
+    await page.fill("#input", "");
+    await page.evaluate(() => { document.body.dataset.state = ""; });
+    await page.click("#run");
+    await waitForRun(page);
+    expect(Date.now() - began < 10000, `shown within 10 s (${Date.now() - began} ms)`);
+    const shown = await page.textContent("#console");
+    const head = 1 << 20, tail = 1 << 16;
+    expect(native.length > head + tail, "the output is long enough");
+    expectEqual(shown.slice(0, head), native.slice(0, head), "the beginning");
+    expectEqual(shown.slice(-tail), native.slice(-tail), "the end, with the message");
+    expect(shown.slice(head, -tail).includes(String(native.length - head - tail)), "says how much is left out");
   });
 
   await check("a native run's output/ files and source open in the same panes", async () => {
