@@ -6,7 +6,7 @@ JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE     ?= euclid.txt
 
 .PHONY: all deps configure build run test test-sanitize clean deps-windows windows test-windows \
-        clean-windows
+        clean-windows format format-check
 
 all: build
 
@@ -36,6 +36,14 @@ test-sanitize: deps
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN)
+
+# Every C++ source of src/ and tests/ in the layout of .clang-format.
+FORMAT_SOURCES = $(shell find src tests -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
+format:
+	clang-format -i $(FORMAT_SOURCES)
+
+format-check:
+	clang-format --dry-run --Werror $(FORMAT_SOURCES)
 
 # Windows: a cross build with mingw-w64 into $(BUILD_WIN)/polytran.exe (static,
 # no DLLs beside it), and the end-to-end cases run against it under wine.

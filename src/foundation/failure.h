@@ -38,8 +38,7 @@ namespace failure {
 
 // Runs f as stage `stage`: a failure leaving it carries that stage unless it
 // already names one.
-template <class F>
-decltype(auto) InStage(EStage stage, F&& f) {
+template <class F> decltype(auto) InStage(EStage stage, F&& f) {
     try {
         return std::forward<F>(f)();
     } catch (CFailure& failure) {

@@ -73,7 +73,21 @@ public:
     bool LoadFromFile(const CText& name, bool binary);
     bool SaveToFile(const CText& name, bool append, bool binary) const;
 
+    // A text written out in pieces (a long log streamed to its file): the
+    // characters so far leave the buffer, and the room beyond them stays, but
+    // they still count for the size limit, so that the text fails at the very
+    // point where the same text built whole would.  DropWritten forgets them.
+    void MarkWritten() {
+        written_ += length;
+        capacity -= length;
+        length = 0;
+        buffer[0] = '\0';
+    }
+    void DropWritten() { written_ = 0; }
+    std::int64_t Written() const { return written_; }
+
 private:
+    std::int64_t written_ = 0; // characters marked written, before the buffer's first
     // Bytes the buffer really has: at least capacity + 1.  Capacities grow by
     // the growth step as the rules say, but the memory behind them grows by
     // half at least, so that a text of gigabytes is not copied over and over

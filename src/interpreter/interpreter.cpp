@@ -2,28 +2,30 @@
 
 #include <iostream>
 
-#include "foundation/console.h"
 #include "foundation/cp1251.h"
-#include "platform/platform.h"
 
-// ---------------------------------------------------------------------------
-// Core: the run loop, the end-of-run check and the position text.
+// GCC, Clang and mingw-w64 take the address of a label; elsewhere the run
+// loop is a switch.
+#if defined(__GNUC__)
+#define POLYTRAN_COMPUTED_GOTO 1
+#endif
 
-CInterpreter::CInterpreter() : input_(&std::cin) { spare_values_.Grow(kSpareValues); }
+CInterpreter::CInterpreter() : input_(&std::cin) {}
 
 void CInterpreter::Run(CProgram* program) {
-    if (program == nullptr) throw CFailure("не верно: CProgram * _program == NULL  \r\n "_cp);
+    if (program == nullptr) Throw(CText("не верно: CProgram * _program == NULL  \r\n "_cp));
     program_ = program;
     failed_element_ = -1;
     operand_stack.Clear();
     variable_storage.Clear();
     function_stack.Clear();
 
-    PlanSteps();
-    if (step_limit_ < 0) {
-        Execute<false>();
-    } else {
+    const bool bounded = step_limit_ >= 0;
+    Compile(*program, fusion_ && !bounded, compiled_);
+    if (bounded) {
         Execute<true>();
+    } else {
+        Execute<false>();
     }
 
     if (operand_stack.count == 0 && variable_storage.count == 0 && function_stack.count == 0) return;
@@ -34,393 +36,270 @@ void CInterpreter::Run(CProgram* program) {
     message += " function = ";
     message += function_stack.count;
     message += " \r\n";
-    throw CFailure(message);
+    Throw(message);
 }
+
+// ---------------------------------------------------------------------------
+// The run loop.  ip is the instruction running; its index is the code index
+// of its element.  A case ends by going on to the next instruction (NEXT, n
+// elements further), to a resolved target (JUMP), or, for a unit whose fast
+// way does not apply, to its first element by itself (BY_ITSELF), after which
+// the unit's elements run one by one.
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
 
 template <bool kBounded>
 void CInterpreter::Execute() {
-    const CPtr_Array<CCode_Element>& code = program_->code;
-    const std::uint8_t* steps = steps_.data();
+    const CInstruction* const base = compiled_.instructions.data();
+    const CInstruction* ip = base;
     std::int64_t steps_left = step_limit_;
-    for (std::int32_t pc = 0; pc < code.count; ++pc) {
-        if constexpr (kBounded) {
-            if (steps_left-- == 0) throw CFailure("CInterpreter : превышено допустимое число шагов"_cp);
-        }
-        switch (steps[pc]) {
-#define POLYTRAN_OPERATION_CASE(op, ...) \
-    case static_cast<std::uint8_t>(Operation::op):                       \
-        op(pc);                                                          \
-        break;
-            POLYTRAN_OPERATIONS(POLYTRAN_OPERATION_CASE)
-#undef POLYTRAN_OPERATION_CASE
-        case kUnitAssign:
-            RunAssign(pc);
-            break;
-        case kUnitAssignBinary:
-            RunAssignBinary(pc);
-            break;
-        case kUnitCompareJump:
-            RunCompareJump(pc);
-            break;
-        case kUnitReturn:
-            RunReturn(pc);
-            break;
-        case kUnitParameter:
-            RunParameter(pc);
-            break;
-        case kUnitPushBinary:
-            RunPushBinary(pc);
-            break;
-        case kUnitLoadApply:
-            RunLoadApply(pc);
-            break;
-        default:
-            break;
-        }
+    auto at = [&](std::int32_t k) { return static_cast<std::int32_t>(ip - base) + k; };
+
+#ifdef POLYTRAN_COMPUTED_GOTO
+#define POLYTRAN_LABEL_OF_OPERATION(op, ...) &&L_##op,
+#define POLYTRAN_LABEL_OF_UNIT(unit, shapes) &&L_##unit,
+    static const void* const kLabels[] = {POLYTRAN_OPERATIONS(POLYTRAN_LABEL_OF_OPERATION)
+                                              POLYTRAN_UNITS(POLYTRAN_LABEL_OF_UNIT) &&L_kEnd};
+#undef POLYTRAN_LABEL_OF_OPERATION
+#undef POLYTRAN_LABEL_OF_UNIT
+    static_assert(sizeof kLabels / sizeof kLabels[0] == static_cast<std::size_t>(Code::kCount));
+#define CASE(name) L_##name
+#define RUN(code) goto* kLabels[static_cast<std::size_t>(code)]
+#else
+#define CASE(name) case Code::name
+#define RUN(code)          \
+    do {                   \
+        current = (code);  \
+        goto dispatch;     \
+    } while (0)
+    Code current = Code::kEnd;
+#endif
+#define STEP()                                                                                                  \
+    do {                                                                                                        \
+        if constexpr (kBounded) {                                                                               \
+            if (ip->code != Code::kEnd && steps_left-- == 0) Throw(CText("CInterpreter : превышено допустимое число шагов"_cp)); \
+        }                                                                                                       \
+        RUN(ip->code);                                                                                          \
+    } while (0)
+#define NEXT(n)    \
+    do {           \
+        ip += (n); \
+        STEP();    \
+    } while (0)
+#define JUMP(t)           \
+    do {                  \
+        ip = base + (t);  \
+        STEP();           \
+    } while (0)
+#define BY_ITSELF() RUN(ip->operation[0])
+
+    STEP();
+#ifndef POLYTRAN_COMPUTED_GOTO
+dispatch:
+    switch (current) {
+#endif
+    // --- The elements by themselves.
+CASE(FDO_label):
+CASE(FDO_start_function):
+    NEXT(1);
+CASE(FDO_read): {
+    if (operand_stack.count == 0) FailEmpty(at(0));
+    CPolynomial* variable = Variable(ip->operand[0]);
+    if (variable == nullptr) {
+        operand_stack.Pop();
+        FailNoVariable(Operation::FDO_read, at(0));
     }
+    variable->Swap(operand_stack.Top());
+    operand_stack.Pop();
+    NEXT(1);
 }
-
-void CInterpreter::RunElement(std::int32_t& pc) {
-    switch (program_->code.items[pc]->operation) {
-#define POLYTRAN_OPERATION_CASE(op, ...) \
-    case Operation::op:                                                  \
-        op(pc);                                                          \
-        break;
-        POLYTRAN_OPERATIONS(POLYTRAN_OPERATION_CASE)
-#undef POLYTRAN_OPERATION_CASE
-    case Operation::kCount:
-        break;
-    }
+CASE(FDO_write): {
+    const CPolynomial* variable = Variable(ip->operand[0]);
+    if (variable == nullptr) FailNoVariable(Operation::FDO_write, at(0));
+    operand_stack.PushSlot() = *variable;
+    NEXT(1);
 }
-
-CText CInterpreter::DescribePosition(std::int32_t pc) const {
-    CText text("\n на коде: "_cp);
-    if (program_ == nullptr || program_->code.At(pc) == nullptr) {
-        text += "вышли за приделы кода"_cp;
-        return text;
-    }
-    const CCode_Element& element = Element(pc);
-    program_->LexemeLine(text, element.lexeme);
-    text += "\n в обратной польской: "_cp;
-    ElementName(element, text);
-    text += " :на месте "_cp;
-    text += pc;
-    return text;
+CASE(FDO_writeConst): {
+    const CPolynomial* constant = Constant(ip->operand[0]);
+    if (constant == nullptr) FailNoConstant(at(0));
+    operand_stack.PushSlot() = *constant;
+    NEXT(1);
 }
-
-void CInterpreter::Fail(const char* message, std::int32_t pc) const {
-    failed_element_ = pc;
-    CText text(message);
-    text += DescribePosition(pc);
-    throw CFailure(text);
+CASE(FDO_plus):
+CASE(FDO_minus):
+CASE(FDO_multiply):
+CASE(FDO_divide):
+CASE(FDO_remainder):
+CASE(FDO_equal):
+CASE(FDO_unequal):
+CASE(FDO_is):
+CASE(FDO_less):
+CASE(FDO_lessIs):
+CASE(FDO_more):
+CASE(FDO_moreIs):
+    BinaryElement(ip->operation[0], at(0));
+    NEXT(1);
+CASE(FDO_unarMinus):
+    if (operand_stack.count == 0) FailEmpty(at(0));
+    operand_stack.Top().Negate();
+    NEXT(1);
+CASE(FDO_output):
+    OutputElement(at(0));
+    NEXT(1);
+CASE(FDO_input):
+    InputElement(at(0));
+    NEXT(1);
+CASE(FDO_ij): {
+    if (operand_stack.count == 0) FailEmpty(at(0));
+    const bool holds = !operand_stack.Top().IsZero();
+    operand_stack.Pop();
+    if (holds) JUMP(ip->target);
+    NEXT(1);
 }
-
-void CInterpreter::ExtendDivisionFailure(const CFailure& caught, std::int32_t pc) const {
-    Fail(caught.Message(), pc);
-}
-
-void CInterpreter::Recycle(CPolynomial* value) noexcept {
-    if (value == nullptr) return;
-    if (spare_values_.count < kSpareValues) {
-        value->Clear();
-        spare_values_.Push(value); // the room was made in the constructor: no growth
+CASE(FDO_jmp):
+    JUMP(ip->target);
+CASE(FDO_jmp_var):
+    if (ip->operand[0] < 0) {
+        variable_storage.Drop(-static_cast<std::int64_t>(ip->operand[0]));
     } else {
-        delete value;
+        CreateVariables(ip->operand[0]);
     }
+    JUMP(ip->target);
+CASE(FDO_CreateVar):
+    CreateVariables(1);
+    NEXT(1);
+CASE(FDO_DeleteVar):
+    if (ip->operand[0] > variable_storage.count) Fail("FDO_DeleteVar : не могу удолить"_cp, at(0));
+    variable_storage.Drop(ip->operand[0]);
+    NEXT(1);
+CASE(FDO_call_function):
+    JUMP(CallElement(ip->operand[0], at(0)));
+CASE(FDO_end_function): {
+    if (function_stack.count == 0) return;
+    const std::int32_t back = function_stack.Top().return_index;
+    function_stack.Pop();
+    JUMP(back + 1);
 }
+CASE(FDO_get_result):
+    GetResultElement(at(0));
+    NEXT(1);
+CASE(FDO_stop):
+    StopElement(at(0));
+    NEXT(1);
 
-CInterpreter::CValue CInterpreter::NewValue() {
-    CPolynomial* value = spare_values_.PopLast();
-    return CValue(value != nullptr ? value : new CPolynomial(), CRecycle{this});
-}
-
-CInterpreter::CValue CInterpreter::CopyValue(const CPolynomial& value) {
-    CValue copy = NewValue();
-    *copy = value;
-    return copy;
-}
-
-// The stores take what is pushed even when they cannot grow (CPtr_Array::Push).
-void CInterpreter::Push(CValue value) { operand_stack.Push(value.release()); }
-
-void CInterpreter::CreateVariable() { variable_storage.Push(NewValue().release()); }
-
-void CInterpreter::DropVariables(std::int64_t n) {
-    for (; n > 0 && variable_storage.count > 0; --n) Recycle(variable_storage.PopLast());
-}
-
-// A target outside the code (a missing label is resolved to the code size
-// + 1) ends the run after this element.
-void CInterpreter::Jump(std::int32_t& pc, std::int32_t target) const {
-    std::int32_t count = program_->code.count;
-    pc = (target >= 0 && target < count) ? target - 1 : count - 1;
-}
-
-// ---------------------------------------------------------------------------
-// Loading and storing.
-
-void CInterpreter::FDO_read(std::int32_t& pc) {
-    CValue value = Pop();
-    if (value == nullptr) Fail("FDO_read : не могу взять из стека - стек пуст"_cp, pc);
-    CPolynomial* variable = Variable(Element(pc).value);
-    if (variable == nullptr) Fail("FDO_read : такой переменной не существеут"_cp, pc);
-    *variable = std::move(*value);
-}
-
-void CInterpreter::FDO_write(std::int32_t& pc) {
-    const CPolynomial* variable = Variable(Element(pc).value);
-    if (variable == nullptr) Fail("FDO_write : такой переменной не существеут"_cp, pc);
-    Push(CopyValue(*variable));
-}
-
-void CInterpreter::FDO_writeConst(std::int32_t& pc) {
-    const CConstant* constant = program_->constants.At(Element(pc).value);
-    if (constant == nullptr) Fail("FDO_writeConst : ошибка константы, она не существует"_cp, pc);
-    Push(CopyValue(constant->value));
-}
-
-// ---------------------------------------------------------------------------
-// Arithmetic and comparisons.  The left operand becomes the result in place:
-// the same value as a new polynomial, without the extra copy.
-
-template <class Apply>
-void CInterpreter::Binary(std::int32_t pc, const char* empty_message, Apply apply) {
-    CValue right = Pop();
-    CValue left = Pop();
-    if (right == nullptr || left == nullptr) Fail(empty_message, pc);
-    apply(*left, *right);
-    Push(std::move(left));
-}
-
-// Plain arithmetic and the fused steps share one operation of each kind.
-void CInterpreter::ApplyArithmetic(std::int32_t op_pc, CPolynomial& left, const CPolynomial& right) {
-    switch (Element(op_pc).operation) {
-    case Operation::FDO_plus:
-        left += right;
-        break;
-    case Operation::FDO_minus:
-        left -= right;
-        break;
-    case Operation::FDO_multiply:
-        left *= right;
-        break;
-    default:
-        try {
-            if (Element(op_pc).operation == Operation::FDO_divide) {
-                left /= right;
-            } else {
-                left %= right;
-            }
-        } catch (const CFailure& caught) {
-            ExtendDivisionFailure(caught, op_pc);
-        }
-        break;
+    // --- Units.
+CASE(kWhileHead):
+CASE(kCompareJump): {
+    const CPolynomial* left = Load(ip->operation[0], ip->operand[0]);
+    const CPolynomial* right = Load(ip->operation[1], ip->operand[1]);
+    if (left == nullptr || right == nullptr) BY_ITSELF();
+    CNumber l, r;
+    const bool numbers = ip->operation[2] != Operation::FDO_is && AsNumber(left, l) && AsNumber(right, r);
+    if (numbers ? Holds(ip->operation[2], NumberOrder(l, r)) : Relation(ip->operation[2], *left, *right)) {
+        JUMP(ip->operand[3]);
     }
+    if (ip->code == Code::kWhileHead) JUMP(ip->operand[4]);
+    NEXT(4);
 }
-
-bool CInterpreter::Relation(Operation op, const CPolynomial& left, const CPolynomial& right) {
-    switch (op) {
-    case Operation::FDO_equal:
-        return left == right;
-    case Operation::FDO_unequal:
-        return left != right;
-    case Operation::FDO_is:
-        return left.SameDegree(right);
-    case Operation::FDO_less:
-        return left < right;
-    case Operation::FDO_lessIs:
-        return left <= right;
-    case Operation::FDO_more:
-        return left > right;
-    default:
-        return left >= right;
+CASE(kAssignTwo): {
+    CNumber a, b, c;
+    CPolynomial* x = Variable(ip->operand[5]);
+    if (x != nullptr && AsNumber(Load(ip->operation[0], ip->operand[0]), a) &&
+        AsNumber(Load(ip->operation[1], ip->operand[1]), b) && AsNumber(Load(ip->operation[3], ip->operand[3]), c) &&
+        NumberStep(ip->operation[2], a, b) && NumberStep(ip->operation[4], a, c)) {
+        x->SetTerm(a.exponent, a.coefficient);
+    } else if (!AssignUnit(*ip, at(0), true)) {
+        BY_ITSELF();
     }
+    NEXT(6);
 }
-
-void CInterpreter::Arithmetic(std::int32_t pc, const char* empty_message) {
-    Binary(pc, empty_message, [this, pc](CPolynomial& left, const CPolynomial& right) { ApplyArithmetic(pc, left, right); });
-}
-
-void CInterpreter::Compare(std::int32_t pc, const char* empty_message) {
-    const Operation op = Element(pc).operation;
-    Binary(pc, empty_message, [op](CPolynomial& left, const CPolynomial& right) {
-        bool holds = Relation(op, left, right);
-        left.Clear();
-        if (holds) left.AddTerm(0, 1);
-    });
-}
-
-void CInterpreter::FDO_plus(std::int32_t& pc) { Arithmetic(pc, "FDO_plus : не могу взять из стека - стек пуст"_cp); }
-void CInterpreter::FDO_minus(std::int32_t& pc) { Arithmetic(pc, "FDO_minus : не могу взять из стека - стек пуст"_cp); }
-void CInterpreter::FDO_multiply(std::int32_t& pc) {
-    Arithmetic(pc, "FDO_multiply : не могу взять из стека - стек пуст"_cp);
-}
-void CInterpreter::FDO_divide(std::int32_t& pc) { Arithmetic(pc, "FDO_divide : не могу взять из стека - стек пуст"_cp); }
-void CInterpreter::FDO_remainder(std::int32_t& pc) {
-    Arithmetic(pc, "FDO_remainder : не могу взять из стека - стек пуст"_cp);
-}
-
-// 0 - v: every coefficient negated, with the same 32-bit wrap-around as the
-// subtraction (the exponents and their order do not change).
-void CInterpreter::FDO_unarMinus(std::int32_t& pc) {
-    CValue value = Pop();
-    if (value == nullptr) Fail("FDO_unarMinus : не могу взять из стека - стек пуст"_cp, pc);
-    for (CTerm* term = value->head; term != nullptr; term = term->next) {
-        term->coefficient = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(term->coefficient));
+CASE(kAssignBinary): {
+    CNumber a, b;
+    CPolynomial* x = Variable(ip->operand[3]);
+    if (x != nullptr && AsNumber(Load(ip->operation[0], ip->operand[0]), a) &&
+        AsNumber(Load(ip->operation[1], ip->operand[1]), b) && NumberStep(ip->operation[2], a, b)) {
+        x->SetTerm(a.exponent, a.coefficient);
+    } else if (!AssignUnit(*ip, at(0), false)) {
+        BY_ITSELF();
     }
-    Push(std::move(value));
+    NEXT(4);
 }
-
-void CInterpreter::FDO_equal(std::int32_t& pc) { Compare(pc, "FDO_equal : не могу взять из стека - стек пуст"_cp); }
-void CInterpreter::FDO_unequal(std::int32_t& pc) { Compare(pc, "FDO_unequal : не могу взять из стека - стек пуст"_cp); }
-void CInterpreter::FDO_is(std::int32_t& pc) { Compare(pc, "FDO_is : не могу взять из стека - стек пуст"_cp); }
-void CInterpreter::FDO_less(std::int32_t& pc) { Compare(pc, "FDO_less : не могу взять из стека - стек пуст"_cp); }
-void CInterpreter::FDO_lessIs(std::int32_t& pc) { Compare(pc, "FDO_lessIs : не могу взять из стека - стек пуст"_cp); }
-void CInterpreter::FDO_more(std::int32_t& pc) { Compare(pc, "FDO_more : не могу взять из стека - стек пуст"_cp); }
-void CInterpreter::FDO_moreIs(std::int32_t& pc) { Compare(pc, "FDO_moreIs : не могу взять из стека - стек пуст"_cp); }
-
-// ---------------------------------------------------------------------------
-// Console output and input, and the debugging stop.
-
-void CInterpreter::FDO_output(std::int32_t& pc) {
-    CValue value = Pop();
-    if (value == nullptr) Fail("FDO_output : не могу взять из стека - стек пуст"_cp, pc);
-    console::WriteMessage("Вывод : "_cp);
-    CText printed;
-    value->Print(printed);
-    printed += '\n';
-    console::Write(printed);
+CASE(kReturn): {
+    if (!ReturnUnit(*ip)) BY_ITSELF();
+    const std::int32_t back = function_stack.Top().return_index;
+    function_stack.Pop();
+    JUMP(back + 1);
 }
-
-namespace {
-
-// The characters a typed polynomial may consist of.
-bool IsInputCharacter(char c) {
-    switch (c) {
-    case '[': case ']': case '-': case 'x': case '^':
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9':
-        return true;
-    default:
-        return false;
-    }
+CASE(kCallTwo):
+CASE(kCallOne): {
+    const bool two = ip->code == Code::kCallTwo;
+    const CPolynomial* first = Load(ip->operation[0], ip->operand[0]);
+    const CPolynomial* second = two ? Load(ip->operation[1], ip->operand[1]) : first;
+    if (first == nullptr || second == nullptr) BY_ITSELF();
+    operand_stack.PushSlot() = *first;
+    if (two) operand_stack.PushSlot() = *second;
+    const std::int32_t call = two ? 2 : 1;
+    JUMP(CallElement(ip->operand[call], at(call)));
 }
-
-} // namespace
-
-// Reads with formatted character extraction, which skips blanks, tabs and line
-// ends; what follows the closing "]" stays in the stream for the next input.
-void CInterpreter::FDO_input(std::int32_t& pc) {
-    CValue value = NewValue();
-    console::WriteMessage("Ввод : "_cp);
-    platform::Flush();
-    CText typed;
-    char c = 0;
-    do {
-        if (!(*input_ >> c)) Fail("FDO_input : ввод закончился раньше \"]\""_cp, pc);
-        if (!IsInputCharacter(c)) {
-            Fail("FDO_input : можно использовать только эти сомволы при вводе \" [0123456789-x^] \""_cp, pc);
-        }
-        typed += c;
-    } while (c != ']');
-    value->Parse(typed.buffer);
-    Push(std::move(value));
+CASE(kParameter):
+    if (operand_stack.count == 0) BY_ITSELF();
+    variable_storage.PushSlot().Swap(operand_stack.Top());
+    operand_stack.Pop();
+    NEXT(2);
+CASE(kStoreTwo): {
+    CPolynomial* first = Variable(ip->operand[0]);
+    CPolynomial* second = Variable(ip->operand[1]);
+    if (operand_stack.count < 2 || first == nullptr || second == nullptr) BY_ITSELF();
+    first->Swap(operand_stack.Top());
+    operand_stack.Pop();
+    second->Swap(operand_stack.Top());
+    operand_stack.Pop();
+    NEXT(2);
 }
-
-void CInterpreter::FDO_stop(std::int32_t& pc) {
-    CText lines("stop\ni = ");
-    lines += pc;
-    lines += "\nlexem = ";
-    lines += Element(pc).lexeme;
-    lines += "\nstack.len = ";
-    lines += operand_stack.count;
-    lines += "\nvariable.len = ";
-    lines += variable_storage.count;
-    lines += "\nfunction.len = ";
-    lines += function_stack.count;
-    lines += '\n';
-    console::Write(lines);
-    console::WaitKey();
+CASE(kPushBinary):
+    if (!PushBinaryUnit(*ip, at(0))) BY_ITSELF();
+    NEXT(3);
+CASE(kAssign): {
+    const CPolynomial* value = Load(ip->operation[0], ip->operand[0]);
+    CPolynomial* variable = Variable(ip->operand[1]);
+    if (value == nullptr || variable == nullptr) BY_ITSELF();
+    if (variable != value) *variable = *value;
+    NEXT(2);
 }
-
-// ---------------------------------------------------------------------------
-// Labels, jumps and variables.
-
-void CInterpreter::FDO_label(std::int32_t&) {}
-
-void CInterpreter::FDO_ij(std::int32_t& pc) {
-    CValue value = Pop();
-    if (value == nullptr) Fail("FDO_ij : не могу взять из стека - стек пуст"_cp, pc);
-    if (!value->IsZero()) Jump(pc, Element(pc).target);
-}
-
-void CInterpreter::FDO_jmp(std::int32_t& pc) { Jump(pc, Element(pc).target); }
-
-void CInterpreter::FDO_jmp_var(std::int32_t& pc) {
-    const CCode_Element& element = Element(pc);
-    Jump(pc, element.target);
-    if (element.value < 0) {
-        DropVariables(-static_cast<std::int64_t>(element.value));
+CASE(kLoadApply): {
+    const CPolynomial* right = Load(ip->operation[0], ip->operand[0]);
+    if (operand_stack.count == 0 || right == nullptr || Refuses(ip->operation[1], *right)) BY_ITSELF();
+    CPolynomial& top = operand_stack.Top();
+    CNumber l, r;
+    if (AsNumber(&top, l) && AsNumber(right, r) && NumberStep(ip->operation[1], l, r)) {
+        top.SetTerm(l.exponent, l.coefficient);
     } else {
-        for (std::int32_t i = 0; i < element.value; ++i) CreateVariable();
+        Arithmetic(ip->operation[1], top, *right, at(1));
     }
+    NEXT(2);
 }
-
-void CInterpreter::FDO_CreateVar(std::int32_t&) { CreateVariable(); }
-
-void CInterpreter::FDO_DeleteVar(std::int32_t& pc) {
-    std::int32_t n = Element(pc).value;
-    if (n > variable_storage.count) Fail("FDO_DeleteVar : не могу удолить"_cp, pc);
-    DropVariables(n);
-}
-
-// ---------------------------------------------------------------------------
-// Calls.
-
-void CInterpreter::FDO_call_function(std::int32_t& pc) {
-    const CFunction_Record* function = program_->functions.At(Element(pc).value);
-    if (function == nullptr) throw CFailure(" FDO_call_function ");
-    // A recursion without end would otherwise take all the memory there is.
-    if (function_stack.count >= kMaxCallDepth) {
-        Fail("FDO_call_function : слишком много вложенных вызовов (4194304)"_cp, pc);
-    }
-    CFunction_Record* frame = spare_frames_.PopLast();
-    if (frame == nullptr) {
-        frame = new CFunction_Record(*function);
-    } else {
-        *frame = *function;
-    }
-    frame->return_index = pc;
-    function_stack.Push(frame);
-    if (function->start < 0 || function->start >= program_->code.count) {
-        throw CFailure(" FDO_call_function ");
-    }
-    pc = function->start - 1;
-}
-
-void CInterpreter::FDO_start_function(std::int32_t&) {}
-
-void CInterpreter::FDO_end_function(std::int32_t& pc) {
-    CFunction_Record* frame = function_stack.PopLast();
-    if (frame == nullptr) {
-        pc = program_->code.count - 1;
+CASE(kDropJump):
+    if (ip->operand[0] > variable_storage.count) BY_ITSELF();
+    variable_storage.Drop(ip->operand[0]);
+    JUMP(ip->operand[1]);
+CASE(kEnd):
+    return;
+#ifndef POLYTRAN_COMPUTED_GOTO
+    case Code::kCount:
         return;
     }
-    pc = frame->return_index;
-    // Kept for the next call rather than given back to the heap.
-    if (spare_frames_.count < kSpareValues) {
-        spare_frames_.Push(frame);
-    } else {
-        delete frame;
-    }
+#endif
+#undef CASE
+#undef RUN
+#undef STEP
+#undef NEXT
+#undef JUMP
+#undef BY_ITSELF
 }
 
-void CInterpreter::FDO_get_result(std::int32_t& pc) {
-    const CFunction_Record* frame = function_stack.At(function_stack.count - 1);
-    if (frame == nullptr) throw CFailure(DescribePosition(pc));
-    for (std::int32_t depth = frame->parameter_count - 1; depth >= 0; --depth) {
-        const CPolynomial* variable = Variable(depth);
-        if (variable == nullptr) Fail("FDO_write : такой переменной не существеут"_cp, pc);
-        Push(CopyValue(*variable));
-    }
-}
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif

@@ -2,19 +2,20 @@
 // an operand stack of polynomials, the variable storage (the variable created
 // last on top) and a stack of function frames.
 //
-// Every operation takes the current code index pc by reference.  To continue
-// at index t an operation sets pc = t - 1 (the run loop adds 1 after every
-// element); to end the run it sets pc = number of elements - 1.
+// Run compiles the code first (compiled_code.h): one instruction per element,
+// and units that do the work of several elements in one step with the same
+// effect and the same failures, each reported at its own element.  The run
+// loop dispatches the instructions with computed goto where the compiler has
+// it, with a switch elsewhere.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
-#include <memory>
-#include <vector>
 
 #include "foundation/failure.h"
-#include "foundation/ptr_array.h"
 #include "foundation/text.h"
+#include "interpreter/compiled_code.h"
+#include "interpreter/value_store.h"
 #include "language/code_element.h"
 #include "polynomial/polynomial.h"
 #include "program/function_record.h"
@@ -22,13 +23,12 @@
 
 class CInterpreter {
 public:
-    // The three run-time stores; each owns what it holds.  Run empties them
-    // first and leaves them empty on success; after a failure they keep their
-    // contents until the next Run or the destructor.  Declared so that the
-    // function stack is destroyed first and the operand stack last.
-    CPtr_Array<CPolynomial> operand_stack;
-    CPtr_Array<CPolynomial> variable_storage;
-    CPtr_Array<CFunction_Record> function_stack;
+    // The three run-time stores.  Run empties them first and leaves them
+    // empty on success; after a failure they keep their contents until the
+    // next Run.
+    CValue_Store<CPolynomial> operand_stack;
+    CValue_Store<CPolynomial> variable_storage;
+    CValue_Store<CFunction_Record> function_stack;
 
     CInterpreter();
     CInterpreter(const CInterpreter&) = delete;
@@ -46,16 +46,12 @@ public:
 
     // Where FDO_input reads from (standard input unless set otherwise).
     void SetInput(std::istream& input) { input_ = &input; }
-    // Runs every element by itself, without the fused units (for comparing).
+    // Runs every element by itself, without the units (for comparing).
     void SetFusion(bool enabled) { fusion_ = enabled; }
-    // Ends a run that executes more than limit elements with a message
-    // (no bound when negative, as in the driver's runs); for fuzzing.
+    // Ends a run that executes more than limit elements with a message (no
+    // bound when negative, as in the driver's runs); for fuzzing.  A bounded
+    // run runs every element by itself, so that each is one step.
     void SetStepLimit(std::int64_t limit) { step_limit_ = limit; }
-
-    // The 29 operations, in slot order (see POLYTRAN_OPERATIONS).
-#define POLYTRAN_OPERATION_DECLARE(op, ...) void op(std::int32_t& pc);
-    POLYTRAN_OPERATIONS(POLYTRAN_OPERATION_DECLARE)
-#undef POLYTRAN_OPERATION_DECLARE
 
 private:
     CProgram* program_ = nullptr; // the program being run; not owned
@@ -63,87 +59,161 @@ private:
     std::int64_t step_limit_ = -1;
     bool fusion_ = true;
     mutable std::int32_t failed_element_ = -1;
+    CCompiled_Code compiled_;
+    CPolynomial scratch_; // a value being computed outside the stores
 
-    // Fused units: short runs of elements that the parser lays out for an
-    // assignment or a condition, executed as one step with the same effect
-    // and the same failures, each reported at its own element.  A unit never
-    // spans an element at which execution can arrive by a jump, a call or a
-    // return.  Codes past the 29 operations, one per code index.
-    enum Unit : std::uint8_t {
-        kUnitAssign = static_cast<std::uint8_t>(Operation::kCount), // load; read
-        kUnitAssignBinary,  // load; load; + - * / or %; read
-        kUnitCompareJump,   // load; load; comparison; ij
-        kUnitReturn,        // get_result; DeleteVar
-        kUnitParameter,     // CreateVar; read 0
-        kUnitPushBinary,    // load; load; + - * / or %  (the result stays on the stack)
-        kUnitLoadApply,     // load; + - * / or %  (with the value on top of the stack)
-    };
-    std::vector<std::uint8_t> steps_; // per code index: its operation, or the unit starting there
-    void PlanSteps();
-    void RunAssign(std::int32_t& pc);
-    void RunAssignBinary(std::int32_t& pc);
-    void RunCompareJump(std::int32_t& pc);
-    void RunReturn(std::int32_t& pc);
-    void RunParameter(std::int32_t& pc);
-    void RunPushBinary(std::int32_t& pc);
-    void RunLoadApply(std::int32_t& pc);
-    // left = left op right for the arithmetic element op_pc, a division
-    // failure extended with that element's position.
-    void ApplyArithmetic(std::int32_t op_pc, CPolynomial& left, const CPolynomial& right);
-    // Whether the comparison op holds between left and right.
-    static bool Relation(Operation op, const CPolynomial& left, const CPolynomial& right);
-    // Runs element pc by itself (a unit whose fast path does not apply).
-    void RunElement(std::int32_t& pc);
-    // The value that the write or writeConst element pc would push (not copied).
-    const CPolynomial& Load(std::int32_t pc) const;
+    // Calls that may be active at once.
+    static constexpr std::int32_t kMaxCallDepth = 1 << 22;
 
     template <bool kBounded>
     void Execute();
 
-    const CCode_Element& Element(std::int32_t pc) const { return *program_->code.items[pc]; }
-
-    // Throws message followed by the position text of element pc.
+    // --- Failures: every one leaves through Throw.
+    [[noreturn]] static void Throw(const CText& message);
+    // message followed by the position text of element pc.
     [[noreturn]] void Fail(const char* message, std::int32_t pc) const;
+    // "<operation> : не могу взять из стека - стек пуст" at element pc.
+    [[noreturn]] void FailEmpty(std::int32_t pc) const;
+    [[noreturn]] void FailNoVariable(Operation operation, std::int32_t pc) const;
+    [[noreturn]] void FailNoConstant(std::int32_t pc) const;
 
-    // Values taken off the stores are not given back to the heap but kept,
-    // emptied, for the next value that an operation makes (up to kSpareValues).
-    static constexpr std::int32_t kSpareValues = 100;
-    // Calls that may be active at once.
-    static constexpr std::int32_t kMaxCallDepth = 1 << 22;
-    CPtr_Array<CPolynomial> spare_values_;
-    CPtr_Array<CFunction_Record> spare_frames_; // frames of finished calls, for reuse
-    void Recycle(CPolynomial* value) noexcept;
-    struct CRecycle {
-        CInterpreter* owner;
-        void operator()(CPolynomial* value) const noexcept { owner->Recycle(value); }
-    };
-    // A value owned by the operation that holds it; freed (recycled) on every path.
-    using CValue = std::unique_ptr<CPolynomial, CRecycle>;
-
-    CValue NewValue(); // the zero polynomial
-    CValue CopyValue(const CPolynomial& value);
-    CValue Pop() { return CValue(operand_stack.PopLast(), CRecycle{this}); }
-    void Push(CValue value);
-    // The variable at depth d (0 = created last), or null.
-    CPolynomial* Variable(std::int32_t depth) const {
+    // --- Values.
+    POLYTRAN_INLINE CPolynomial* Variable(std::int32_t depth) {
         // Unsigned: a negative depth and one past the bottom are both out of range.
-        std::uint32_t from_top = static_cast<std::uint32_t>(depth);
-        std::uint32_t count = static_cast<std::uint32_t>(variable_storage.count);
-        return from_top < count ? variable_storage.items[count - 1 - from_top] : nullptr;
+        const auto from_top = static_cast<std::uint32_t>(depth);
+        const auto count = static_cast<std::uint32_t>(variable_storage.count);
+        return from_top < count ? &variable_storage.Slot(static_cast<std::int32_t>(count - 1 - from_top)) : nullptr;
     }
-    // A new zero variable on top; removes the n topmost (as many as exist).
-    void CreateVariable();
-    void DropVariables(std::int64_t n);
-    void Jump(std::int32_t& pc, std::int32_t target) const;
-
-    // Pops right, then left; fails with empty_message when either is missing.
-    // apply(left, right) turns left into the result, which is pushed.
-    template <class Apply>
-    void Binary(std::int32_t pc, const char* empty_message, Apply apply);
-    // The arithmetic element pc: pops both, pushes the result.
-    void Arithmetic(std::int32_t pc, const char* empty_message);
-    // The comparison element pc: pushes [1 x^0] when it holds, [] otherwise.
-    void Compare(std::int32_t pc, const char* empty_message);
-    // Rethrows a division failure with the position text of element pc.
+    const CPolynomial* Constant(std::int32_t index) const {
+        return static_cast<std::size_t>(static_cast<std::uint32_t>(index)) < compiled_.constants.size()
+                   ? compiled_.constants[static_cast<std::uint32_t>(index)]
+                   : nullptr;
+    }
+    // The value a load element (write or writeConst) pushes, or null.
+    POLYTRAN_INLINE const CPolynomial* Load(Operation operation, std::int32_t operand) {
+        return operation == Operation::FDO_write ? Variable(operand) : Constant(operand);
+    }
+    // left = left op right for the arithmetic element at pc; a division
+    // failure extended with that element's position.
+    void Arithmetic(Operation op, CPolynomial& left, const CPolynomial& right, std::int32_t pc) {
+        switch (op) {
+        case Operation::FDO_plus:
+            left += right;
+            return;
+        case Operation::FDO_minus:
+            left -= right;
+            return;
+        case Operation::FDO_multiply:
+            left *= right;
+            return;
+        default:
+            break;
+        }
+        try {
+            if (op == Operation::FDO_divide) {
+                left /= right;
+            } else {
+                left %= right;
+            }
+        } catch (const CFailure& caught) {
+            ExtendDivisionFailure(caught, pc);
+        }
+    }
     [[noreturn]] void ExtendDivisionFailure(const CFailure& caught, std::int32_t pc) const;
+    static bool Relation(Operation op, const CPolynomial& left, const CPolynomial& right) {
+        const int order = op == Operation::FDO_is ? 0 : CompareValues(left, right);
+        return op == Operation::FDO_is ? left.SameDegree(right) : Holds(op, order);
+    }
+    // Whether comparison op holds for two values in the given order.
+    POLYTRAN_INLINE static bool Holds(Operation op, int order) {
+        switch (op) {
+        case Operation::FDO_equal:
+            return order == 0;
+        case Operation::FDO_unequal:
+            return order != 0;
+        case Operation::FDO_less:
+            return order < 0;
+        case Operation::FDO_lessIs:
+            return order <= 0;
+        case Operation::FDO_more:
+            return order > 0;
+        default:
+            return order >= 0;
+        }
+    }
+    // Whether op fails on right: a division by zero (the elements then run
+    // one by one, which fail as they do).
+    static bool Refuses(Operation op, const CPolynomial& right) {
+        return right.IsZero() && (op == Operation::FDO_divide || op == Operation::FDO_remainder);
+    }
+    void CreateVariables(std::int64_t n);
+
+    // Numbers: values of one term, worked in registers.  NumberStep does
+    // left = left op right where that stays within numbers and cannot fail;
+    // false, with left unchanged, where the general way is needed.
+    struct CNumber {
+        std::int32_t exponent;
+        std::int32_t coefficient; // 0: the zero polynomial
+    };
+    POLYTRAN_INLINE static bool AsNumber(const CPolynomial* p, CNumber& n) {
+        return p != nullptr && p->InlineTerm(n.exponent, n.coefficient);
+    }
+    static bool NumberStep(Operation op, CNumber& left, CNumber right);
+    // The order of left and right (as CompareValues gives it), numbers not zero.
+    POLYTRAN_INLINE static int NumberOrder(CNumber left, CNumber right) {
+        std::uint32_t difference = static_cast<std::uint32_t>(left.coefficient);
+        if (left.exponent == right.exponent) {
+            difference -= static_cast<std::uint32_t>(right.coefficient);
+        } else if (left.exponent < right.exponent) {
+            difference = 0u - static_cast<std::uint32_t>(right.coefficient);
+        }
+        const auto signed_difference = static_cast<std::int32_t>(difference);
+        return signed_difference < 0 ? -1 : (signed_difference > 0 ? 1 : 0);
+    }
+
+
+    // --- The elements by themselves, where their cases would be long.
+    void BinaryElement(Operation op, std::int32_t pc);
+    void InputElement(std::int32_t pc);
+    void OutputElement(std::int32_t pc);
+    void StopElement(std::int32_t pc);
+    // Enters the function of the call element pc; returns where it continues.
+    std::int32_t CallElement(std::int32_t function, std::int32_t pc);
+    void GetResultElement(std::int32_t pc);
+
+    // --- Units; each returns false when its elements must run one by one.
+    bool AssignUnit(const CInstruction& unit, std::int32_t pc, bool two_operations);
+    bool PushBinaryUnit(const CInstruction& unit, std::int32_t pc);
+    bool ReturnUnit(const CInstruction& unit);
 };
+
+POLYTRAN_INLINE bool CInterpreter::NumberStep(Operation op, CNumber& left, CNumber right) {
+    if (left.coefficient == 0) return false; // zero has no exponent to work with
+    const auto lc = static_cast<std::uint32_t>(left.coefficient), rc = static_cast<std::uint32_t>(right.coefficient);
+    const bool divides = left.exponent >= right.exponent;
+    switch (op) {
+    case Operation::FDO_plus:
+    case Operation::FDO_minus:
+        if (left.exponent != right.exponent) return false;
+        left.coefficient = static_cast<std::int32_t>(op == Operation::FDO_plus ? lc + rc : lc - rc);
+        return true;
+    case Operation::FDO_multiply:
+        left.exponent = static_cast<std::int32_t>(static_cast<std::uint32_t>(left.exponent) +
+                                                  static_cast<std::uint32_t>(right.exponent));
+        left.coefficient = static_cast<std::int32_t>(lc * rc);
+        return true;
+    case Operation::FDO_divide:
+        // The quotient of one term by one term, truncated; -2^31 / -1 stays -2^31.
+        left.coefficient = divides ? static_cast<std::int32_t>(static_cast<std::uint32_t>(
+                                         static_cast<std::int64_t>(left.coefficient) / right.coefficient))
+                                   : 0;
+        left.exponent = static_cast<std::int32_t>(static_cast<std::uint32_t>(left.exponent) -
+                                                  static_cast<std::uint32_t>(right.exponent));
+        return true;
+    case Operation::FDO_remainder:
+        if (divides) left.coefficient = right.coefficient == -1 ? 0 : left.coefficient % right.coefficient;
+        return true;
+    default:
+        return false;
+    }
+}

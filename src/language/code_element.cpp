@@ -38,12 +38,14 @@ CText& OperationItemName(Operation operation, std::int32_t value, CText& text) {
     return text;
 }
 
-CText& CodeListing(const CPtr_Array<CCode_Element>& code, CText& text) {
-    for (std::int32_t i = 0; i < code.count; ++i) {
+CText& CodeListing(const CPtr_Array<CCode_Element>& code, CText& text) { return CodeListing(code, 0, code.count, text); }
+
+CText& CodeListing(const CPtr_Array<CCode_Element>& code, std::int32_t first, std::int32_t last, CText& text) {
+    for (std::int32_t i = first; i < last && i < code.count; ++i) {
         char index[16];
-        char* end = CText::WriteDecimal(index, i);
-        *end++ = '\t';
-        text.Append(index, 0, static_cast<std::int32_t>(end - index));
+        char* after = CText::WriteDecimal(index, i);
+        *after++ = '\t';
+        text.Append(index, 0, static_cast<std::int32_t>(after - index));
         ElementName(*code.At(i), text);
         text += '\n';
     }

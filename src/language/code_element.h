@@ -81,29 +81,36 @@ enum class Operation : std::uint8_t {
 #define POLYTRAN_OPERATION_ENUM(op, ...) op,
     POLYTRAN_OPERATIONS(POLYTRAN_OPERATION_ENUM)
 #undef POLYTRAN_OPERATION_ENUM
-    kCount
+        kCount
 };
 static_assert(static_cast<int>(Operation::kCount) == 29, "the interpreter has 29 operations");
 static_assert(static_cast<int>(Operation::FDO_stop) == 28, "slot order of the operations");
 
 // The facts of one operation, as its row of the table says.
 struct COperationFacts {
-    const char* name;            // "FDO_plus": the name messages begin with
-    const char* word;            // listing word
+    const char* name; // "FDO_plus": the name messages begin with
+    const char* word; // listing word
     ListingOperand listing;
-    const char* item_word;       // store-log word
-    bool item_value;             // the store log shows the value
+    const char* item_word; // store-log word
+    bool item_value;       // the store log shows the value
     EOperationKind kind;
-    std::int32_t pops;           // operands taken off the operand stack
+    std::int32_t pops; // operands taken off the operand stack
     EJumpTarget jump;
-    std::int32_t condition;      // terminal code of the comparison, or terminal::kNoCondition
+    std::int32_t condition; // terminal code of the comparison, or terminal::kNoCondition
 };
 
 namespace operation {
 
 inline constexpr COperationFacts kTable[] = {
 #define POLYTRAN_OPERATION_FACTS(op, word, listing, item_word, item_value, kind, pops, jump, condition)      \
-    {#op, word, ListingOperand::listing, item_word, item_value, EOperationKind::kind, pops, EJumpTarget::jump, \
+    {#op,                                                                                                    \
+     word,                                                                                                   \
+     ListingOperand::listing,                                                                                \
+     item_word,                                                                                              \
+     item_value,                                                                                             \
+     EOperationKind::kind,                                                                                   \
+     pops,                                                                                                   \
+     EJumpTarget::jump,                                                                                      \
      terminal::condition},
     POLYTRAN_OPERATIONS(POLYTRAN_OPERATION_FACTS)
 #undef POLYTRAN_OPERATION_FACTS
@@ -158,3 +165,5 @@ CText& ElementName(const CCode_Element& element, CText& text);
 CText& OperationItemName(Operation operation, std::int32_t value, CText& text);
 // Appends the code listing: index, tab, name, line feed for every element.
 CText& CodeListing(const CPtr_Array<CCode_Element>& code, CText& text);
+// The lines of the elements from first up to (not including) last only.
+CText& CodeListing(const CPtr_Array<CCode_Element>& code, std::int32_t first, std::int32_t last, CText& text);

@@ -23,11 +23,13 @@ const CText& Entry(std::int32_t code) { return kEntries[code]; }
 // entries are looked at by length, in code order.
 std::int32_t Find(const CText& text) {
     const void* zero = std::memchr(text.buffer, 0, static_cast<std::size_t>(text.length));
-    const std::size_t size = zero == nullptr ? static_cast<std::size_t>(text.length)
-                                             : static_cast<std::size_t>(static_cast<const char*>(zero) - text.buffer);
+    const std::size_t size = zero == nullptr
+                                 ? static_cast<std::size_t>(text.length)
+                                 : static_cast<std::size_t>(static_cast<const char*>(zero) - text.buffer);
     for (std::int32_t code = 0; code < kCount; ++code) {
         const CText& entry = kEntries[code];
-        if (static_cast<std::size_t>(entry.length) == size && std::memcmp(entry.buffer, text.buffer, size) == 0) {
+        if (static_cast<std::size_t>(entry.length) == size &&
+            std::memcmp(entry.buffer, text.buffer, size) == 0) {
             return code;
         }
     }

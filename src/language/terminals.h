@@ -8,49 +8,49 @@
 class CText;
 
 // X(name, text), in code order.
-#define POLYTRAN_TERMINALS(X) \
-    X(kSemicolon, ";")        \
-    X(kGreater, ">")          \
-    X(kGreaterEqual, ">=")    \
-    X(kLess, "<")             \
-    X(kLessEqual, "<=")       \
-    X(kSameDegree, "<=>")     \
-    X(kEqual, "==")           \
-    X(kNotEqual, "!=")        \
-    X(kPlus, "+")             \
-    X(kMinus, "-")            \
-    X(kStar, "*")             \
-    X(kSlash, "/")            \
-    X(kPercent, "%")          \
-    X(kOpenParen, "(")        \
-    X(kCloseParen, ")")       \
-    X(kOpenBrace, "{")        \
-    X(kCloseBrace, "}")       \
-    X(kGoto, "goto")          \
-    X(kLabelOpen, "<<")       \
-    X(kLabelClose, ">>")      \
-    X(kAssign, "=")           \
-    X(kWhile, "while")        \
-    X(kIf, "if")              \
-    X(kElse, "else")          \
-    X(kInput, "input")        \
-    X(kPrint, "print")        \
-    X(kComma, ",")            \
-    X(kSwitch, "switch")      \
-    X(kCase, "case")          \
-    X(kDefault, "default")    \
-    X(kColon, ":")            \
-    X(kBreak, "break")        \
-    X(kTry, "try")            \
-    X(kCatch, "catch")        \
-    X(kThrow, "throw")        \
-    X(kNew, "new")            \
-    X(kMain, "main")          \
-    X(kInit, "init")          \
-    X(kVoid, "void")          \
-    X(kCall, "call")          \
-    X(kReturn, "return")      \
-    X(kStop, "stop")          \
+#define POLYTRAN_TERMINALS(X)                                                                                \
+    X(kSemicolon, ";")                                                                                       \
+    X(kGreater, ">")                                                                                         \
+    X(kGreaterEqual, ">=")                                                                                   \
+    X(kLess, "<")                                                                                            \
+    X(kLessEqual, "<=")                                                                                      \
+    X(kSameDegree, "<=>")                                                                                    \
+    X(kEqual, "==")                                                                                          \
+    X(kNotEqual, "!=")                                                                                       \
+    X(kPlus, "+")                                                                                            \
+    X(kMinus, "-")                                                                                           \
+    X(kStar, "*")                                                                                            \
+    X(kSlash, "/")                                                                                           \
+    X(kPercent, "%")                                                                                         \
+    X(kOpenParen, "(")                                                                                       \
+    X(kCloseParen, ")")                                                                                      \
+    X(kOpenBrace, "{")                                                                                       \
+    X(kCloseBrace, "}")                                                                                      \
+    X(kGoto, "goto")                                                                                         \
+    X(kLabelOpen, "<<")                                                                                      \
+    X(kLabelClose, ">>")                                                                                     \
+    X(kAssign, "=")                                                                                          \
+    X(kWhile, "while")                                                                                       \
+    X(kIf, "if")                                                                                             \
+    X(kElse, "else")                                                                                         \
+    X(kInput, "input")                                                                                       \
+    X(kPrint, "print")                                                                                       \
+    X(kComma, ",")                                                                                           \
+    X(kSwitch, "switch")                                                                                     \
+    X(kCase, "case")                                                                                         \
+    X(kDefault, "default")                                                                                   \
+    X(kColon, ":")                                                                                           \
+    X(kBreak, "break")                                                                                       \
+    X(kTry, "try")                                                                                           \
+    X(kCatch, "catch")                                                                                       \
+    X(kThrow, "throw")                                                                                       \
+    X(kNew, "new")                                                                                           \
+    X(kMain, "main")                                                                                         \
+    X(kInit, "init")                                                                                         \
+    X(kVoid, "void")                                                                                         \
+    X(kCall, "call")                                                                                         \
+    X(kReturn, "return")                                                                                     \
+    X(kStop, "stop")                                                                                         \
     X(kEndOfText, "")
 
 namespace terminal {
@@ -59,7 +59,7 @@ enum Code : std::int32_t {
 #define POLYTRAN_TERMINAL_CODE(name, text) name,
     POLYTRAN_TERMINALS(POLYTRAN_TERMINAL_CODE)
 #undef POLYTRAN_TERMINAL_CODE
-    kCount
+        kCount
 };
 static_assert(kCount == 43, "the language has 43 terminals");
 static_assert(kEndOfText == 42, "the end of text is the last terminal");

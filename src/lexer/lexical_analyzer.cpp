@@ -10,13 +10,13 @@ namespace {
 
 // Character classes, looked up by the unsigned byte.
 enum CharClass : std::uint8_t {
-    kOther,      // every character that starts no lexeme
-    kZero,       // the end of the text
-    kBlank,      // space, tab, carriage return, backspace
+    kOther, // every character that starts no lexeme
+    kZero,  // the end of the text
+    kBlank, // space, tab, carriage return, backspace
     kLineFeed,
-    kLetter,     // a..z, A..Z, _
+    kLetter, // a..z, A..Z, _
     kDigit,
-    kSingle,     // a one-character terminal that begins no longer one: ; + - * / % ( ) { } , :
+    kSingle, // a one-character terminal that begins no longer one: ; + - * / % ( ) { } , :
     kBang,
     kLess,
     kEqual,
@@ -113,60 +113,58 @@ void CLexical_Analyzer::WriteDumps() const {
 }
 
 bool CLexical_Analyzer::Start(char c) {
-    switch (ClassOf(c)) {
+    const CharClass k = ClassOf(c);
+    switch (k) {
     case kZero:
         Begin();
         AddTerminal(terminal::kEndOfText); // the zero byte equals the empty entry
         return false;
-    case kBlank:
-        Consume();
-        break;
     case kLineFeed:
         ++line_;
         Consume();
         break;
-    case kBang:
-        Begin();
+    case kBlank:
         Consume();
-        state_ = &CLexical_Analyzer::AfterBang;
         break;
     case kSingle:
         Begin();
         Consume();
         AddTerminal(SingleCharacterCode(c));
         break;
+    case kBang:
     case kLess:
-        Begin();
-        Consume();
-        state_ = &CLexical_Analyzer::AfterLess;
-        break;
     case kEqual:
-        Begin();
-        Consume();
-        state_ = &CLexical_Analyzer::AfterEqual;
-        break;
     case kGreater:
+        // An operator that a longer one may begin with: the next character decides.
         Begin();
         Consume();
-        state_ = &CLexical_Analyzer::AfterGreater;
+        state_ = AfterOperatorStart(k);
         break;
     case kOpenBracket:
-        Begin();
-        text_.AssignChar('[');
-        Consume();
-        state_ = &CLexical_Analyzer::Constant;
-        break;
     case kLetter:
         Begin();
         text_.AssignChar(c);
         Consume();
-        state_ = &CLexical_Analyzer::Word;
+        state_ = k == kLetter ? &CLexical_Analyzer::Word : &CLexical_Analyzer::Constant;
         break;
     case kDigit:
     case kOther:
         Fail();
     }
     return true;
+}
+
+CLexical_Analyzer::State CLexical_Analyzer::AfterOperatorStart(std::uint8_t character_class) {
+    switch (character_class) {
+    case kBang:
+        return &CLexical_Analyzer::AfterBang;
+    case kLess:
+        return &CLexical_Analyzer::AfterLess;
+    case kEqual:
+        return &CLexical_Analyzer::AfterEqual;
+    default:
+        return &CLexical_Analyzer::AfterGreater;
+    }
 }
 
 bool CLexical_Analyzer::AfterLess(char c) {
@@ -255,22 +253,11 @@ bool CLexical_Analyzer::Comment(char c) {
 }
 
 bool CLexical_Analyzer::Constant(char c) {
-    switch (ClassOf(c)) {
-    case kBlank:
+    const CharClass k = ClassOf(c);
+    if (k == kBlank || k == kLineFeed) {
+        if (k == kLineFeed) ++line_;
         Consume();
-        return true;
-    case kLineFeed:
-        ++line_;
-        Consume();
-        return true;
-    case kDigit:
-        text_.AppendChar(c);
-        Consume();
-        return true;
-    default:
-        break;
-    }
-    if (c == '+' || c == '-') {
+    } else if (k == kDigit || c == '+' || c == '-') {
         text_.AppendChar(c);
         Consume();
     } else if (c == 'x') {

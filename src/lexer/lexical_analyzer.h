@@ -47,6 +47,8 @@ private:
     bool Comment(char c);
     bool Constant(char c);
     bool ConstantX(char c);
+    // The state after the first character of "!=", "<", "<<", "<=", "<=>", "=", "==", ">", ">=" or ">>".
+    static State AfterOperatorStart(std::uint8_t character_class);
 
     void Begin() { start_ = position_; }
     void Consume() { ++position_; }

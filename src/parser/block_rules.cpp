@@ -1,17 +1,18 @@
 // Statement lists and blocks: O (a block's list), O2 (the list of an if
 // block, whose "}" decides on else) and O3 (a block with its own scope).
 //
-// They carry the statement context a0..a7 (O2 also a8, the false label).  A
-// block is opened where the production holding its "{" is expanded and closed
-// when its "}" is the lookahead, before the "}" is matched.
+// They carry the statement context (O2 also the false label).  A block is
+// opened where the production holding its "{" is expanded and closed when its
+// "}" is the lookahead, before the "}" is matched.
 #include "language/terminals.h"
 #include "parser/lexeme_creator.h"
 
 using namespace terminal;
 using enum Operation;
+using parser::IfList;
 
 bool CLexeme_Creator::O(std::int32_t lookahead) {
-    const Attributes a = TopAttributes();
+    const StatementContext context = Top<StatementContext>();
     switch (lookahead) {
     case kCloseBrace: {
         const std::int32_t n = CloseBlock();
@@ -22,52 +23,70 @@ bool CLexeme_Creator::O(std::int32_t lookahead) {
     case kNew:
         DeclareVariable(LexemeAhead(1).index);
         // O -> "new" ID {CreateVar 0} ";" O[a0 a1 a2 a3 a4+1 a5 a6 a7]
-        Produce().Match(kNew).Match(kIdentifier).Emit(FDO_CreateVar, 0).Match(kSemicolon)
-            .Expand(Nonterminal::O, a.With(4, Increment(a[4])));
+        Produce()
+            .Match(kNew)
+            .Match(kIdentifier)
+            .Emit(FDO_CreateVar, 0)
+            .Match(kSemicolon)
+            .Expand(Nonterminal::O, context.Declared());
         return true;
     default:
         // O -> K[a0 ... a7] O[a0 ... a7]
-        Produce().Expand(Nonterminal::K, a).Expand(Nonterminal::O, a);
+        Produce().Expand(Nonterminal::K, context).Expand(Nonterminal::O, context);
         return true;
     }
 }
 
 bool CLexeme_Creator::O2(std::int32_t lookahead) {
-    const Attributes a = TopAttributes();
+    const IfList list = Top<IfList>();
     switch (lookahead) {
     case kCloseBrace:
-        if (LexemeAhead(1).code == kElse) {
-            const std::int32_t l = NewLabel();
-            const std::int32_t n = CloseBlock(); // the if block
-            DeclareVariable(-1);                 // the else block
-            // O2 -> {DeleteVar n} "}" {jmp L} {label a8} "else" "{" O[a0 a1 a2 a3 0 a5 a6 a7] {label L}
-            Produce().Emit(FDO_DeleteVar, n).Match(kCloseBrace).Emit(FDO_jmp, l).Emit(FDO_label, a[8])
-                .Match(kElse).Match(kOpenBrace).Expand(Nonterminal::O, {a[0], a[1], a[2], a[3], 0, a[5], a[6], a[7]})
-                .Emit(FDO_label, l);
-        } else {
-            const std::int32_t n = CloseBlock();
-            // O2 -> {DeleteVar n} "}" {label a8}
-            Produce().Emit(FDO_DeleteVar, n).Match(kCloseBrace).Emit(FDO_label, a[8]);
-        }
+        CloseIfBlock(list);
         return true;
     case kNew:
         DeclareVariable(LexemeAhead(1).index);
         // O2 -> "new" ID {CreateVar 0} ";" O2[a0 a1 a2 a3 a4+1 a5 a6 a7 a8]
-        Produce().Match(kNew).Match(kIdentifier).Emit(FDO_CreateVar, 0).Match(kSemicolon)
-            .Expand(Nonterminal::O2, a.With(4, Increment(a[4])));
+        Produce()
+            .Match(kNew)
+            .Match(kIdentifier)
+            .Emit(FDO_CreateVar, 0)
+            .Match(kSemicolon)
+            .Expand(Nonterminal::O2, IfList{list.context.Declared(), list.false_label});
         return true;
     default:
         // O2 -> K[a0 ... a7] O2[a0 ... a8]
-        Produce().Expand(Nonterminal::K, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]})
-            .Expand(Nonterminal::O2, a);
+        Produce().Expand(Nonterminal::K, list.context).Expand(Nonterminal::O2, list);
         return true;
     }
 }
 
+// The "}" of an if block, followed by an else block or not.
+void CLexeme_Creator::CloseIfBlock(const IfList& list) {
+    if (LexemeAhead(1).code != kElse) {
+        const std::int32_t n = CloseBlock();
+        // O2 -> {DeleteVar n} "}" {label a8}
+        Produce().Emit(FDO_DeleteVar, n).Match(kCloseBrace).Emit(FDO_label, list.false_label);
+        return;
+    }
+    const std::int32_t l = NewLabel();
+    const std::int32_t n = CloseBlock(); // the if block
+    DeclareVariable(-1);                 // the else block
+    // O2 -> {DeleteVar n} "}" {jmp L} {label a8} "else" "{" O[a0 a1 a2 a3 0 a5 a6 a7] {label L}
+    Produce()
+        .Emit(FDO_DeleteVar, n)
+        .Match(kCloseBrace)
+        .Emit(FDO_jmp, l)
+        .Emit(FDO_label, list.false_label)
+        .Match(kElse)
+        .Match(kOpenBrace)
+        .Expand(Nonterminal::O, list.context.InNewBlock())
+        .Emit(FDO_label, l);
+}
+
 bool CLexeme_Creator::O3(std::int32_t) {
-    const Attributes a = TopAttributes();
+    const StatementContext context = Top<StatementContext>();
     DeclareVariable(-1);
     // O3 -> "{" O[a0 a1 a2 a3 0 a5 a6 a7]
-    Produce().Match(kOpenBrace).Expand(Nonterminal::O, {a[0], a[1], a[2], a[3], 0, a[5], a[6], a[7]});
+    Produce().Match(kOpenBrace).Expand(Nonterminal::O, context.InNewBlock());
     return true;
 }

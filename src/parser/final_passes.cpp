@@ -22,8 +22,7 @@ std::unordered_map<std::int32_t, std::int32_t> FirstIndexByValue(const CPtr_Arra
 
 // Sets the target of every jump that `selected` accepts to its label's index,
 // or to the size of the table + 1 when the label is missing.
-template <class Selected>
-void ResolveLabels(CPtr_Array<CCode_Element>& code, Selected selected) {
+template <class Selected> void ResolveLabels(CPtr_Array<CCode_Element>& code, Selected selected) {
     const auto labels = FirstIndexByValue(code, Operation::FDO_label);
     const std::int32_t missing = code.count + 1;
     for (std::int32_t i = 0; i < code.count; ++i) {
@@ -36,54 +35,76 @@ void ResolveLabels(CPtr_Array<CCode_Element>& code, Selected selected) {
 
 const COperationFacts& FactsOf(const CCode_Element& element) { return *operation::Facts(element.operation); }
 
-bool IsFunctionBoundary(const CCode_Element& element) { return FactsOf(element).kind == EOperationKind::kBoundary; }
+bool IsFunctionBoundary(const CCode_Element& element) {
+    return FactsOf(element).kind == EOperationKind::kBoundary;
+}
+
+// Running counts over the code: before index j, the variables created minus
+// deleted, and the function starts and ends.
+class PrefixCounts {
+public:
+    explicit PrefixCounts(const CPtr_Array<CCode_Element>& code) {
+        variables_.reserve(static_cast<std::size_t>(code.count) + 1);
+        boundaries_.reserve(static_cast<std::size_t>(code.count) + 1);
+        variables_.push_back(0);
+        boundaries_.push_back(0);
+        for (std::int32_t j = 0; j < code.count; ++j) {
+            const CCode_Element& element = *code.items[j];
+            std::int64_t change = 0;
+            if (element.operation == Operation::FDO_CreateVar) change = 1;
+            if (element.operation == Operation::FDO_DeleteVar)
+                change = -static_cast<std::int64_t>(element.value);
+            variables_.push_back(variables_.back() + change);
+            boundaries_.push_back(boundaries_.back() + (IsFunctionBoundary(element) ? 1 : 0));
+        }
+    }
+    // Over the elements first .. end - 1 (0 <= first <= end <= the code size).
+    std::int64_t VariablesIn(std::int32_t first, std::int32_t end) const {
+        return variables_[Slot(end)] - variables_[Slot(first)];
+    }
+    bool CrossesFunction(std::int32_t first, std::int32_t end) const {
+        return boundaries_[Slot(end)] != boundaries_[Slot(first)];
+    }
+
+private:
+    std::vector<std::int64_t> variables_;
+    std::vector<std::int32_t> boundaries_;
+    static std::size_t Slot(std::int32_t j) { return static_cast<std::size_t>(j); }
+};
 
 } // namespace
 
 // User labels are the identifier indexes (0 or more), generated ones -2, -3, ...
 
 void CLexeme_Creator::ResolveUserLabels() {
-    ResolveLabels(program_->code,
-                  [](const CCode_Element& e) { return FactsOf(e).jump == EJumpTarget::kAny && e.value >= 0; });
+    ResolveLabels(program_->code, [](const CCode_Element& e) {
+        return FactsOf(e).jump == EJumpTarget::kAny && e.value >= 0;
+    });
 }
 
 void CLexeme_Creator::ResolveGeneratedLabels() {
-    ResolveLabels(program_->code, [](const CCode_Element& e) { return operation::Jumps(FactsOf(e)) && e.value < -1; });
+    ResolveLabels(program_->code,
+                  [](const CCode_Element& e) { return operation::Jumps(FactsOf(e)) && e.value < -1; });
 }
 
 void CLexeme_Creator::ComputeJumpAdjustments() {
     CPtr_Array<CCode_Element>& code = program_->code;
     const std::int32_t size = code.count;
-    // Over the elements before index j: created minus deleted variables, and
-    // the number of function starts and ends.
-    std::vector<std::int64_t> variables(static_cast<std::size_t>(size) + 1, 0);
-    std::vector<std::int32_t> boundaries(static_cast<std::size_t>(size) + 1, 0);
-    for (std::int32_t j = 0; j < size; ++j) {
-        const CCode_Element& element = *code.items[j];
-        std::int64_t change = 0;
-        if (element.operation == Operation::FDO_CreateVar) change = 1;
-        if (element.operation == Operation::FDO_DeleteVar) change = -static_cast<std::int64_t>(element.value);
-        variables[j + 1] = variables[j] + change;
-        boundaries[j + 1] = boundaries[j] + (IsFunctionBoundary(element) ? 1 : 0);
-    }
+    const PrefixCounts counts(code);
     for (std::int32_t i = 0; i < size; ++i) {
         CCode_Element& element = *code.items[i];
         if (element.operation != Operation::FDO_jmp_var) continue;
         const std::int32_t target = element.target;
-        std::int64_t sum = 0;
-        if (target > i) {
-            // Forward: the elements i .. target - 1, as far as the table reaches.
-            const std::int32_t end = std::min(target, size);
-            if (boundaries[end] != boundaries[i]) Fail(EParseError::kGotoOutsideFunction);
-            sum = variables[end] - variables[i];
-        } else {
-            // Backward: the elements target + 1 .. i.
-            const std::int32_t begin = std::max(target + 1, 0);
-            if (boundaries[i + 1] != boundaries[begin]) Fail(EParseError::kGotoOutsideFunction);
-            sum = variables[begin] - variables[i + 1];
-        }
+        // Forward: the elements i .. target - 1, as far as the table reaches;
+        // backward: the elements target + 1 .. i, whose variables are undone.
+        const bool forward = target > i;
+        const std::int32_t first = forward ? i : std::max(target + 1, 0);
+        const std::int32_t end = forward ? std::min(target, size) : i + 1;
+        if (counts.CrossesFunction(first, end)) Fail(EParseError::kGotoOutsideFunction);
+        const std::int64_t sum = forward ? counts.VariablesIn(first, end) : -counts.VariablesIn(first, end);
         // The sum as the 32-bit count that it is.
-        element.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(sum)));
+        element.value =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(sum)));
     }
 }
 

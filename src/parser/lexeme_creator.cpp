@@ -9,6 +9,8 @@
 namespace {
 
 constexpr std::int32_t kStoreLogGrowth = 1000000;
+constexpr std::int32_t kStreamPiece = 1 << 20; // bytes of log or listing written at once
+constexpr std::int32_t kListingPiece = 1 << 14; // elements listed at once
 
 } // namespace
 
@@ -44,7 +46,8 @@ void CLexeme_Creator::Reset() {
 
     const std::int32_t main_label = NewLabel();
     store_.PushCopy(CStore_Item::NonterminalItem(Nonterminal::Z0, {}));
-    store_.PushCopy(CStore_Item::NonterminalItem(Nonterminal::S, {0, main_label}));
+    const Attributes program = parser::ProgramState{0, main_label}.List();
+    store_.PushCopy(CStore_Item::NonterminalItem(Nonterminal::S, program.values, program.count));
     store_.PushCopy(CStore_Item::Emission(Operation::FDO_jmp, main_label));
     top_item_.reset(PopStore());
     printed_valid_ = 0;
@@ -56,37 +59,49 @@ void CLexeme_Creator::Run(CProgram* program, bool debug) {
     Reset();
     debug_ = debug;
     store_log_.Grow(0); // empty, and the memory of a previous log released
+    store_log_.DropWritten();
     store_log_.growth_step = kStoreLogGrowth;
+    log_to_file_ = debug_ && !keep_store_log_ && log_file_.Open(CText("output\\магазин.txt").buffer, false);
 
-    const CPtr_Array<CLexeme>& lexemes = program_->lexemes;
-    std::int32_t last_percent = 0;
     try {
-        // The lexical analyzer always ends the table with the end of text; a
-        // table without any lexeme is refused like one that ends too early.
-        if (lexemes.count == 0) Fail(EParseError::kLexemesEnd);
-        for (;;) {
-            const bool more = Step(lexemes.At(current_)->code);
-            ReleaseTop();
-            if (!more) break;
-            top_item_.reset(PopStore());
-            if (!top_item_) Fail(EParseError::kEmptyStore);
-            if (current_ >= lexemes.count) Fail(EParseError::kLexemesEnd);
-            const auto percent =
-                static_cast<std::int32_t>((static_cast<std::int64_t>(current_) + 1) * 100 / lexemes.count);
-            if (percent != last_percent) {
-                CText figure("\r");
-                figure += percent;
-                figure += "%  ";
-                console::Write(figure);
-                last_percent = percent;
-            }
-        }
+        Parse();
     } catch (...) {
-        // The message goes on unchanged; only the item being processed is ours to release.
+        // The failure goes on unchanged; only the item being processed is ours to release.
         top_item_.reset();
         throw;
     }
+    Finish();
+}
 
+void CLexeme_Creator::Parse() {
+    const CPtr_Array<CLexeme>& lexemes = program_->lexemes;
+    // The lexical analyzer always ends the table with the end of text; a
+    // table without any lexeme is refused like one that ends too early.
+    if (lexemes.count == 0) Fail(EParseError::kLexemesEnd);
+    std::int32_t last_percent = 0;
+    for (;;) {
+        const bool more = Step(lexemes.At(current_)->code);
+        ReleaseTop();
+        if (!more) return;
+        top_item_.reset(PopStore());
+        if (!top_item_) Fail(EParseError::kEmptyStore);
+        if (current_ >= lexemes.count) Fail(EParseError::kLexemesEnd);
+        ShowProgress(last_percent);
+    }
+}
+
+void CLexeme_Creator::ShowProgress(std::int32_t& last_percent) const {
+    const std::int32_t count = program_->lexemes.count;
+    const auto percent = static_cast<std::int32_t>((static_cast<std::int64_t>(current_) + 1) * 100 / count);
+    if (percent == last_percent) return;
+    CText figure("\r");
+    figure += percent;
+    figure += "%  ";
+    console::Write(figure);
+    last_percent = percent;
+}
+
+void CLexeme_Creator::Finish() {
     ResolveUserLabels();
     ResolveGeneratedLabels();
     ComputeJumpAdjustments();
@@ -94,37 +109,56 @@ void CLexeme_Creator::Run(CProgram* program, bool debug) {
 
     program_->functions = functions_;
 
-    if (debug_) {
-        // A missing output folder only means that nothing is written.
-        store_log_.SaveToFile(CText("output\\магазин.txt"), false, false);
-        store_log_.SetLength(0);
-        CodeListing(program_->code, store_log_);
-        store_log_.SaveToFile(CText("output\\обратная польская запись.txt"), false, true);
+    if (debug_) WriteDumps();
+}
+
+void CLexeme_Creator::WriteDumps() {
+    if (!keep_store_log_) return StreamListing();
+    // A missing output folder only means that nothing is written.
+    store_log_.SaveToFile(CText("output\\магазин.txt"), false, false);
+    store_log_.SetLength(0);
+    CodeListing(program_->code, store_log_);
+    store_log_.SaveToFile(CText("output\\обратная польская запись.txt"), false, true);
+}
+
+void CLexeme_Creator::StreamStoreLog() {
+    if (keep_store_log_ || store_log_.length < kStreamPiece) return;
+    if (log_to_file_) log_file_.Write(store_log_);
+    store_log_.MarkWritten();
+}
+
+// The rest of the log, then the listing in pieces.  The listing is far
+// shorter than the log, which never outgrows its text when it gets here, so
+// without a file it is not built at all.
+void CLexeme_Creator::StreamListing() {
+    if (log_to_file_) {
+        log_file_.Write(store_log_);
+        log_file_.Commit();
+        log_to_file_ = false;
     }
+    store_log_.SetLength(0);
+    store_log_.DropWritten();
+    CDump_File listing;
+    if (!listing.Open(CText("output\\обратная польская запись.txt").buffer, true)) return;
+    const CPtr_Array<CCode_Element>& code = program_->code;
+    for (std::int32_t first = 0; first < code.count; first += kListingPiece) {
+        CodeListing(code, first, first + kListingPiece, store_log_);
+        if (store_log_.length >= kStreamPiece) {
+            listing.Write(store_log_);
+            store_log_.SetLength(0);
+        }
+    }
+    listing.Write(store_log_);
+    listing.Commit();
+    store_log_.SetLength(0);
 }
 
 bool CLexeme_Creator::Step(std::int32_t lookahead) {
     if (!top_item_ || program_ == nullptr) return false;
     const CStore_Item& item = *top_item_;
     switch (item.kind) {
-    case ItemKind::kNonterminal: {
-        if (item.nonterminal >= Nonterminal::kCount) Fail();
-        if (expansion_lexemes_ != nullptr) expansion_lexemes_->push_back(current_);
-        if (debug_) {
-            store_log_ += "было | "_cp;
-            item.PrintItem(store_log_);
-            store_log_ += ' ';
-            PrintStore(store_log_);
-        }
-        production_.clear();
-        const bool result = Dispatch(item.nonterminal, lookahead);
-        PushProduction();
-        if (debug_) {
-            store_log_ += "стало| "_cp;
-            PrintStore(store_log_);
-        }
-        return result;
-    }
+    case ItemKind::kNonterminal:
+        return Expand(item, lookahead);
     case ItemKind::kTerminal:
         if (item.terminal_code != lookahead) Fail();
         ++current_;
@@ -142,10 +176,30 @@ bool CLexeme_Creator::Step(std::int32_t lookahead) {
     Fail();
 }
 
+bool CLexeme_Creator::Expand(const CStore_Item& item, std::int32_t lookahead) {
+    if (item.nonterminal >= Nonterminal::kCount) Fail();
+    if (expansion_lexemes_ != nullptr) expansion_lexemes_->push_back(current_);
+    if (debug_) {
+        store_log_ += "было | "_cp;
+        item.PrintItem(store_log_);
+        store_log_ += ' ';
+        PrintStore(store_log_);
+    }
+    production_.clear();
+    const bool result = Dispatch(item.nonterminal, lookahead);
+    PushProduction();
+    if (debug_) {
+        store_log_ += "стало| "_cp;
+        PrintStore(store_log_);
+        StreamStoreLog();
+    }
+    return result;
+}
+
 bool CLexeme_Creator::Dispatch(Nonterminal nonterminal, std::int32_t lookahead) {
     switch (nonterminal) {
-#define POLYTRAN_NONTERMINAL_DISPATCH(name) \
-    case Nonterminal::name:                 \
+#define POLYTRAN_NONTERMINAL_DISPATCH(name)                                                                  \
+    case Nonterminal::name:                                                                                  \
         return name(lookahead);
         POLYTRAN_NONTERMINALS(POLYTRAN_NONTERMINAL_DISPATCH)
 #undef POLYTRAN_NONTERMINAL_DISPATCH
@@ -187,7 +241,8 @@ CStore_Item* CLexeme_Creator::PopStore() {
 
 CText& CLexeme_Creator::PrintStore(CText& text) {
     // Drop what no longer is on the store, then add the items pushed since.
-    printed_store_.SetLength(printed_valid_ == 0 ? 0 : printed_ends_[static_cast<std::size_t>(printed_valid_ - 1)]);
+    printed_store_.SetLength(
+        printed_valid_ == 0 ? 0 : printed_ends_[static_cast<std::size_t>(printed_valid_ - 1)]);
     printed_ends_.resize(static_cast<std::size_t>(printed_valid_));
     for (std::int32_t i = printed_valid_; i < store_.count; ++i) {
         printed_item_.SetLength(0);
@@ -242,13 +297,17 @@ CLexeme_Creator::Production& CLexeme_Creator::Production::Emit(Operation operati
 }
 
 CLexeme_Creator::Production& CLexeme_Creator::Production::Expand(Nonterminal nonterminal,
-                                                                 std::initializer_list<std::int32_t> attributes) {
-    items_.push_back(CStore_Item::NonterminalItem(nonterminal, attributes));
-    return *this;
-}
-
-CLexeme_Creator::Production& CLexeme_Creator::Production::Expand(Nonterminal nonterminal,
                                                                  const Attributes& attributes) {
     items_.push_back(CStore_Item::NonterminalItem(nonterminal, attributes.values, attributes.count));
     return *this;
+}
+
+CLexeme_Creator::Production& CLexeme_Creator::Production::Guard(std::int32_t holds, std::int32_t fails) {
+    return Match(terminal::kOpenParen)
+        .Expand(Nonterminal::T)
+        .Match(terminal::kCloseParen)
+        .Emit(Operation::FDO_ij, holds)
+        .Emit(Operation::FDO_jmp, fails)
+        .Emit(Operation::FDO_label, holds)
+        .Match(terminal::kOpenBrace);
 }

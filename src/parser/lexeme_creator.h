@@ -15,28 +15,30 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/dump_file.h"
 #include "foundation/failure.h"
 #include "foundation/ptr_array.h"
 #include "foundation/text.h"
+#include "parser/attributes.h"
 #include "parser/store_item.h"
 #include "program/program.h"
 
 // The errors with which the parser refuses a program.  The first eight keep
 // the numbers by which the translator's documents know them.
 enum class EParseError : std::int32_t {
-    kUnexpectedLexeme = 0,       // the lexeme does not fit the store's top item
-    kScopeUnderflow = 1,         // a block closed that the scope stack does not hold
+    kUnexpectedLexeme = 0, // the lexeme does not fit the store's top item
+    kScopeUnderflow = 1,   // a block closed that the scope stack does not hold
     kUndeclaredVariable = 2,
     kFunctionDeclaredTwice = 3,
-    kUndeclaredFunction = 4,     // not declared, declared otherwise, or defined twice
-    kVariableDeclaredTwice = 5,  // in the same block
-    kGotoOutsideFunction = 6,    // goto to a label of another function, or to no label
-    kUndefinedFunction = 100,    // declared but never defined ("unknown error")
-    kMainDeclared,               // "init main"
+    kUndeclaredFunction = 4,    // not declared, declared otherwise, or defined twice
+    kVariableDeclaredTwice = 5, // in the same block
+    kGotoOutsideFunction = 6,   // goto to a label of another function, or to no label
+    kUndefinedFunction = 100,   // declared but never defined ("unknown error")
+    kMainDeclared,              // "init main"
     kSecondMain,
     kNoMain,
-    kEmptyStore,                 // the store ran out before the end of text
-    kLexemesEnd,                 // the lexeme table ran out before the end of text
+    kEmptyStore, // the store ran out before the end of text
+    kLexemesEnd, // the lexeme table ran out before the end of text
 };
 
 class CLexeme_Creator {
@@ -64,14 +66,16 @@ public:
     CText ErrorText(EParseError error) const;
 
     // Scope stack: identifier indexes of declared variables and block marks (-1).
-    void DeclareVariable(std::int32_t index);   // -1 opens a block; kVariableDeclaredTwice
-    std::int32_t CloseBlock();                  // variables of the innermost block; kScopeUnderflow
+    void DeclareVariable(std::int32_t index);            // -1 opens a block; kVariableDeclaredTwice
+    std::int32_t CloseBlock();                           // variables of the innermost block; kScopeUnderflow
     std::int32_t FindVariable(std::int32_t index) const; // depth, 0 for the last created; kUndeclaredVariable
 
-    // Function table: functions are known by name and parameter count.
-    void DeclareFunction(std::int32_t name, std::int32_t parameter_count); // kFunctionDeclaredTwice
-    void DefineFunction(std::int32_t name, std::int32_t parameter_count, std::int32_t start); // kUndeclaredFunction
-    std::int32_t FindFunction(std::int32_t name, std::int32_t parameter_count) const;        // kUndeclaredFunction
+    // Function table: functions are known by name and parameter count.  A
+    // second declaration fails with kFunctionDeclaredTwice; defining or
+    // finding one that is not declared with kUndeclaredFunction.
+    void DeclareFunction(std::int32_t name, std::int32_t parameter_count);
+    void DefineFunction(std::int32_t name, std::int32_t parameter_count, std::int32_t start);
+    std::int32_t FindFunction(std::int32_t name, std::int32_t parameter_count) const;
 
     // Enters "LocalVar_<k>" as identifier k and returns k.
     std::int32_t NewLocalVariable();
@@ -82,6 +86,12 @@ public:
     void ComputeJumpAdjustments(); // kGotoOutsideFunction
     void ResolveFunctionStarts();  // kUndefinedFunction
 
+    // With keep (the default) the store log is built whole in memory, where
+    // StoreLog shows it, and written at the end.  Without, it is streamed
+    // through a small buffer into its file as it grows, and only counted
+    // when there is no output folder; the code listing likewise.  Either way
+    // a log too long for a text fails at the same point.
+    void KeepStoreLog(bool keep) { keep_store_log_ = keep; }
     const CText& StoreLog() const { return store_log_; }
     // With a list given, every expansion adds the current lexeme index to it
     // (one entry per line pair of the store log); off when null.
@@ -97,19 +107,8 @@ private:
     POLYTRAN_NONTERMINALS(POLYTRAN_NONTERMINAL_HANDLER)
 #undef POLYTRAN_NONTERMINAL_HANDLER
 
-    // The attributes of the item being expanded, as a value to build on.
-    struct Attributes {
-        std::int32_t values[CStore_Item::kMaxAttributes] = {};
-        std::int32_t count = 0;
-
-        std::int32_t operator[](std::int32_t k) const { return k >= 0 && k < count ? values[k] : 0; }
-        // The same list with entry k replaced by v.
-        Attributes With(std::int32_t k, std::int32_t v) const {
-            Attributes copy = *this;
-            if (k >= 0 && k < count) copy.values[k] = v;
-            return copy;
-        }
-    };
+    using Attributes = parser::Attributes;
+    using StatementContext = parser::StatementContext;
 
     // A production under construction, its items in processing order (the
     // first one is processed first).  Step pushes it when the handler returns.
@@ -118,18 +117,33 @@ private:
         explicit Production(std::vector<CStore_Item>& items) : items_(items) {}
         Production& Match(std::int32_t terminal_code);
         Production& Emit(Operation operation, std::int32_t value = 0);
-        Production& Expand(Nonterminal nonterminal, std::initializer_list<std::int32_t> attributes = {});
-        Production& Expand(Nonterminal nonterminal, const Attributes& attributes);
+        Production& Expand(Nonterminal nonterminal, const Attributes& attributes = {});
+        // The guard of a while or an if, up to its block's "{":
+        // "(" T ")" {ij holds} {jmp fails} {label holds} "{"
+        Production& Guard(std::int32_t holds, std::int32_t fails);
+        // A family's attributes by name (parser/attributes.h), as their list.
+        template <class Family> Production& Expand(Nonterminal nonterminal, const Family& family) {
+            return Expand(nonterminal, family.List());
+        }
 
     private:
         std::vector<CStore_Item>& items_;
     };
 
+    // Run's parts: the steps up to the end of text, the progress figure after
+    // a step, and the final passes with the hand-over and the dumps.
+    void Parse();
+    void ShowProgress(std::int32_t& last_percent) const;
+    void Finish();
+    // Replaces the nonterminal item by its production (logged with debug).
+    bool Expand(const CStore_Item& item, std::int32_t lookahead);
     bool Dispatch(Nonterminal nonterminal, std::int32_t lookahead);
     Production Produce() { return Production(production_); }
     void PushProduction();
 
+    // The attributes of the item being expanded, as a list and by name.
     Attributes TopAttributes() const;
+    template <class Family> Family Top() const { return Family::From(TopAttributes()); }
     // Appends the line of lexeme j for an error text.
     void AppendLexemeLine(CText& text, std::int64_t j) const;
     // Refuses the program: throws the failure with ErrorText(error).
@@ -138,12 +152,40 @@ private:
     const CLexeme& LexemeAhead(std::int32_t ahead) const;
     // The same, or null when the table ends before it.
     const CLexeme* FindLexemeAhead(std::int32_t ahead) const;
-    // v + 1 as a counter that wraps instead of overflowing.
-    static std::int32_t Increment(std::int32_t v) {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + 1u);
-    }
     // A new generated label: -2, -3, ... in the order of allocation.
     std::int32_t NewLabel();
+
+    // The parts of a program that S expands to, the body of a definition
+    // and the end of a call.
+    void Declaration(const parser::ProgramState& state);
+    void MainDefinition(const parser::ProgramState& state);
+    void FunctionDefinition(const parser::ProgramState& state);
+    void FunctionBody(const parser::Definition& definition);
+    void CallArguments(const parser::ParameterCount& arguments);
+
+    // The statements that K expands to, one each, and the table that K
+    // chooses them from by the lookahead.
+    void Assignment(const StatementContext& context);
+    void EmptyStatement(const StatementContext& context);
+    void Block(const StatementContext& context);
+    void Goto(const StatementContext& context);
+    void Label(const StatementContext& context);
+    void While(const StatementContext& context);
+    void If(const StatementContext& context);
+    void Input(const StatementContext& context);
+    void Print(const StatementContext& context);
+    void Switch(const StatementContext& context);
+    void Break(const StatementContext& context);
+    void Try(const StatementContext& context);
+    void Throw(const StatementContext& context);
+    void Call(const StatementContext& context);
+    void Return(const StatementContext& context);
+    void Stop(const StatementContext& context);
+    struct StatementRule {
+        std::int32_t lookahead;
+        void (CLexeme_Creator::*statement)(const StatementContext& context);
+    };
+    static const StatementRule kStatements[];
 
     // The tails that follow an operand in an expression and in a print list.
     void ExpressionTail();
@@ -163,10 +205,9 @@ private:
     bool Operand(std::int32_t lookahead, const ExpressionFamily& family);
     bool CloseParenthesis(std::int32_t lookahead, const ExpressionFamily& family);
     void OperandTail(const ExpressionFamily& family); // the body of both tails
-    // The groups of waiting operators that an operator releases.
-    void EmitWaitingRemainder(Production& production) const;
-    void EmitWaitingMultiplicative(Production& production) const;
-    void EmitWaitingAdditive(Production& production) const;
+    // The waiting operators that an operator of precedence level releases.
+    void EmitWaiting(Production& production, std::int32_t level) const;
+    void CloseIfBlock(const parser::IfList& list);
     // The "case" production shared by C and C1, continuing with `continuation`.
     void CaseEntry(Nonterminal continuation);
 
@@ -181,25 +222,33 @@ private:
     std::unique_ptr<CStore_Item> top_item_; // the item being processed
     CPtr_Array<CStore_Item> store_;         // the last element is the top
     CProgram* program_ = nullptr;
-    std::int32_t current_ = 0;              // index of the current lexeme (the lookahead)
+    std::int32_t current_ = 0; // index of the current lexeme (the lookahead)
     std::int32_t label_counter_ = -1;
     CText store_log_;
     bool debug_ = false;
+    bool keep_store_log_ = true;
+    CDump_File log_file_;     // the store log's file while it is streamed
+    bool log_to_file_ = false; // the file is open
+    // Streamed: past a piece's worth, what the log holds goes to its file.
+    void StreamStoreLog();
+    void WriteDumps();
+    void StreamListing();
     std::vector<std::int32_t>* expansion_lexemes_ = nullptr;
 
     std::vector<ScopeEntry> scope_;
-    std::int32_t scope_variables_ = 0;       // variable entries on the scope stack
-    std::unordered_map<std::int32_t, std::int32_t> innermost_; // identifier index -> position of its innermost entry
-    std::vector<std::int32_t> block_marks_;  // positions of the block marks, innermost last
+    std::int32_t scope_variables_ = 0; // variable entries on the scope stack
+    std::unordered_map<std::int32_t, std::int32_t>
+        innermost_;                         // identifier index -> position of its innermost entry
+    std::vector<std::int32_t> block_marks_; // positions of the block marks, innermost last
 
-    std::vector<std::int32_t> arguments_;    // depths of the arguments of the call being parsed
+    std::vector<std::int32_t> arguments_; // depths of the arguments of the call being parsed
     CPtr_Array<CFunction_Record> functions_;
     std::unordered_map<std::uint64_t, std::int32_t> function_index_; // (name, count) -> record
 
-    std::vector<CStore_Item> production_;    // the production the current handler lays out
+    std::vector<CStore_Item> production_; // the production the current handler lays out
     static constexpr std::size_t kSpareItems = 256;
-    std::vector<CStore_Item*> spare_items_;  // processed items, reused by the next pushes
-    void ReleaseTop();                       // the top item is done with
+    std::vector<CStore_Item*> spare_items_; // processed items, reused by the next pushes
+    void ReleaseTop();                      // the top item is done with
 
     // The store as the log prints it, kept from one expansion to the next:
     // the printed items from the bottom up, each one's text and blank
@@ -208,7 +257,7 @@ private:
     CText printed_store_;
     std::vector<std::int32_t> printed_ends_; // its length after each item
     std::int32_t printed_valid_ = 0;
-    CText printed_item_;                     // scratch for one item
+    CText printed_item_; // scratch for one item
     // Takes the top item off the store.
     CStore_Item* PopStore();
 };

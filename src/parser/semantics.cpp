@@ -28,16 +28,21 @@ struct ErrorForm {
 
 // The one table of the parser's error texts.
 constexpr ErrorForm kErrorForms[] = {
-    {EParseError::kUnexpectedLexeme, ELayout::kSequence, "неверная последовательность лексем, после лексемы \r\n"_cp},
-    {EParseError::kScopeUnderflow, ELayout::kPositioned, "\r\nвнутренняя ошибка удоления переменных : \r\n"_cp},
+    {EParseError::kUnexpectedLexeme, ELayout::kSequence,
+     "неверная последовательность лексем, после лексемы \r\n"_cp},
+    {EParseError::kScopeUnderflow, ELayout::kPositioned,
+     "\r\nвнутренняя ошибка удоления переменных : \r\n"_cp},
     {EParseError::kUndeclaredVariable, ELayout::kPositioned, "\r\nне обьявленная переменная : \r\n"_cp},
-    {EParseError::kFunctionDeclaredTwice, ELayout::kPositioned, "\r\nдвойная инициализация функции : \r\n"_cp},
+    {EParseError::kFunctionDeclaredTwice, ELayout::kPositioned,
+     "\r\nдвойная инициализация функции : \r\n"_cp},
     {EParseError::kUndeclaredFunction, ELayout::kPositioned, "\r\nне обьявленная функция \r\n"_cp},
-    {EParseError::kVariableDeclaredTwice, ELayout::kPositioned, "\r\nПовторное обьявление переменной \r\n"_cp},
+    {EParseError::kVariableDeclaredTwice, ELayout::kPositioned,
+     "\r\nПовторное обьявление переменной \r\n"_cp},
     {EParseError::kGotoOutsideFunction, ELayout::kFixed,
      "\r\nОператор GOTO переходит к метке расположенной вне функции \r\n"_cp},
     {EParseError::kUndefinedFunction, ELayout::kFixed, "\r\nне известная ошибка \r\n"_cp},
-    {EParseError::kMainDeclared, ELayout::kFixed, "\n\rфункцию main не нужно еще раз инициализировать \n\r"_cp},
+    {EParseError::kMainDeclared, ELayout::kFixed,
+     "\n\rфункцию main не нужно еще раз инициализировать \n\r"_cp},
     {EParseError::kSecondMain, ELayout::kFixed, "\n\rнаедена более чем одна функция main \n\r"_cp},
     {EParseError::kNoMain, ELayout::kFixed, "\n\rне найдена функция main \n\r"_cp},
     {EParseError::kEmptyStore, ELayout::kFixed, " магазин пуст "_cp},
@@ -168,7 +173,8 @@ void CLexeme_Creator::DeclareFunction(std::int32_t name, std::int32_t parameter_
 void CLexeme_Creator::DefineFunction(std::int32_t name, std::int32_t parameter_count, std::int32_t start) {
     auto found = function_index_.find(FunctionKey(name, parameter_count));
     // Not declared, or already defined.
-    if (found == function_index_.end() || functions_.items[found->second]->defined) Fail(EParseError::kUndeclaredFunction);
+    if (found == function_index_.end() || functions_.items[found->second]->defined)
+        Fail(EParseError::kUndeclaredFunction);
     CFunction_Record& record = *functions_.items[found->second];
     record.defined = true;
     record.start = start;

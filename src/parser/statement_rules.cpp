@@ -1,126 +1,176 @@
-// The statement nonterminal K.
-//
-// K carries the statement context a0..a7: try flag, catch label, switch flag,
-// break label, declaration count, return label and two unused positions.
+// The statement nonterminal K: one handler per statement, each under its
+// production.  K carries the statement context (parser/attributes.h).
 #include "language/terminals.h"
 #include "parser/lexeme_creator.h"
 
 using namespace terminal;
 using enum Operation;
 
+// The statement that each lookahead starts, one row a statement.
+const CLexeme_Creator::StatementRule CLexeme_Creator::kStatements[] = {
+    {kIdentifier, &CLexeme_Creator::Assignment},
+    {kSemicolon, &CLexeme_Creator::EmptyStatement},
+    {kOpenBrace, &CLexeme_Creator::Block},
+    {kGoto, &CLexeme_Creator::Goto},
+    {kLabelOpen, &CLexeme_Creator::Label},
+    {kWhile, &CLexeme_Creator::While},
+    {kIf, &CLexeme_Creator::If},
+    {kInput, &CLexeme_Creator::Input},
+    {kPrint, &CLexeme_Creator::Print},
+    {kSwitch, &CLexeme_Creator::Switch},
+    {kBreak, &CLexeme_Creator::Break},
+    {kTry, &CLexeme_Creator::Try},
+    {kThrow, &CLexeme_Creator::Throw},
+    {kCall, &CLexeme_Creator::Call},
+    {kReturn, &CLexeme_Creator::Return},
+    {kStop, &CLexeme_Creator::Stop},
+};
+
 bool CLexeme_Creator::K(std::int32_t lookahead) {
-    const Attributes a = TopAttributes();
-    switch (lookahead) {
-    case kIdentifier: {
-        const std::int32_t d = FindVariable(program_->lexemes.items[current_]->index);
-        // K -> ID "=" E[0 0 0 0] {read d} ";"
-        Produce().Match(kIdentifier).Match(kAssign).Expand(Nonterminal::E, {0, 0, 0, 0}).Emit(FDO_read, d).Match(kSemicolon);
+    for (const StatementRule& rule : kStatements) {
+        if (rule.lookahead != lookahead) continue;
+        (this->*rule.statement)(Top<StatementContext>());
         return true;
     }
-    case kSemicolon:
-        // K -> ";"
-        Produce().Match(kSemicolon);
-        return true;
-    case kOpenBrace:
-        DeclareVariable(-1);
-        // K -> "{" O[a0 a1 a2 a3 0 a5 a6 a7]
-        Produce().Match(kOpenBrace).Expand(Nonterminal::O, {a[0], a[1], a[2], a[3], 0, a[5], a[6], a[7]});
-        return true;
-    case kGoto: {
-        const std::int32_t k = LexemeAhead(1).index;
-        // K -> "goto" ID {jmp_var k} ";"
-        Produce().Match(kGoto).Match(kIdentifier).Emit(FDO_jmp_var, k).Match(kSemicolon);
-        return true;
-    }
-    case kLabelOpen: {
-        const std::int32_t k = LexemeAhead(1).index;
-        // K -> "<<" ID {label k} ">>"
-        Produce().Match(kLabelOpen).Match(kIdentifier).Emit(FDO_label, k).Match(kLabelClose);
-        return true;
-    }
-    case kWhile: {
-        const std::int32_t l1 = NewLabel();
-        const std::int32_t l2 = NewLabel();
-        const std::int32_t l3 = NewLabel();
-        DeclareVariable(-1);
-        // K -> "while" {label L3} "(" T ")" {ij L1} {jmp L2} {label L1} "{" O[a0 a1 a2 a3 0 a5 a6 a7] {jmp L3} {label L2}
-        Produce().Match(kWhile).Emit(FDO_label, l3).Match(kOpenParen).Expand(Nonterminal::T).Match(kCloseParen)
-            .Emit(FDO_ij, l1).Emit(FDO_jmp, l2).Emit(FDO_label, l1)
-            .Match(kOpenBrace).Expand(Nonterminal::O, {a[0], a[1], a[2], a[3], 0, a[5], a[6], a[7]})
-            .Emit(FDO_jmp, l3).Emit(FDO_label, l2);
-        return true;
-    }
-    case kIf: {
-        const std::int32_t l1 = NewLabel();
-        const std::int32_t l2 = NewLabel();
-        DeclareVariable(-1);
-        // K -> "if" "(" T ")" {ij L1} {jmp L2} {label L1} "{" O2[a0 a1 a2 a3 0 a5 a6 a7 L2]
-        Produce().Match(kIf).Match(kOpenParen).Expand(Nonterminal::T).Match(kCloseParen)
-            .Emit(FDO_ij, l1).Emit(FDO_jmp, l2).Emit(FDO_label, l1)
-            .Match(kOpenBrace).Expand(Nonterminal::O2, {a[0], a[1], a[2], a[3], 0, a[5], a[6], a[7], l2});
-        return true;
-    }
-    case kInput:
-        // K -> "input" V1 ";"
-        Produce().Match(kInput).Expand(Nonterminal::V1).Match(kSemicolon);
-        return true;
-    case kPrint:
-        // K -> "print" V2[0 0 0 0] ";"
-        Produce().Match(kPrint).Expand(Nonterminal::V2, {0, 0, 0, 0}).Match(kSemicolon);
-        return true;
-    case kSwitch: {
-        const std::int32_t l1 = NewLabel(); // end
-        const std::int32_t l2 = NewLabel(); // first test
-        const std::int32_t l3 = NewLabel(); // default
-        // The hidden variable lives in a block of its own, which the "}" of the body closes.
-        DeclareVariable(-1);
-        const std::int32_t v = NewLocalVariable();
-        DeclareVariable(v);
-        const std::int32_t d = FindVariable(v);
-        // K -> "switch" "(" {CreateVar 0} E[0 0 0 0] ")" "{" {read d} {jmp L2} C[a0 a1 a2 a3 a4 a5 a6 a7 L1 v L2 L3]
-        Produce().Match(kSwitch).Match(kOpenParen).Emit(FDO_CreateVar, 0).Expand(Nonterminal::E, {0, 0, 0, 0})
-            .Match(kCloseParen).Match(kOpenBrace).Emit(FDO_read, d).Emit(FDO_jmp, l2)
-            .Expand(Nonterminal::C, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], l1, v, l2, l3});
-        return true;
-    }
-    case kBreak:
-        if (a[2] != 1) Fail();
-        // K -> "break" {jmp_var a3} ";"   (leaving blocks deletes their variables)
-        Produce().Match(kBreak).Emit(FDO_jmp_var, a[3]).Match(kSemicolon);
-        return true;
-    case kTry: {
-        const std::int32_t l1 = NewLabel();
-        const std::int32_t l2 = NewLabel();
-        DeclareVariable(-1);
-        // K -> "try" "{" O[1 L1 a2 a3 0 a5 a6 a7] {jmp L2} {label L1} "catch" O3[a0 a1 a2 a3 a4 a5 a6 a7] {label L2}
-        Produce().Match(kTry).Match(kOpenBrace).Expand(Nonterminal::O, {1, l1, a[2], a[3], 0, a[5], a[6], a[7]})
-            .Emit(FDO_jmp, l2).Emit(FDO_label, l1)
-            .Match(kCatch).Expand(Nonterminal::O3, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]}).Emit(FDO_label, l2);
-        return true;
-    }
-    case kThrow:
-        if (a[0] != 1) Fail();
-        // K -> "throw" {jmp_var a1} ";"
-        Produce().Match(kThrow).Emit(FDO_jmp_var, a[1]).Match(kSemicolon);
-        return true;
-    case kCall: {
-        LexemeAhead(3);
-        const std::int32_t f = LexemeAhead(1).index;
-        arguments_.push_back(FindVariable(LexemeAhead(3).index));
-        // K -> "call" ID "(" ID R2[f 1] ";"
-        Produce().Match(kCall).Match(kIdentifier).Match(kOpenParen).Match(kIdentifier)
-            .Expand(Nonterminal::R2, {f, 1}).Match(kSemicolon);
-        return true;
-    }
-    case kReturn:
-        // K -> {jmp_var a5} "return" ";"
-        Produce().Emit(FDO_jmp_var, a[5]).Match(kReturn).Match(kSemicolon);
-        return true;
-    case kStop:
-        // K -> "stop" {stop 0}
-        Produce().Match(kStop).Emit(FDO_stop, 0);
-        return true;
-    default:
-        Fail();
-    }
+    Fail();
 }
+
+// K -> ID "=" E[0 0 0 0] {read d} ";"
+void CLexeme_Creator::Assignment(const StatementContext&) {
+    const std::int32_t d = FindVariable(program_->lexemes.items[current_]->index);
+    Produce()
+        .Match(kIdentifier)
+        .Match(kAssign)
+        .Expand(Nonterminal::E, {0, 0, 0, 0})
+        .Emit(FDO_read, d)
+        .Match(kSemicolon);
+}
+
+// K -> ";"
+void CLexeme_Creator::EmptyStatement(const StatementContext&) { Produce().Match(kSemicolon); }
+
+// K -> "{" O[a0 a1 a2 a3 0 a5 a6 a7]
+void CLexeme_Creator::Block(const StatementContext& context) {
+    DeclareVariable(-1);
+    Produce().Match(kOpenBrace).Expand(Nonterminal::O, context.InNewBlock());
+}
+
+// K -> "goto" ID {jmp_var k} ";"
+void CLexeme_Creator::Goto(const StatementContext&) {
+    const std::int32_t k = LexemeAhead(1).index;
+    Produce().Match(kGoto).Match(kIdentifier).Emit(FDO_jmp_var, k).Match(kSemicolon);
+}
+
+// K -> "<<" ID {label k} ">>"
+void CLexeme_Creator::Label(const StatementContext&) {
+    const std::int32_t k = LexemeAhead(1).index;
+    Produce().Match(kLabelOpen).Match(kIdentifier).Emit(FDO_label, k).Match(kLabelClose);
+}
+
+// K -> "while" {label L3} "(" T ")" {ij L1} {jmp L2} {label L1} "{" O[a0 a1 a2 a3 0 a5 a6 a7] {jmp L3} {label L2}
+void CLexeme_Creator::While(const StatementContext& context) {
+    const std::int32_t l1 = NewLabel(); // the body
+    const std::int32_t l2 = NewLabel(); // behind the loop
+    const std::int32_t l3 = NewLabel(); // the test
+    DeclareVariable(-1);
+    Produce()
+        .Match(kWhile)
+        .Emit(FDO_label, l3)
+        .Guard(l1, l2)
+        .Expand(Nonterminal::O, context.InNewBlock())
+        .Emit(FDO_jmp, l3)
+        .Emit(FDO_label, l2);
+}
+
+// K -> "if" "(" T ")" {ij L1} {jmp L2} {label L1} "{" O2[a0 a1 a2 a3 0 a5 a6 a7 L2]
+void CLexeme_Creator::If(const StatementContext& context) {
+    const std::int32_t l1 = NewLabel(); // the if block
+    const std::int32_t l2 = NewLabel(); // the else block, or behind the statement
+    DeclareVariable(-1);
+    Produce().Match(kIf).Guard(l1, l2).Expand(Nonterminal::O2, parser::IfList{context.InNewBlock(), l2});
+}
+
+// K -> "input" V1 ";"
+void CLexeme_Creator::Input(const StatementContext&) {
+    Produce().Match(kInput).Expand(Nonterminal::V1).Match(kSemicolon);
+}
+
+// K -> "print" V2[0 0 0 0] ";"
+void CLexeme_Creator::Print(const StatementContext&) {
+    Produce().Match(kPrint).Expand(Nonterminal::V2, {0, 0, 0, 0}).Match(kSemicolon);
+}
+
+// K -> "switch" "(" {CreateVar 0} E[0 0 0 0] ")" "{" {read d} {jmp L2} C[a0 a1 a2 a3 a4 a5 a6 a7 L1 v L2 L3]
+void CLexeme_Creator::Switch(const StatementContext& context) {
+    const std::int32_t l1 = NewLabel(); // end
+    const std::int32_t l2 = NewLabel(); // first test
+    const std::int32_t l3 = NewLabel(); // default
+    // The hidden variable lives in a block of its own, which the "}" of the body closes.
+    DeclareVariable(-1);
+    const std::int32_t v = NewLocalVariable();
+    DeclareVariable(v);
+    const std::int32_t d = FindVariable(v);
+    Produce()
+        .Match(kSwitch)
+        .Match(kOpenParen)
+        .Emit(FDO_CreateVar, 0)
+        .Expand(Nonterminal::E, {0, 0, 0, 0})
+        .Match(kCloseParen)
+        .Match(kOpenBrace)
+        .Emit(FDO_read, d)
+        .Emit(FDO_jmp, l2)
+        .Expand(Nonterminal::C, parser::SwitchBody{context, l1, v, l2, l3});
+}
+
+// K -> "break" {jmp_var a3} ";"   (leaving blocks deletes their variables)
+void CLexeme_Creator::Break(const StatementContext& context) {
+    if (context.in_switch != 1) Fail();
+    Produce().Match(kBreak).Emit(FDO_jmp_var, context.break_label).Match(kSemicolon);
+}
+
+// K -> "try" "{" O[1 L1 a2 a3 0 a5 a6 a7] {jmp L2} {label L1} "catch" O3[a0 a1 a2 a3 a4 a5 a6 a7] {label L2}
+void CLexeme_Creator::Try(const StatementContext& context) {
+    const std::int32_t l1 = NewLabel(); // the catch block
+    const std::int32_t l2 = NewLabel(); // behind the statement
+    DeclareVariable(-1);
+    StatementContext body = context.InNewBlock();
+    body.in_try = 1;
+    body.catch_label = l1;
+    Produce()
+        .Match(kTry)
+        .Match(kOpenBrace)
+        .Expand(Nonterminal::O, body)
+        .Emit(FDO_jmp, l2)
+        .Emit(FDO_label, l1)
+        .Match(kCatch)
+        .Expand(Nonterminal::O3, context)
+        .Emit(FDO_label, l2);
+}
+
+// K -> "throw" {jmp_var a1} ";"
+void CLexeme_Creator::Throw(const StatementContext& context) {
+    if (context.in_try != 1) Fail();
+    Produce().Match(kThrow).Emit(FDO_jmp_var, context.catch_label).Match(kSemicolon);
+}
+
+// K -> "call" ID "(" ID R2[f 1] ";"
+void CLexeme_Creator::Call(const StatementContext&) {
+    LexemeAhead(3);
+    const std::int32_t f = LexemeAhead(1).index;
+    arguments_.push_back(FindVariable(LexemeAhead(3).index));
+    Produce()
+        .Match(kCall)
+        .Match(kIdentifier)
+        .Match(kOpenParen)
+        .Match(kIdentifier)
+        .Expand(Nonterminal::R2, parser::ParameterCount{f, 1})
+        .Match(kSemicolon);
+}
+
+// K -> {jmp_var a5} "return" ";"
+void CLexeme_Creator::Return(const StatementContext& context) {
+    Produce().Emit(FDO_jmp_var, context.return_label).Match(kReturn).Match(kSemicolon);
+}
+
+// K -> "stop" {stop 0}, and S -> "stop" {stop 0}
+void CLexeme_Creator::Stop(const StatementContext&) { Produce().Match(kStop).Emit(FDO_stop, 0); }

@@ -39,7 +39,8 @@ CStore_Item CStore_Item::NonterminalItem(Nonterminal nonterminal, std::initializ
     return NonterminalItem(nonterminal, list.begin(), static_cast<std::int32_t>(list.size()));
 }
 
-CStore_Item CStore_Item::NonterminalItem(Nonterminal nonterminal, const std::int32_t* list, std::int32_t count) {
+CStore_Item CStore_Item::NonterminalItem(Nonterminal nonterminal, const std::int32_t* list,
+                                         std::int32_t count) {
     CStore_Item item;
     item.kind = ItemKind::kNonterminal;
     item.nonterminal = nonterminal;

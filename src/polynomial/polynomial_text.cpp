@@ -2,18 +2,20 @@
 // reading ("[3x^2-1x^0]").
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
-#include "foundation/failure.h"
 #include "foundation/text.h"
+#include "polynomial/algorithms.h"
 #include "polynomial/polynomial.h"
 
 CText& CPolynomial::Print(CText& out) const {
-    if (head == nullptr) return out += "[]";
+    if (count_ == 0) return out += "[]";
     out += '[';
-    for (const CTerm* t = head; t != nullptr; t = t->next) {
-        bool negative = t->coefficient < 0;
-        if (t != head || negative) out += negative ? " - " : " + ";
+    const std::int32_t* exponents = Exponents();
+    const std::int32_t* coefficients = Coefficients();
+    for (std::int32_t i = 0; i < count_; ++i) {
+        const bool negative = coefficients[i] < 0;
+        if (i > 0 || negative) out += negative ? " - " : " + ";
         // The magnitude of the most negative coefficient is written in full.
-        std::uint32_t magnitude = static_cast<std::uint32_t>(t->coefficient);
+        std::uint32_t magnitude = static_cast<std::uint32_t>(coefficients[i]);
         if (negative) magnitude = 0u - magnitude;
         char digits[16];
         int n = 0;
@@ -23,7 +25,7 @@ CText& CPolynomial::Print(CText& out) const {
         } while (magnitude != 0);
         while (n > 0) out += digits[--n];
         out += " x^";
-        out += t->exponent;
+        out += exponents[i];
     }
     return out += ']';
 }
@@ -38,7 +40,7 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-[[noreturn]] void FailReading(const char* message) { throw CFailure(message); }
+[[noreturn]] void FailReading(const char* message) { polynomial::Throw(CText(message)); }
 
 // value * 10 + digit, wrapping in 32 bits.
 std::int32_t AccumulateDigit(std::int32_t value, char digit) {
@@ -54,7 +56,6 @@ void CPolynomial::Parse(const char* text) {
     if (text[1] == ']') return;
     std::size_t i = 1;
     std::int32_t sign = 1;
-    CTerm* tail = nullptr; // last term, while the terms come in descending order
     for (;;) {
         if (text[i] == '-') {
             sign = -1;
@@ -74,15 +75,10 @@ void CPolynomial::Parse(const char* text) {
         if (text[i] != '+' && text[i] != '-' && text[i] != ']')
             FailReading("Ошибка ввода или чтения константы, не верная степень"_cp);
         auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(sign) * static_cast<std::uint32_t>(coefficient));
-        if (value != 0 && (head == nullptr || (tail != nullptr && exponent < tail->exponent))) {
-            // Descending terms go behind the last one; the same place AddTerm finds.
-            CTerm* term = term_storage::New(nullptr, exponent, value);
-            (head == nullptr ? head : tail->next) = term;
-            tail = term;
-            ++count;
+        if (value != 0 && (count_ == 0 || exponent < Exponent(count_ - 1))) {
+            Append(exponent, value); // behind the last term: the same place AddTerm finds
         } else {
             AddTerm(exponent, value);
-            tail = nullptr;
         }
         if (text[i] == ']') return;
     }

@@ -38,8 +38,7 @@ CText& CProgram::DumpLexemes(CText& out) const {
 namespace {
 
 // Appends the literal text s at out; returns the end.
-template <std::size_t N>
-char* Put(char* out, const char (&s)[N]) {
+template <std::size_t N> char* Put(char* out, const char (&s)[N]) {
     for (std::size_t i = 0; i + 1 < N; ++i) *out++ = s[i];
     return out;
 }

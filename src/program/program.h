@@ -17,7 +17,8 @@ struct CLexeme {
     std::int32_t end;        // position just behind the last character
     std::int32_t line;       // line counter when the lexeme was completed
 
-    CLexeme(std::int32_t start_, std::int32_t end_, std::int32_t line_) : start(start_), end(end_), line(line_) {}
+    CLexeme(std::int32_t start_, std::int32_t end_, std::int32_t line_)
+        : start(start_), end(end_), line(line_) {}
 
     // code = the first terminal equal to text; -1 and false when none is.
     bool SetTerminal(const CText& text);

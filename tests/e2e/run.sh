@@ -63,10 +63,10 @@ esac
 
 # name | folder | settings that replace the folder's
 variants=(
-  "driver-help-short      | driver-help           | args=-h"
-  "driver-stdout-full     | parse-smallest        | stdout=full status=5 posix-only=/dev/full stderr=polytran: standard output: No space left on device"
-  "driver-stdout-closed   | parse-smallest        | stdout=closed status=5 posix-only=a-closed-descriptor stderr=polytran: standard output: Bad file descriptor"
-  "driver-stdout-full-lex | lex-error-stray-char  | stdout=full status=2 posix-only=/dev/full stderr=polytran: standard output: No space left on device"
+  "driver-help-short            | driver-help          | args=-h"
+  "driver-stdout-full-error     | parse-smallest       | stdout=full status=5 posix-only=/dev/full stderr=polytran: standard output: No space left on device"
+  "driver-stdout-closed-error   | parse-smallest       | stdout=closed status=5 posix-only=a-closed-descriptor stderr=polytran: standard output: Bad file descriptor"
+  "driver-stdout-full-lex-error | lex-error-stray-char | stdout=full status=2 posix-only=/dev/full stderr=polytran: standard output: No space left on device"
 )
 
 passed=0

@@ -10,8 +10,7 @@
 namespace {
 
 // The failure that f throws; a failure "(none)" of unknown stage when it returns.
-template <class F>
-CFailure Caught(F f) {
+template <class F> CFailure Caught(F f) {
     try {
         f();
     } catch (const CFailure& failure) {
@@ -43,14 +42,14 @@ TEST(Failure, TheInnerStageWins) {
         failure::InStage(EStage::kRun, [] { failure::InStage(EStage::kLoad, [] { throw CFailure("x"); }); });
     });
     EXPECT_EQ(nested.Stage(), EStage::kLoad);
-    const CFailure named = Caught([] {
-        failure::InStage(EStage::kRun, [] { throw CFailure("x", EStage::kTranslation); });
-    });
+    const CFailure named =
+        Caught([] { failure::InStage(EStage::kRun, [] { throw CFailure("x", EStage::kTranslation); }); });
     EXPECT_EQ(named.Stage(), EStage::kTranslation);
 }
 
 TEST(Failure, ALimitMetInFoundationCodeGetsTheStageItHappenedIn) {
-    const CFailure failure = Caught([] { failure::InStage(EStage::kRun, [] { limits::ThrowTextTooLarge(); }); });
+    const CFailure failure =
+        Caught([] { failure::InStage(EStage::kRun, [] { limits::ThrowTextTooLarge(); }); });
     EXPECT_EQ(failure.Stage(), EStage::kRun);
     EXPECT_NE(std::string(failure.Message()).find("2147483646"), std::string::npos);
 }

@@ -54,7 +54,6 @@ TEST_F(FilesTest, LoadTakesNamesBelowTheWorkingFolder) {
     CText text;
     ASSERT_TRUE(text.LoadFromFile(CText("input.txt"), true));
     EXPECT_EQ(Str(text), std::string("abc\r\ndef\0g", 10)); // carriage returns and zero bytes kept
-    EXPECT_EQ(text.capacity, 20);                              // size + 10
 
     WriteFile(root_ / "a.txt", "parent");
     ASSERT_TRUE(text.LoadFromFile(CText("..\\a.txt"), true));

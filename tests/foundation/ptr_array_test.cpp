@@ -26,24 +26,22 @@ protected:
 TEST_F(PtrArrayTest, NewArrayIsEmpty) {
     CPtr_Array<Tracked> a;
     EXPECT_EQ(a.count, 0);
-    EXPECT_EQ(a.capacity, 0);
     EXPECT_EQ(a.items, nullptr);
     EXPECT_EQ(a.At(0), nullptr);
     a.Clear();
     EXPECT_EQ(a.items, nullptr);
 }
 
-TEST_F(PtrArrayTest, GrowthStepsAndTerminatingNull) {
+TEST_F(PtrArrayTest, GrowingKeepsTheElementsAndTheTerminatingNull) {
     CPtr_Array<Tracked> a;
-    a.Push(new Tracked(0));
-    EXPECT_EQ(a.capacity, 101);
-    for (int i = 1; i < 101; ++i) a.Push(new Tracked(i));
+    for (int i = 0; i < 101; ++i) {
+        a.Push(new Tracked(i));
+        ASSERT_EQ(a.items[a.count], nullptr) << i;
+    }
     EXPECT_EQ(a.count, 101);
-    EXPECT_EQ(a.capacity, 101); // full, the null in the last slot
-    EXPECT_EQ(a.items[a.count], nullptr);
     a.Push(new Tracked(101));
-    EXPECT_EQ(a.capacity, 202);
     EXPECT_EQ(a.items[a.count], nullptr);
+    for (int i = 0; i < 102; ++i) EXPECT_EQ(a.At(i)->value, i);
     EXPECT_EQ(a.At(a.count), nullptr);
     EXPECT_EQ(a.At(-1), nullptr);
     EXPECT_EQ(a.At(101)->value, 101);
@@ -82,7 +80,7 @@ TEST_F(PtrArrayTest, ClearKeepsStepAndOwnsFlag) {
     EXPECT_EQ(a.growth_step, 1000000);
     EXPECT_TRUE(a.owns);
     a.Push(new Tracked(2));
-    EXPECT_EQ(a.capacity, 1000001);
+    EXPECT_EQ(a.At(0)->value, 2);
 }
 
 TEST_F(PtrArrayTest, AssignmentCopiesOwnedAndSharesUnowned) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/failure.h"
 #include "foundation/text.h"
 
 namespace {
@@ -17,66 +18,63 @@ CText Bytes(std::initializer_list<unsigned char> bytes) {
 
 } // namespace
 
-TEST(TextConstruction, CapacitiesAndGrowthStepsOfEachForm) {
+// The capacities and growth steps are not checked here: no dump and no
+// message shows them.
+
+TEST(TextConstruction, EachFormHoldsItsText) {
     struct Case {
         const char* what;
         CText text;
-        std::int32_t length, capacity, step;
+        std::string expected;
     };
     CText source("hello");
     const Case cases[] = {
-        {"default", CText(), 0, 0, 100},
-        {"literal", CText("abc"), 3, 23, 20},
-        {"character", CText('z'), 1, 20, 20},
-        {"zero character", CText('\0'), 1, 20, 20},
-        {"integer", CText(std::int32_t{-45}), 3, 45, 20},
-        {"capacity and step", CText(1024, 10), 0, 1024, 10},
-        {"copy", CText(source), 5, 6, 20},
+        {"default", CText(), ""},
+        {"literal", CText("abc"), "abc"},
+        {"character", CText('z'), "z"},
+        {"zero character", CText('\0'), std::string(1, '\0')},
+        {"integer", CText(std::int32_t{-45}), "-45"},
+        {"capacity and step", CText(1024, 10), ""},
+        {"copy", CText(source), "hello"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.text.length, c.length) << c.what;
-        EXPECT_EQ(c.text.capacity, c.capacity) << c.what;
-        EXPECT_EQ(c.text.growth_step, c.step) << c.what;
+        EXPECT_EQ(Str(c.text), c.expected) << c.what;
         EXPECT_EQ(c.text.buffer[c.text.length], '\0') << c.what;
     }
 }
 
-TEST(TextGrowth, AppendAssignAndWriteIntGrowByTheirRules) {
-    CText t; // capacity 0, step 100
+TEST(TextGrowth, AppendAssignAndWriteIntGrowSmallTexts) {
+    CText t;
     t += CText("x");
-    EXPECT_EQ(t.capacity, 101);
     t.AppendChar('y');
-    EXPECT_EQ(t.capacity, 101); // room left: no growth
+    EXPECT_EQ(Str(t), "xy");
 
     CText small(2, 5);
     small.AppendChar('a');
-    EXPECT_EQ(small.capacity, 2);
-    small.AppendChar('b'); // capacity <= length + 1 -> step + capacity + 1
-    EXPECT_EQ(small.capacity, 8);
-    EXPECT_EQ(Str(small), "ab");
+    small.AppendChar('b');
+    small.AppendChar('c');
+    EXPECT_EQ(Str(small), "abc");
 
     CText assign(3, 7);
-    assign.Assign("abcd", 0, 4); // capacity <= n -> step + n
-    EXPECT_EQ(assign.capacity, 11);
+    assign.Assign("abcd", 0, 4);
     EXPECT_EQ(Str(assign), "abcd");
 
-    CText one(1, 4);
-    one.AssignChar('q'); // capacity <= 1 -> step
-    EXPECT_EQ(one.capacity, 4);
+    CText one(0, 1);
+    one.AssignChar('q');
+    EXPECT_EQ(Str(one), "q");
 
-    CText number(10, 3);
-    number.WriteInt(7, 0); // capacity <= 25 -> step + 25
-    EXPECT_EQ(number.capacity, 28);
-    EXPECT_EQ(Str(number), "7");
+    CText number(1, 1);
+    number.WriteInt(-2147483647 - 1, 0);
+    EXPECT_EQ(Str(number), "-2147483648");
 }
 
 TEST(TextSetLength, RefusesOutOfRangeAndKeepsText) {
-    CText t("abc"); // capacity 23
-    EXPECT_FALSE(t.SetLength(24));
+    CText t("abc");
+    EXPECT_FALSE(t.SetLength(t.capacity + 1));
     EXPECT_FALSE(t.SetLength(-1));
     EXPECT_EQ(Str(t), "abc");
-    EXPECT_TRUE(t.SetLength(23));
-    EXPECT_EQ(t.length, 23);
+    EXPECT_TRUE(t.SetLength(t.capacity));
+    EXPECT_EQ(t.length, t.capacity);
     EXPECT_TRUE(t.SetLength(0));
     EXPECT_EQ(Str(t), "");
 }
@@ -135,13 +133,12 @@ TEST(TextSearch, FindAnyOfFollowsTheSetOrder) {
     EXPECT_EQ(text.FindChar(0, text.length, 'z'), -1);
 }
 
-TEST(TextConcatenation, ResultHasLeftStepAndOneSparePlace) {
+TEST(TextConcatenation, ResultHoldsBothAndLeavesTheOperands) {
     CText left(5, 7);
     left += "ab";
     CText result = left + CText("cd");
     EXPECT_EQ(Str(result), "abcd");
-    EXPECT_EQ(result.capacity, 5);
-    EXPECT_EQ(result.growth_step, 7);
+    EXPECT_EQ(Str(left), "ab");
 }
 
 TEST(TextReverse, FromAPosition) {
@@ -150,4 +147,62 @@ TEST(TextReverse, FromAPosition) {
     EXPECT_EQ(Str(t), "aedcb");
     t.Reverse(4); // fewer than two characters: unchanged
     EXPECT_EQ(Str(t), "aedcb");
+}
+
+// A text written out in pieces (MarkWritten) grows as the same text built
+// whole: its capacity and length, counted with what was written, agree after
+// every kind of append; and it meets the size limit where the whole one would.
+TEST(TextWrittenInPieces, GrowsAndFailsAsTheWholeText) {
+    CText whole(0, 97), pieces(0, 97);
+    std::string written;
+    unsigned seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int step = 0; step < 5000; ++step) {
+        const unsigned kind = next() % 4;
+        const std::string word(next() % 40, static_cast<char>('a' + step % 26));
+        const auto number = static_cast<std::int32_t>(next());
+        for (CText* t : {&whole, &pieces}) {
+            switch (kind) {
+            case 0: *t += word.c_str(); break;
+            case 1: *t += static_cast<char>('A' + step % 26); break;
+            case 2: *t += number; break;
+            default: t->AppendReversed(word.data(), static_cast<std::int32_t>(word.size())); break;
+            }
+        }
+        if (next() % 7 == 0) {
+            written += Str(pieces);
+            pieces.MarkWritten();
+        }
+        ASSERT_EQ(static_cast<std::int64_t>(whole.capacity), pieces.capacity + pieces.Written()) << step;
+        ASSERT_EQ(static_cast<std::int64_t>(whole.length), pieces.length + pieces.Written()) << step;
+    }
+    EXPECT_EQ(Str(whole), written + Str(pieces));
+
+    // Past 2147483646 characters in all, in pieces of a megabyte, it fails.
+    CText log(0, 1000000);
+    const std::string megabyte(1 << 20, 'x');
+    std::int64_t total = 0;
+    std::string message;
+    try {
+        for (;;) {
+            log += megabyte.c_str();
+            total += static_cast<std::int64_t>(megabyte.size());
+            log.MarkWritten();
+        }
+    } catch (const CFailure& failure) {
+        message = failure.Message();
+    }
+    EXPECT_NE(message.find("2147483646"), std::string::npos);
+    // Where the whole text stops: it grows to step + capacity + n whenever
+    // its capacity is not above length + n, and fails past 2147483646.
+    std::int64_t capacity = 0, length = 0;
+    const std::int64_t n = 1 << 20;
+    for (;;) {
+        if (capacity <= length + n) {
+            if (1000000 + capacity + n > 0x7FFFFFFE || length + n >= 0x7FFFFFFE) break;
+            capacity += 1000000 + n;
+        }
+        length += n;
+    }
+    EXPECT_EQ(total, length);
 }

@@ -44,7 +44,7 @@ inline void PolynomialCase(const std::uint8_t* data, std::size_t size) {
         CPolynomial sum = square + p;
         // A quotient of millions of terms only meets the term limit, slowly:
         // the ordinary tests cover that, the fuzzer looks elsewhere.
-        if (!p.IsZero() && (sum.IsZero() || static_cast<std::int64_t>(sum.head->exponent) - p.head->exponent < 100000)) {
+        if (!p.IsZero() && (sum.IsZero() || static_cast<std::int64_t>(sum.Exponent(0)) - p.Exponent(0) < 100000)) {
             CPolynomial q = sum / p;
             CPolynomial r = sum % p;
             (void)(q * p + r == sum);

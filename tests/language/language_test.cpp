@@ -21,12 +21,14 @@ TEST(Terminals, LookupComparesWholeTexts) {
     EXPECT_EQ(terminal::Find(CText("<=")), 4);
     EXPECT_EQ(terminal::Find(CText("while")), 21);
     EXPECT_EQ(terminal::Find(CText('\0')), 42); // one zero byte equals the empty entry
-    for (const char* word : {"rem", "Main", "WHILE", "whilex"}) EXPECT_EQ(terminal::Find(CText(word)), -1) << word;
+    for (const char* word : {"rem", "Main", "WHILE", "whilex"})
+        EXPECT_EQ(terminal::Find(CText(word)), -1) << word;
 }
 
 TEST(Terminals, PrintedForms) {
-    const std::pair<std::int32_t, const char*> cases[] = {
-        {0, "\";\""}, {42, "\"\""}, {-1, "\"var\""}, {-2, "\"const\""}, {43, "<don't found>"}, {-3, "<don't found>"}};
+    const std::pair<std::int32_t, const char*> cases[] = {{0, "\";\""},          {42, "\"\""},
+                                                          {-1, "\"var\""},       {-2, "\"const\""},
+                                                          {43, "<don't found>"}, {-3, "<don't found>"}};
     for (auto [code, printed] : cases) {
         CText out;
         EXPECT_EQ(Str(TerminalText(out, code)), printed) << code;
@@ -40,12 +42,18 @@ TEST(CodeListing, ElementNames) {
         const char* name;
     };
     const Case cases[] = {
-        {Operation::FDO_label, -5, -1, "label_-5"},       {Operation::FDO_jmp, -7, 12, "jmp_12"},
-        {Operation::FDO_jmp_var, -2, 40, "jmp_40_var_-2"}, {Operation::FDO_ij, -3, 9, "ij_9"},
-        {Operation::FDO_unarMinus, 0, -1, "-="},          {Operation::FDO_output, 0, -1, "!"},
-        {Operation::FDO_input, 0, -1, "?"},               {Operation::FDO_CreateVar, 0, -1, "CreateVar_0"},
-        {Operation::FDO_stop, 3, -1, "stop"},             {Operation::FDO_start_function, -3, -1, "FDO_start_function_-3"},
-        {Operation::FDO_read, 2, -1, ">x_2"},             {Operation::FDO_write, 1, -1, "<x_1"},
+        {Operation::FDO_label, -5, -1, "label_-5"},
+        {Operation::FDO_jmp, -7, 12, "jmp_12"},
+        {Operation::FDO_jmp_var, -2, 40, "jmp_40_var_-2"},
+        {Operation::FDO_ij, -3, 9, "ij_9"},
+        {Operation::FDO_unarMinus, 0, -1, "-="},
+        {Operation::FDO_output, 0, -1, "!"},
+        {Operation::FDO_input, 0, -1, "?"},
+        {Operation::FDO_CreateVar, 0, -1, "CreateVar_0"},
+        {Operation::FDO_stop, 3, -1, "stop"},
+        {Operation::FDO_start_function, -3, -1, "FDO_start_function_-3"},
+        {Operation::FDO_read, 2, -1, ">x_2"},
+        {Operation::FDO_write, 1, -1, "<x_1"},
         {static_cast<Operation>(29), 0, -1, "<didn't find>"},
     };
     for (const Case& c : cases) {
@@ -68,8 +76,9 @@ TEST(CodeListing, ElementNames) {
 TEST(OperationTable, ConditionTerminalsMapToTheirComparisons) {
     using namespace terminal;
     const std::pair<std::int32_t, Operation> cases[] = {
-        {kGreater, Operation::FDO_more},   {kGreaterEqual, Operation::FDO_moreIs}, {kLess, Operation::FDO_less},
-        {kLessEqual, Operation::FDO_lessIs}, {kSameDegree, Operation::FDO_is},     {kEqual, Operation::FDO_equal},
+        {kGreater, Operation::FDO_more},     {kGreaterEqual, Operation::FDO_moreIs},
+        {kLess, Operation::FDO_less},        {kLessEqual, Operation::FDO_lessIs},
+        {kSameDegree, Operation::FDO_is},    {kEqual, Operation::FDO_equal},
         {kNotEqual, Operation::FDO_unequal},
     };
     for (auto [code, expected] : cases) {

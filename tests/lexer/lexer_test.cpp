@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "lexer/lexical_analyzer.h"
 #include "language/terminals.h"
+#include "lexer/lexical_analyzer.h"
 
 namespace {
 
@@ -43,10 +43,11 @@ std::string LexError(const std::string& source) {
         std::string text(failure.Message());
         auto open = text.find('"');
         auto close = text.find('"', open + 1);
-        auto from = text.find(": ", close);          // line
-        auto place = text.find(": ", from + 2);       // start
-        return text.substr(open + 1, close - open - 1) + "|" + text.substr(from + 2, text.find(' ', from + 2) - from - 2) +
-               "|" + text.substr(place + 2, text.find(" \r\n") - place - 2);
+        auto from = text.find(": ", close);     // line
+        auto place = text.find(": ", from + 2); // start
+        return text.substr(open + 1, close - open - 1) + "|" +
+               text.substr(from + 2, text.find(' ', from + 2) - from - 2) + "|" +
+               text.substr(place + 2, text.find(" \r\n") - place - 2);
     }
     return "(accepted)";
 }
@@ -54,26 +55,29 @@ std::string LexError(const std::string& source) {
 } // namespace
 
 TEST(LexicalAnalyzer, OperatorDecisionsAndWords) {
+    using namespace terminal;
     struct Case {
         const char* source;
         std::vector<std::int32_t> codes;
     };
     const Case cases[] = {
-        {"", {42}},
-        {"<=>", {5, 42}},
-        {"<= >", {4, 1, 42}},
-        {"<<=", {18, 20, 42}},
-        {"=>", {20, 1, 42}},
-        {">=>>>", {2, 19, 1, 42}},
-        {"== != = <", {6, 7, 20, 3, 42}},
-        {"while While", {21, -1, 42}},
-        {"rem ; comment\nx", {-1, 42}},
-        {"rem;x\ny", {-1, 42}},
-        {"remark", {-1, 42}},
-        {"a rem last line", {-1, 42}},
-        {";+-*/%(){},:", {0, 8, 9, 10, 11, 12, 13, 14, 15, 16, 26, 30, 42}},
-        {"[1x^0]x", {-2, -1, 42}},
-        {"_a1 b_2", {-1, -1, 42}},
+        {"", {kEndOfText}},
+        {"<=>", {kSameDegree, kEndOfText}},
+        {"<= >", {kLessEqual, kGreater, kEndOfText}},
+        {"<<=", {kLabelOpen, kAssign, kEndOfText}},
+        {"=>", {kAssign, kGreater, kEndOfText}},
+        {">=>>>", {kGreaterEqual, kLabelClose, kGreater, kEndOfText}},
+        {"== != = <", {kEqual, kNotEqual, kAssign, kLess, kEndOfText}},
+        {"while While", {kWhile, kIdentifier, kEndOfText}},
+        {"rem ; comment\nx", {kIdentifier, kEndOfText}},
+        {"rem;x\ny", {kIdentifier, kEndOfText}},
+        {"remark", {kIdentifier, kEndOfText}},
+        {"a rem last line", {kIdentifier, kEndOfText}},
+        {";+-*/%(){},:",
+         {kSemicolon, kPlus, kMinus, kStar, kSlash, kPercent, kOpenParen, kCloseParen, kOpenBrace,
+          kCloseBrace, kComma, kColon, kEndOfText}},
+        {"[1x^0]x", {kConstant, kIdentifier, kEndOfText}},
+        {"_a1 b_2", {kIdentifier, kIdentifier, kEndOfText}},
     };
     for (const Case& c : cases) {
         CProgram program;
@@ -93,13 +97,13 @@ TEST(LexicalAnalyzer, TablesPositionsAndLines) {
     ASSERT_EQ(program.constants.count, 2);      // constants are never shared
     EXPECT_EQ(Str(program.constants.At(0)->text), "[1x^2+5x^0]");
     const CLexeme& constant = *program.lexemes.At(6);
-    EXPECT_EQ(constant.code, -2);
+    EXPECT_EQ(constant.code, terminal::kConstant);
     EXPECT_EQ(constant.index, 0);
     EXPECT_EQ(constant.start, 12);
     EXPECT_EQ(constant.end, 27);
     EXPECT_EQ(constant.line, 2); // the line of the closing bracket; carriage returns do not count
     const CLexeme& end = *program.lexemes.At(program.lexemes.count - 1);
-    EXPECT_EQ(end.code, 42);
+    EXPECT_EQ(end.code, terminal::kEndOfText);
     EXPECT_EQ(end.start, program.source.length);
     EXPECT_EQ(end.end, program.source.length);
 }
@@ -135,7 +139,8 @@ TEST(LexicalAnalyzer, RefusedConstantCombinesBothMessages) {
     } catch (const CFailure& failure) {
         std::string text(failure.Message());
         EXPECT_NE(text.find("\"[5]\""), std::string::npos);
-        EXPECT_NE(text.find(" 4 \xE4\xEE 7 \r\n \xCE\xF8\xE8\xE1\xEA\xE0"), std::string::npos); // " 4 до 7 \r\n Ошибка"
+        EXPECT_NE(text.find(" 4 \xE4\xEE 7 \r\n \xCE\xF8\xE8\xE1\xEA\xE0"),
+                  std::string::npos); // " 4 до 7 \r\n Ошибка"
     }
     EXPECT_EQ(program.constants.count, 0);
 }

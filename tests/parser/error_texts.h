@@ -10,7 +10,8 @@ inline const char* const kUndeclaredVariable = "\r\nне обьявленная 
 inline const char* const kSecondDeclaration = "\r\nдвойная инициализация функции : \r\n"_cp;
 inline const char* const kUndeclaredFunction = "\r\nне обьявленная функция \r\n"_cp;
 inline const char* const kVariableTwice = "\r\nПовторное обьявление переменной \r\n"_cp;
-inline const char* const kOutsideFunction = "\r\nОператор GOTO переходит к метке расположенной вне функции \r\n"_cp;
+inline const char* const kOutsideFunction =
+    "\r\nОператор GOTO переходит к метке расположенной вне функции \r\n"_cp;
 inline const char* const kUnknown = "\r\nне известная ошибка \r\n"_cp;
 
 } // namespace parser_texts

@@ -129,11 +129,4 @@ inline std::string Refusal(const std::string& words) {
     return t.accepted ? std::string("(accepted)") : t.message;
 }
 
-// LexemeLine of lexeme i of the table, as the messages show it.
-inline std::string Line(const CProgram& program, std::int32_t i) {
-    CText out;
-    program.LexemeLine(out, i);
-    return Str(out);
-}
-
 } // namespace parser_test

@@ -23,7 +23,6 @@ std::string FailureOf(const std::function<void()>& action) {
 
 bool Is(const std::string& message, const char* text) { return message.rfind(text, 0) == 0; }
 
-
 } // namespace
 
 using namespace parser_texts;
@@ -135,17 +134,19 @@ namespace {
 // error 6.
 bool ReferencePasses(std::vector<CCode_Element>& code) {
     const auto size = static_cast<std::int32_t>(code.size());
+    auto at = [&](std::int32_t j) -> CCode_Element& { return code[static_cast<std::size_t>(j)]; };
     auto resolve = [&](CCode_Element& jump) {
         jump.target = size + 1;
         for (std::int32_t j = 0; j < size; ++j) {
-            if (code[j].operation == Operation::FDO_label && code[j].value == jump.value) {
+            if (at(j).operation == Operation::FDO_label && at(j).value == jump.value) {
                 jump.target = j;
                 break;
             }
         }
     };
     for (auto& e : code) {
-        if ((e.operation == Operation::FDO_jmp || e.operation == Operation::FDO_jmp_var) && e.value >= 0) resolve(e);
+        if ((e.operation == Operation::FDO_jmp || e.operation == Operation::FDO_jmp_var) && e.value >= 0)
+            resolve(e);
     }
     for (auto& e : code) {
         if ((e.operation == Operation::FDO_jmp || e.operation == Operation::FDO_ij ||
@@ -154,14 +155,14 @@ bool ReferencePasses(std::vector<CCode_Element>& code) {
             resolve(e);
     }
     for (std::int32_t i = 0; i < size; ++i) {
-        if (code[i].operation != Operation::FDO_jmp_var) continue;
-        const std::int32_t t = code[i].target;
+        if (at(i).operation != Operation::FDO_jmp_var) continue;
+        const std::int32_t t = at(i).target;
         std::int32_t sum = 0;
         auto visit = [&](std::int32_t j, std::int32_t sign) {
-            const Operation op = code[j].operation;
+            const Operation op = at(j).operation;
             if (op == Operation::FDO_end_function || op == Operation::FDO_start_function) return false;
             if (op == Operation::FDO_CreateVar) sum += sign;
-            if (op == Operation::FDO_DeleteVar) sum -= sign * code[j].value;
+            if (op == Operation::FDO_DeleteVar) sum -= sign * at(j).value;
             return true;
         };
         if (t > i) {
@@ -171,7 +172,7 @@ bool ReferencePasses(std::vector<CCode_Element>& code) {
             for (std::int32_t j = i; j > t && j >= 0; --j)
                 if (!visit(j, -1)) return false;
         }
-        code[i].value = sum;
+        at(i).value = sum;
     }
     return true;
 }
@@ -182,10 +183,11 @@ TEST(FinalPasses, AgreeWithThePlainWalkOnRandomTables) {
     Translation t("void main { }");
     ASSERT_TRUE(t.accepted);
     std::mt19937 random(20240611u);
-    const Operation operations[] = {Operation::FDO_label,     Operation::FDO_label,     Operation::FDO_jmp,
-                                    Operation::FDO_ij,        Operation::FDO_jmp_var,   Operation::FDO_jmp_var,
-                                    Operation::FDO_CreateVar, Operation::FDO_CreateVar, Operation::FDO_DeleteVar,
-                                    Operation::FDO_write,     Operation::FDO_start_function, Operation::FDO_end_function};
+    const Operation operations[] = {
+        Operation::FDO_label,     Operation::FDO_label,          Operation::FDO_jmp,
+        Operation::FDO_ij,        Operation::FDO_jmp_var,        Operation::FDO_jmp_var,
+        Operation::FDO_CreateVar, Operation::FDO_CreateVar,      Operation::FDO_DeleteVar,
+        Operation::FDO_write,     Operation::FDO_start_function, Operation::FDO_end_function};
     const std::int32_t values[] = {-1, 0, 1, 2, 3, -2, -3, -4, -5};
     int refused = 0;
     int accepted = 0;
@@ -215,14 +217,16 @@ TEST(FinalPasses, AgreeWithThePlainWalkOnRandomTables) {
         });
         if (!expected_ok) {
             ++refused;
-            EXPECT_EQ(failure, "\r\nОператор GOTO переходит к метке расположенной вне функции \r\n"_cp) << round;
+            EXPECT_EQ(failure, "\r\nОператор GOTO переходит к метке расположенной вне функции \r\n"_cp)
+                << round;
             continue;
         }
         ++accepted;
         ASSERT_EQ(failure, "(none)") << round;
-        for (int i = 0; i < size; ++i) {
-            EXPECT_EQ(t.program.code.At(i)->target, expected[i].target) << round << " at " << i;
-            EXPECT_EQ(t.program.code.At(i)->value, expected[i].value) << round << " at " << i;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const CCode_Element& found = *t.program.code.At(static_cast<std::int32_t>(i));
+            EXPECT_EQ(found.target, expected[i].target) << round << " at " << i;
+            EXPECT_EQ(found.value, expected[i].value) << round << " at " << i;
         }
     }
     // Both outcomes were exercised.

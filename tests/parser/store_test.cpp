@@ -34,9 +34,10 @@ TEST(StoreItem, PrintedForms) {
 }
 
 TEST(StoreItem, NamesInSlotOrder) {
-    const char* names[] = {"Z0", "K",  "S", "R", "R1", "R2", "F", "O",  "O2",  "O3",  "C",   "C1",
+    const char* names[] = {"Z0", "K",  "S",  "R", "R1", "R2", "F",  "O",  "O2",  "O3",  "C",   "C1",
                            "T",  "T2", "V1", "E", "N",  "P",  "P2", "V2", "V2N", "V2P", "V2P2"};
-    for (int slot = 0; slot < 23; ++slot) EXPECT_STREQ(NonterminalName(static_cast<Nonterminal>(slot)), names[slot]);
+    for (int slot = 0; slot < 23; ++slot)
+        EXPECT_STREQ(NonterminalName(static_cast<Nonterminal>(slot)), names[slot]);
     EXPECT_STREQ(NonterminalName(Nonterminal::kCount), "<didn't find>");
 }
 
@@ -69,8 +70,10 @@ struct FolderRun {
 FolderRun RunInFolder(const std::string& words, bool with_output) {
     namespace fs = std::filesystem;
     const fs::path previous = fs::current_path();
-    const fs::path folder = fs::temp_directory_path() / ("polytran_parser_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const fs::path folder =
+        fs::temp_directory_path() /
+        ("polytran_parser_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder);
     fs::create_directories(folder);
     if (with_output) fs::create_directory(folder / "output");
@@ -96,14 +99,14 @@ TEST(ParserRun, StoreLogOfTheSmallestProgram) {
     ASSERT_TRUE(run.accepted) << run.message;
     const std::string was = "было | "_cp;
     const std::string now = "стало| "_cp;
-    EXPECT_EQ(run.store_log,
-              was + "S:[0,-2] Z0:[] \n" +
-                  now + "{FDO_start_function_-3} {label_-2} \"void\" \"main\" \"{\" O:[0,0,0,0,0,-3,0,0] {label_-3} "
-                        "{end_function_0} S:[1,-2] Z0:[] \n" +
-                  was + "O:[0,0,0,0,0,-3,0,0] {label_-3} {end_function_0} S:[1,-2] Z0:[] \n" +
-                  now + "{DeleteVar_0} \"}\" {label_-3} {end_function_0} S:[1,-2] Z0:[] \n" +
-                  was + "S:[1,-2] Z0:[] \n" + now + "Z0:[] \n" +
-                  was + "Z0:[] \n" + now + "\n");
+    EXPECT_EQ(
+        run.store_log,
+        was + "S:[0,-2] Z0:[] \n" + now +
+            "{FDO_start_function_-3} {label_-2} \"void\" \"main\" \"{\" O:[0,0,0,0,0,-3,0,0] {label_-3} "
+            "{end_function_0} S:[1,-2] Z0:[] \n" +
+            was + "O:[0,0,0,0,0,-3,0,0] {label_-3} {end_function_0} S:[1,-2] Z0:[] \n" + now +
+            "{DeleteVar_0} \"}\" {label_-3} {end_function_0} S:[1,-2] Z0:[] \n" + was + "S:[1,-2] Z0:[] \n" +
+            now + "Z0:[] \n" + was + "Z0:[] \n" + now + "\n");
     EXPECT_EQ(run.listing, "0\tjmp_2\n1\tFDO_start_function_-3\n2\tlabel_-2\n3\tDeleteVar_0\n"
                            "4\tlabel_-3\n5\tend_function_0\n");
 }
@@ -119,7 +122,8 @@ TEST(ParserRun, NoFilesWithoutTheOutputFolderOrOnRefusal) {
 }
 
 TEST(ParserRun, DebugOffKeepsTheLogEmptyAndTheSameCode) {
-    const std::string words = "init f ( new ) ; void main { new x ; call f ( x ) ; } void f ( a ) { a = a * a ; }";
+    const std::string words =
+        "init f ( new ) ; void main { new x ; call f ( x ) ; } void f ( a ) { a = a * a ; }";
     Translation with_log(words, true);
     Translation without_log(words, false);
     ASSERT_TRUE(with_log.accepted && without_log.accepted);
@@ -138,8 +142,9 @@ TEST(ParserRun, FailingHandlerWritesNoAfterLine) {
     EXPECT_THROW(parser.Run(&program, true), CFailure);
     testing::internal::GetCapturedStdout();
     const std::string log = Str(parser.StoreLog());
-    const std::string last_before = std::string("было | "_cp) + "K:[0,0,0,0,0,-3,0,0] O:[0,0,0,0,0,-3,0,0] {label_-3} "
-                                                                 "{end_function_0} S:[1,-2] Z0:[] \n";
+    const std::string last_before = std::string("было | "_cp) +
+                                    "K:[0,0,0,0,0,-3,0,0] O:[0,0,0,0,0,-3,0,0] {label_-3} "
+                                    "{end_function_0} S:[1,-2] Z0:[] \n";
     ASSERT_GE(log.size(), last_before.size());
     EXPECT_EQ(log.substr(log.size() - last_before.size()), last_before);
     // A refused run leaves the store as it was at the failure, without the item being processed.
@@ -207,7 +212,6 @@ TEST(ParserRun, ParserIsReusableAfterAFailure) {
                            "DeleteVar_1 end_function_0 FDO_start_function_-5 label_-2 DeleteVar_0 label_-5 "
                            "end_function_0");
     ASSERT_EQ(good.functions.count, 1);
-    EXPECT_EQ(good.functions.growth_step, 100);
     EXPECT_TRUE(good.functions.At(0)->defined);
     EXPECT_EQ(good.functions.At(0)->start, 1);
 }

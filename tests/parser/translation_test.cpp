@@ -18,15 +18,17 @@ void ExpectBodies(const Case* begin, const Case* end) {
 } // namespace
 
 TEST(Translation, RoadExample) {
-    Translation t("init f ( new ) ; void f ( a ) { a = a * a ; } void main { new x ; input x ; call f ( x ) ; print x ; }");
+    Translation t("init f ( new ) ; void f ( a ) { a = a * a ; } void main { new x ; input x ; call f ( x ) "
+                  "; print x ; }");
     ASSERT_TRUE(t.accepted) << t.message;
     EXPECT_EQ(t.program.lexemes.count, 39);
-    EXPECT_EQ(t.Listing(),
-              "jmp_14 "
-              "FDO_start_function_-3 CreateVar_0 >x_0 <x_0 <x_0 * >x_0 DeleteVar_0 label_-3 get_result_0 DeleteVar_1 "
-              "end_function_0 "
-              "FDO_start_function_-5 label_-2 CreateVar_0 ? >x_0 <x_0 call_function_0 >x_0 <x_0 ! DeleteVar_1 label_-5 "
-              "end_function_0");
+    EXPECT_EQ(t.Listing(), "jmp_14 "
+                           "FDO_start_function_-3 CreateVar_0 >x_0 <x_0 <x_0 * >x_0 DeleteVar_0 label_-3 "
+                           "get_result_0 DeleteVar_1 "
+                           "end_function_0 "
+                           "FDO_start_function_-5 label_-2 CreateVar_0 ? >x_0 <x_0 call_function_0 >x_0 <x_0 "
+                           "! DeleteVar_1 label_-5 "
+                           "end_function_0");
     ASSERT_EQ(t.program.functions.count, 1);
     const CFunction_Record& f = *t.program.functions.At(0);
     EXPECT_TRUE(f.defined);
@@ -39,7 +41,8 @@ TEST(Translation, RoadExample) {
 TEST(Translation, ProgramShapes) {
     const std::pair<const char*, const char*> cases[] = {
         {"void main { }", "jmp_2 FDO_start_function_-3 label_-2 DeleteVar_0 label_-3 end_function_0"},
-        {"void main { } stop", "jmp_2 FDO_start_function_-3 label_-2 DeleteVar_0 label_-3 end_function_0 stop"},
+        {"void main { } stop",
+         "jmp_2 FDO_start_function_-3 label_-2 DeleteVar_0 label_-3 end_function_0 stop"},
         // Without main the first jump finds no label: size + 1.
         {"stop", "jmp_3 stop"},
         {"init f ( new , new ) ; void f ( a , b ) { } void main { }",
@@ -47,7 +50,8 @@ TEST(Translation, ProgramShapes) {
          "DeleteVar_2 end_function_0 FDO_start_function_-5 label_-2 DeleteVar_0 label_-5 end_function_0"},
         // A local variable may take a parameter's name and hides it.
         {"init f ( new ) ; void f ( a ) { new a ; a = a ; } void main { }",
-         "jmp_13 FDO_start_function_-3 CreateVar_0 >x_0 CreateVar_0 <x_0 >x_0 DeleteVar_1 label_-3 get_result_0 "
+         "jmp_13 FDO_start_function_-3 CreateVar_0 >x_0 CreateVar_0 <x_0 >x_0 DeleteVar_1 label_-3 "
+         "get_result_0 "
          "DeleteVar_1 end_function_0 FDO_start_function_-5 label_-2 DeleteVar_0 label_-5 end_function_0"},
     };
     for (auto [source, code] : cases) {
@@ -73,9 +77,10 @@ TEST(Translation, FunctionsBeforeAndAfterMainAndCalls) {
 
     // Two functions of one name with 1 and 2 parameters; a call with 2
     // arguments finds the second record.  Three arguments: writes last first.
-    Translation two("init g ( new ) ; init g ( new , new ) ; init h ( new , new , new ) ; "
-                    "void g ( a ) { } void g ( a , b ) { } void h ( a , b , c ) { } "
-                    "void main { new x ; new y ; new z ; call g ( x , y ) ; call h ( x , y , z ) ; call g ( z ) ; }");
+    Translation two(
+        "init g ( new ) ; init g ( new , new ) ; init h ( new , new , new ) ; "
+        "void g ( a ) { } void g ( a , b ) { } void h ( a , b , c ) { } "
+        "void main { new x ; new y ; new z ; call g ( x , y ) ; call h ( x , y , z ) ; call g ( z ) ; }");
     ASSERT_TRUE(two.accepted) << two.message;
     ASSERT_EQ(two.program.functions.count, 3);
     const std::int32_t main_start = 31;
@@ -127,7 +132,8 @@ TEST(Translation, Conditions) {
                   std::string("<x_4 <x_3 ") + name + " ij_13 jmp_15 label_-4 DeleteVar_0 label_-5")
             << op;
     }
-    EXPECT_EQ(Body("if ( a + b <=> c ) { }"), "<x_4 <x_3 + <x_2 <=> ij_15 jmp_17 label_-4 DeleteVar_0 label_-5");
+    EXPECT_EQ(Body("if ( a + b <=> c ) { }"),
+              "<x_4 <x_3 + <x_2 <=> ij_15 jmp_17 label_-4 DeleteVar_0 label_-5");
 }
 
 TEST(Translation, InputAndPrintLists) {
@@ -149,11 +155,13 @@ TEST(Translation, IfElseWhileAndBlocks) {
          "DeleteVar_2 label_-6"},
         // The else block does not see the if block's variable and may declare its name again.
         {"if ( a == b ) { new x ; x = a ; } else { new x ; x = b ; }",
-         "<x_4 <x_3 == ij_13 jmp_19 label_-4 CreateVar_0 <x_5 >x_0 DeleteVar_1 jmp_24 label_-5 CreateVar_0 <x_4 >x_0 "
+         "<x_4 <x_3 == ij_13 jmp_19 label_-4 CreateVar_0 <x_5 >x_0 DeleteVar_1 jmp_24 label_-5 CreateVar_0 "
+         "<x_4 >x_0 "
          "DeleteVar_1 label_-6"},
         // A declaration inside an if block keeps the list an if list, so else is still seen.
         {"if ( a > b ) { a = b ; new x ; x = a ; } else { }",
-         "<x_4 <x_3 > ij_13 jmp_21 label_-4 <x_3 >x_4 CreateVar_0 <x_5 >x_0 DeleteVar_1 jmp_23 label_-5 DeleteVar_0 "
+         "<x_4 <x_3 > ij_13 jmp_21 label_-4 <x_3 >x_4 CreateVar_0 <x_5 >x_0 DeleteVar_1 jmp_23 label_-5 "
+         "DeleteVar_0 "
          "label_-6"},
         {"while ( a < b ) { a = a + b ; }",
          "label_-6 <x_4 <x_3 < ij_14 jmp_21 label_-4 <x_4 <x_3 + >x_4 DeleteVar_0 jmp_8 label_-5"},
@@ -168,9 +176,9 @@ TEST(Translation, IfElseWhileAndBlocks) {
 TEST(Translation, Switch) {
     const std::pair<const char*, const char*> cases[] = {
         // Empty body: default, next-test and end labels, then the hidden variable's block ends.
-        {"void main { new a ; switch ( a ) { } }",
-         "jmp_2 FDO_start_function_-3 label_-2 CreateVar_0 CreateVar_0 <x_1 >x_0 jmp_9 label_-6 label_-5 label_-4 "
-         "DeleteVar_1 DeleteVar_1 label_-3 end_function_0"},
+        {"void main { new a ; switch ( a ) { } }", "jmp_2 FDO_start_function_-3 label_-2 CreateVar_0 "
+                                                   "CreateVar_0 <x_1 >x_0 jmp_9 label_-6 label_-5 label_-4 "
+                                                   "DeleteVar_1 DeleteVar_1 label_-3 end_function_0"},
         // No default, fall-through from the first body into the second.
         {"void main { new a ; switch ( a ) { case [1x^0] : a = a ; case [2x^0] : a = a ; } }",
          "jmp_2 FDO_start_function_-3 label_-2 CreateVar_0 CreateVar_0 <x_1 >x_0 jmp_9 "
@@ -232,7 +240,8 @@ TEST(Translation, TryCatchThrow) {
          "DeleteVar_1 jmp_8 label_-7 DeleteVar_0 jmp_26 label_-4 DeleteVar_0 label_-5"},
         // A try inside a catch block: the inner throw goes to the inner handler.
         {"try { } catch { try { throw ; } catch { } }",
-         "DeleteVar_0 jmp_18 label_-4 jmp_14_var_0 DeleteVar_0 jmp_16 label_-6 DeleteVar_0 label_-7 DeleteVar_0 "
+         "DeleteVar_0 jmp_18 label_-4 jmp_14_var_0 DeleteVar_0 jmp_16 label_-6 DeleteVar_0 label_-7 "
+         "DeleteVar_0 "
          "label_-5"},
     };
     ExpectBodies(std::begin(cases), std::end(cases));
@@ -240,7 +249,8 @@ TEST(Translation, TryCatchThrow) {
 
 TEST(Translation, GotoAndLabels) {
     // Forward out of a block, backward into the middle of an outer block.
-    Translation t("void main { new a ; { new b ; goto L ; } << L >> { new c ; << M >> new d ; { goto M ; } } }");
+    Translation t(
+        "void main { new a ; { new b ; goto L ; } << L >> { new c ; << M >> new d ; { goto M ; } } }");
     ASSERT_TRUE(t.accepted) << t.message;
     EXPECT_EQ(t.Listing(),
               "jmp_2 FDO_start_function_-3 label_-2 CreateVar_0 CreateVar_0 jmp_7_var_-1 DeleteVar_1 label_2 "

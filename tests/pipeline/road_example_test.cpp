@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr char kRoad[] = "init f(new); void f(a) { a = a * a; } void main { new x; input x; call f(x); print x; }";
+constexpr char kRoad[] =
+    "init f(new); void f(a) { a = a * a; } void main { new x; input x; call f(x); print x; }";
 
 } // namespace
 

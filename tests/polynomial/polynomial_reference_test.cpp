@@ -82,6 +82,8 @@ struct Shape {
     std::int64_t coefficient_low, coefficient_high;
     int max_terms;
     std::int64_t step = 1; // exponents are multiples of it (sparse ones that still collide)
+    int rounds = 150;
+    bool monic = false; // the divisor led by 1 or -1
 };
 
 Terms Random(std::mt19937& rng, const Shape& s, bool non_zero) {
@@ -107,11 +109,17 @@ TEST(PolynomialReference, FastOperationsAgreeWithTheTermByTermModel) {
         {"negative exponents", -20, 20, -9, 9, 10},
         {"wrapping exponents", INT32_MAX - 40, INT32_MAX, -9, 9, 6},
         {"both ends", INT32_MIN, INT32_MAX, -3, 3, 6},
+        // Long dense operands, below and above the Karatsuba threshold, with
+        // products of coefficients that wrap around 32 bits.
+        {"dense long, wrapping", 0, 260, INT32_MIN, INT32_MAX, 260, 1, 12},
+        {"dense long, monic", 0, 200, -100000, 100000, 200, 1, 12, true},
+        {"dense long, with holes", 0, 400, -1, 1, 120, 1, 12, true},
     };
     std::mt19937 rng(20261218);
     for (const Shape& s : shapes) {
-        for (int round = 0; round < 150; ++round) {
+        for (int round = 0; round < s.rounds; ++round) {
             Terms a = Random(rng, s, false), b = Random(rng, s, true);
+            if (s.monic) b.front().second = round % 2 == 0 ? 1 : -1;
             CPolynomial pa = Make(a), pb = Make(b);
             ASSERT_EQ(Show(pa * pb), Show(Make(Multiply(a, b)))) << s.name << ": " << Show(pa) << " * " << Show(pb);
             ASSERT_EQ(Show(pb * pa), Show(Make(Multiply(b, a)))) << s.name;

@@ -52,34 +52,33 @@ std::string Cp(const char* utf8) {
 TEST(PolynomialTerms, AddTermKeepsOrderAndCancels) {
     CPolynomial p;
     p.AddTerm(3, 0);
-    EXPECT_EQ(p.count, 0);
+    EXPECT_EQ(p.Count(), 0);
     p.AddTerm(1, 2);
     p.AddTerm(1, -2);
     EXPECT_TRUE(p.IsZero());
-    EXPECT_EQ(p.count, 0);
+    EXPECT_EQ(p.Count(), 0);
 
     p.AddTerm(0, 1);
     p.AddTerm(3, 1);
     p.AddTerm(1, 1);
     EXPECT_EQ(Show(p), "[1 x^3 + 1 x^1 + 1 x^0]");
-    EXPECT_EQ(p.count, 3);
+    EXPECT_EQ(p.Count(), 3);
 
     CPolynomial q = P("[1x^2+1x^0]");
     q.AddTerm(2, 3);
     EXPECT_EQ(Show(q), "[4 x^2 + 1 x^0]");
-    EXPECT_EQ(q.count, 2);
+    EXPECT_EQ(q.Count(), 2);
 }
 
 TEST(PolynomialTerms, DeleteTermRefusesForeignTerms) {
     CPolynomial empty;
-    CTerm stray{nullptr, 1, 1};
-    EXPECT_EQ(Thrown([&] { empty.DeleteTerm(&stray); }), Cp("Ошибка удоления многочлена"));
+    EXPECT_EQ(Thrown([&] { empty.DeleteTerm(0); }), Cp("Ошибка удоления многочлена"));
     CPolynomial p = P("[1x^2+1x^1]");
-    EXPECT_EQ(Thrown([&] { p.DeleteTerm(&stray); }), Cp("Ошибка удоления многочлена"));
-    p.DeleteTerm(p.head->next);
+    EXPECT_EQ(Thrown([&] { p.DeleteTerm(2); }), Cp("Ошибка удоления многочлена"));
+    p.DeleteTerm(1);
     EXPECT_EQ(Show(p), "[1 x^2]");
-    p.DeleteTerm(nullptr);
-    EXPECT_EQ(p.count, 1);
+    p.DeleteTerm(-1); // no term
+    EXPECT_EQ(p.Count(), 1);
 }
 
 TEST(PolynomialArithmetic, OperationsTable) {

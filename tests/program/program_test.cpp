@@ -12,7 +12,8 @@ namespace {
 std::string Str(const CText& t) { return std::string(t.buffer, static_cast<std::size_t>(t.length)); }
 
 // Appends a lexeme of the given code and table index covering start..end.
-void AddLexeme(CProgram& program, std::int32_t code, std::int32_t index, std::int32_t start, std::int32_t end) {
+void AddLexeme(CProgram& program, std::int32_t code, std::int32_t index, std::int32_t start,
+               std::int32_t end) {
     auto lexeme = std::make_unique<CLexeme>(start, end, 1);
     lexeme->code = code;
     lexeme->index = index;
@@ -41,8 +42,8 @@ TEST(LexemeLine, EachKindOfLexeme) {
     AddLexeme(program, terminal::kConstant, 0, 8, 14);
     CText out;
     EXPECT_EQ(Str(program.DumpLexemes(out)), "while\t21 \tis-1= -1\tot: 0 to: 5 line: 1\r\n"
-                                              "a\t-1 \tvar  = 0\tot: 6 to: 7 line: 1\r\n"
-                                              "[2x^1]\t-2 \tconst = 0 = [2 x^1]\tot: 8 to: 14 line: 1\r\n");
+                                             "a\t-1 \tvar  = 0\tot: 6 to: 7 line: 1\r\n"
+                                             "[2x^1]\t-2 \tconst = 0 = [2 x^1]\tot: 8 to: 14 line: 1\r\n");
 }
 
 TEST(LexemeLine, OutOfRangeGivesLineBreakOnly) {

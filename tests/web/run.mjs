@@ -28,7 +28,7 @@ for (const name of readdirSync(join(root, "examples")).filter((f) => f.endsWith(
 for (const [name, status] of [
   ["lex-error-stray-char", 2], ["lex-error-cyrillic", 2],
   ["parse-error-undeclared-variable", 3], ["parse-error-first-lexeme", 3],
-  ["run-divide-by-zero", 4], ["run-input-ended", 4], ["run-endless-recursion-error", 4],
+  ["run-divide-by-zero-error", 4], ["run-input-ended-error", 4], ["run-endless-recursion-error", 4],
   ["parse-switch", 0], ["run-statements", 0],
 ]) {
   const dir = join(root, "tests", "e2e", "cases", name);

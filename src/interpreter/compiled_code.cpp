@@ -1,0 +1,187 @@
+#include "interpreter/compiled_code.h"
+
+#include "program/program.h"
+
+namespace {
+
+struct Pattern {
+    Code unit;
+    Shape shapes[kMaxUnit];
+};
+
+using enum Shape;
+constexpr Pattern kPatterns[] = {
+#define POLYTRAN_PATTERN_ROW(unit, shapes) {Code::unit, {POLYTRAN_UNPACK shapes}},
+    POLYTRAN_UNITS(POLYTRAN_PATTERN_ROW)
+#undef POLYTRAN_PATTERN_ROW
+};
+
+constexpr std::size_t Length(const Pattern& pattern) {
+    std::size_t n = 0;
+    while (n < kMaxUnit && pattern.shapes[n] != kNone) ++n;
+    return n;
+}
+
+// Whether an element of operation op (and value 0 where it matters) fits shape.
+constexpr bool Fits(Shape shape, Operation op, bool value_zero) {
+    const COperationFacts& facts = *operation::Facts(op);
+    switch (shape) {
+    case kLoad:
+        return facts.kind == EOperationKind::kLoad;
+    case kArithmetic:
+        return facts.kind == EOperationKind::kArithmetic && facts.pops == 2;
+    case kComparison:
+        return facts.kind == EOperationKind::kComparison;
+    case kRead:
+        return op == Operation::FDO_read;
+    case kReadTop:
+        return op == Operation::FDO_read && value_zero;
+    case kIj:
+        return op == Operation::FDO_ij;
+    case kJmp:
+        return op == Operation::FDO_jmp;
+    case kCreateVar:
+        return op == Operation::FDO_CreateVar;
+    case kDeleteVar:
+        return op == Operation::FDO_DeleteVar;
+    case kGetResult:
+        return op == Operation::FDO_get_result;
+    case kEndFunction:
+        return op == Operation::FDO_end_function;
+    case kCall:
+        return op == Operation::FDO_call_function;
+    case kNone:
+        break;
+    }
+    return false;
+}
+
+// The shapes an element fits, one bit each: per operation, and with value 0.
+using ShapeMask = std::uint16_t;
+constexpr ShapeMask Bit(Shape shape) { return static_cast<ShapeMask>(1u << static_cast<unsigned>(shape)); }
+struct ShapeTable {
+    ShapeMask masks[2][static_cast<std::size_t>(Operation::kCount)] = {};
+    constexpr ShapeTable() {
+        for (std::size_t op = 0; op < static_cast<std::size_t>(Operation::kCount); ++op) {
+            for (unsigned shape = 1; shape <= static_cast<unsigned>(kCall); ++shape) {
+                for (int zero = 0; zero < 2; ++zero) {
+                    if (Fits(static_cast<Shape>(shape), static_cast<Operation>(op), zero == 1)) {
+                        masks[zero][op] = static_cast<ShapeMask>(masks[zero][op] | Bit(static_cast<Shape>(shape)));
+                    }
+                }
+            }
+        }
+    }
+};
+constexpr ShapeTable kShapes;
+static_assert(static_cast<unsigned>(kCall) < 16, "a shape mask has a bit for every shape");
+
+ShapeMask ShapesOf(const CCode_Element& element) {
+    return kShapes.masks[element.value == 0 ? 1 : 0][static_cast<std::size_t>(element.operation)];
+}
+
+class CCompiler {
+public:
+    CCompiler(const CProgram& program, bool fuse, CCompiled_Code& out)
+        : code_(program.code), n_(program.code.count), fuse_(fuse), out_(out) {}
+
+    void Run(const CProgram& program) {
+        out_.instructions.assign(static_cast<std::size_t>(n_) + 1, CInstruction{});
+        for (std::int32_t i = 0; i < n_; ++i) Plain(i);
+        out_.constants.clear();
+        for (std::int32_t i = 0; i < program.constants.count; ++i) out_.constants.push_back(&program.constants.items[i]->value);
+        out_.entries.clear();
+        for (std::int32_t f = 0; f < program.functions.count; ++f) out_.entries.push_back(Resolve(program.functions.items[f]->start));
+        if (fuse_) Fuse();
+    }
+
+private:
+    const CPtr_Array<CCode_Element>& code_;
+    const std::int32_t n_;
+    const bool fuse_;
+    CCompiled_Code& out_;
+
+    const CCode_Element& Element(std::int32_t i) const { return *code_.items[i]; }
+
+    // Where execution continues for a jump to t: the end when t is outside
+    // the code; fused, past the labels and function starts, which do nothing.
+    std::int32_t Resolve(std::int32_t t) const {
+        if (t < 0 || t >= n_) return n_;
+        while (fuse_ && t < n_ &&
+               (Element(t).operation == Operation::FDO_label || Element(t).operation == Operation::FDO_start_function)) {
+            ++t;
+        }
+        return t;
+    }
+
+    void Plain(std::int32_t i) {
+        const CCode_Element& element = Element(i);
+        CInstruction& instruction = out_.instructions[static_cast<std::size_t>(i)];
+        instruction.code = static_cast<Code>(element.operation);
+        instruction.operation[0] = element.operation;
+        instruction.operand[0] = element.value;
+        instruction.target = Resolve(element.target);
+    }
+
+    // Where execution can arrive other than from the element before: jump
+    // targets, the places where calls continue, and behind every call.
+    std::vector<bool> Entries() const {
+        std::vector<bool> entry(static_cast<std::size_t>(n_) + 1, false);
+        for (std::int32_t i = 0; i < n_; ++i) {
+            if (operation::Jumps(*operation::Facts(Element(i).operation))) entry[static_cast<std::size_t>(Resolve(Element(i).target))] = true;
+            if (Element(i).operation == Operation::FDO_call_function) entry[static_cast<std::size_t>(i) + 1] = true;
+        }
+        for (std::int32_t start : out_.entries) entry[static_cast<std::size_t>(start)] = true;
+        return entry;
+    }
+
+    // The first pattern that the elements from i on fit, none of them but
+    // the first an entry; its length, or 0.
+    std::size_t Match(std::int32_t i, const std::vector<bool>& entry, const std::vector<ShapeMask>& shapes,
+                      const Pattern*& found) const {
+        for (const Pattern& pattern : kPatterns) {
+            const std::size_t length = Length(pattern);
+            if (static_cast<std::size_t>(i) + length > static_cast<std::size_t>(n_)) continue;
+            bool fits = true;
+            for (std::size_t k = 0; k < length && fits; ++k) {
+                const std::size_t at = static_cast<std::size_t>(i) + k;
+                fits = (shapes[at] & Bit(pattern.shapes[k])) != 0 && (k == 0 || !entry[at]);
+            }
+            if (fits) {
+                found = &pattern;
+                return length;
+            }
+        }
+        return 0;
+    }
+
+    void Fuse() {
+        const std::vector<bool> entry = Entries();
+        std::vector<ShapeMask> shapes(static_cast<std::size_t>(n_));
+        ShapeMask starts = 0; // the shapes a unit starts with
+        for (const Pattern& pattern : kPatterns) starts = static_cast<ShapeMask>(starts | Bit(pattern.shapes[0]));
+        for (std::int32_t i = 0; i < n_; ++i) shapes[static_cast<std::size_t>(i)] = ShapesOf(Element(i));
+        for (std::int32_t i = 0; i < n_;) {
+            const Pattern* pattern = nullptr;
+            const std::size_t length =
+                (shapes[static_cast<std::size_t>(i)] & starts) != 0 ? Match(i, entry, shapes, pattern) : 0;
+            if (length == 0) {
+                ++i;
+                continue;
+            }
+            CInstruction& unit = out_.instructions[static_cast<std::size_t>(i)];
+            unit.code = pattern->unit;
+            for (std::size_t k = 0; k < length; ++k) {
+                const CCode_Element& element = Element(i + static_cast<std::int32_t>(k));
+                unit.operation[k] = element.operation;
+                const bool jumps = operation::Jumps(*operation::Facts(element.operation));
+                unit.operand[k] = jumps ? Resolve(element.target) : element.value;
+            }
+            i += static_cast<std::int32_t>(length);
+        }
+    }
+};
+
+} // namespace
+
+void Compile(const CProgram& program, bool fuse, CCompiled_Code& out) { CCompiler(program, fuse, out).Run(program); }

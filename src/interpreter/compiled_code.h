@@ -1,0 +1,90 @@
+// The compiled form of a program's code, which the interpreter runs: one
+// flat instruction per code element, its operands resolved (jump targets to
+// instruction indexes, a target outside the code to the end), and units:
+// superinstructions for short runs of elements that the parser lays out for
+// one statement (an assignment, a loop head, the call protocol), described by
+// a table of patterns.  An instruction keeps the code index of its element,
+// which is its own index, so a failure names that element.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "language/code_element.h"
+
+class CPolynomial;
+class CProgram;
+
+// The longest unit.
+inline constexpr int kMaxUnit = 6;
+
+// What one element of a unit must be.
+enum class Shape : std::uint8_t {
+    kNone, // past the unit's end
+    kLoad,       // FDO_write or FDO_writeConst
+    kArithmetic, // + - * / %
+    kComparison, // == != <=> < <= > >=
+    kRead,       // FDO_read
+    kReadTop,    // FDO_read of depth 0
+    kIj,
+    kJmp,
+    kCreateVar,
+    kDeleteVar,
+    kGetResult,
+    kEndFunction,
+    kCall,
+};
+
+#define POLYTRAN_UNPACK(...) __VA_ARGS__
+
+// X(unit, (shapes of its elements)), in the order in which they are tried.
+// The comment of each row is what the unit does in one step.
+#define POLYTRAN_UNITS(X)                                                                                     \
+    X(kWhileHead, (kLoad, kLoad, kComparison, kIj, kJmp))                /* to the body or past the loop */  \
+    X(kAssignTwo, (kLoad, kLoad, kArithmetic, kLoad, kArithmetic, kRead)) /* x = a op b op c */              \
+    X(kAssignBinary, (kLoad, kLoad, kArithmetic, kRead))                 /* x = a op b */                    \
+    X(kCompareJump, (kLoad, kLoad, kComparison, kIj))                    /* jump when a cmp b */             \
+    X(kReturn, (kGetResult, kDeleteVar, kEndFunction))                   /* parameters moved out, return */  \
+    X(kCallTwo, (kLoad, kLoad, kCall))                                   /* push two arguments, call */      \
+    X(kCallOne, (kLoad, kCall))                                          /* push an argument, call */        \
+    X(kParameter, (kCreateVar, kReadTop))                                /* the top value a new variable */  \
+    X(kStoreTwo, (kRead, kRead))                                         /* two values into variables */     \
+    X(kPushBinary, (kLoad, kLoad, kArithmetic))                          /* push a op b */                   \
+    X(kAssign, (kLoad, kRead))                                           /* x = a */                         \
+    X(kLoadApply, (kLoad, kArithmetic))                                  /* top = top op a */                \
+    X(kDropJump, (kDeleteVar, kJmp))                                     /* drop n variables, jump */
+
+// What an instruction runs: an element's operation by itself, a unit, or
+// the end of the code.
+enum class Code : std::uint8_t {
+#define POLYTRAN_CODE_OF_OPERATION(op, ...) op,
+    POLYTRAN_OPERATIONS(POLYTRAN_CODE_OF_OPERATION)
+#undef POLYTRAN_CODE_OF_OPERATION
+#define POLYTRAN_CODE_OF_UNIT(unit, shapes) unit,
+    POLYTRAN_UNITS(POLYTRAN_CODE_OF_UNIT)
+#undef POLYTRAN_CODE_OF_UNIT
+    kEnd,
+    kCount
+};
+static_assert(static_cast<int>(Code::FDO_stop) == static_cast<int>(Operation::FDO_stop),
+              "an operation by itself runs as the code of the same number");
+
+struct CInstruction {
+    Code code = Code::kEnd;
+    // The operations of the elements from this one on, as far as its unit
+    // reaches (the first is this element's own).
+    Operation operation[kMaxUnit] = {};
+    // Their values; of the jumps inside a unit, their resolved targets.
+    std::int32_t operand[kMaxUnit] = {};
+    std::int32_t target = 0; // this element's resolved jump target
+};
+
+struct CCompiled_Code {
+    std::vector<CInstruction> instructions;  // one per element, then the end
+    std::vector<const CPolynomial*> constants; // the program's constant values
+    std::vector<std::int32_t> entries;       // per function, where a call continues
+};
+
+// Compiles the code of program; without units when fuse is false, so that
+// every element runs by itself, in its own step.
+void Compile(const CProgram& program, bool fuse, CCompiled_Code& out);

@@ -1,0 +1,212 @@
+// What the run loop's cases share: the failures and their position text,
+// arithmetic and relations, the longer elements and the units' fast ways.
+#include <iostream>
+#include <memory>
+
+#include "foundation/console.h"
+#include "foundation/cp1251.h"
+#include "interpreter/interpreter.h"
+#include "platform/platform.h"
+
+// ---------------------------------------------------------------------------
+// Failures and the position text.
+
+void CInterpreter::Throw(const CText& message) { throw CFailure(message); }
+
+CText CInterpreter::DescribePosition(std::int32_t pc) const {
+    CText text("\n на коде: "_cp);
+    if (program_ == nullptr || program_->code.At(pc) == nullptr) {
+        text += "вышли за приделы кода"_cp;
+        return text;
+    }
+    const CCode_Element& element = *program_->code.items[pc];
+    program_->LexemeLine(text, element.lexeme);
+    text += "\n в обратной польской: "_cp;
+    ElementName(element, text);
+    text += " :на месте "_cp;
+    text += pc;
+    return text;
+}
+
+void CInterpreter::Fail(const char* message, std::int32_t pc) const {
+    failed_element_ = pc;
+    CText text(message);
+    text += DescribePosition(pc);
+    Throw(text);
+}
+
+void CInterpreter::FailEmpty(std::int32_t pc) const {
+    CText text(operation::Facts(program_->code.items[pc]->operation)->name);
+    text += " : не могу взять из стека - стек пуст"_cp;
+    Fail(text.buffer, pc);
+}
+
+void CInterpreter::FailNoVariable(Operation operation, std::int32_t pc) const {
+    Fail(operation == Operation::FDO_read ? "FDO_read : такой переменной не существеут"_cp
+                                          : "FDO_write : такой переменной не существеут"_cp,
+         pc);
+}
+
+void CInterpreter::FailNoConstant(std::int32_t pc) const {
+    Fail("FDO_writeConst : ошибка константы, она не существует"_cp, pc);
+}
+
+// ---------------------------------------------------------------------------
+// What the elements and the units share.
+
+void CInterpreter::ExtendDivisionFailure(const CFailure& caught, std::int32_t pc) const {
+    Fail(caught.Message(), pc);
+}
+
+void CInterpreter::CreateVariables(std::int64_t n) {
+    for (; n > 0; --n) variable_storage.PushSlot().Clear();
+}
+
+// ---------------------------------------------------------------------------
+// The longer elements by themselves.
+
+// Pops right, then left (both gone also when one is missing), pushes left op right.
+void CInterpreter::BinaryElement(Operation op, std::int32_t pc) {
+    if (operand_stack.count < 2) {
+        operand_stack.Clear();
+        FailEmpty(pc);
+    }
+    operand_stack.Drop(2);
+    CPolynomial& left = operand_stack.Slot(operand_stack.count);
+    const CPolynomial& right = operand_stack.Slot(operand_stack.count + 1);
+    if (operation::Facts(op)->kind == EOperationKind::kComparison) {
+        left.SetTerm(0, Relation(op, left, right) ? 1 : 0);
+    } else {
+        Arithmetic(op, left, right, pc);
+    }
+    ++operand_stack.count; // the result where left was
+}
+
+void CInterpreter::OutputElement(std::int32_t pc) {
+    if (operand_stack.count == 0) FailEmpty(pc);
+    operand_stack.Pop();
+    console::WriteMessage("Вывод : "_cp);
+    CText printed;
+    operand_stack.Slot(operand_stack.count).Print(printed);
+    printed += '\n';
+    console::Write(printed);
+}
+
+namespace {
+
+// The characters a typed polynomial may consist of.
+bool IsInputCharacter(char c) {
+    switch (c) {
+    case '[': case ']': case '-': case 'x': case '^':
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// Reads with formatted character extraction, which skips blanks, tabs and line
+// ends; what follows the closing "]" stays in the stream for the next input.
+void CInterpreter::InputElement(std::int32_t pc) {
+    console::WriteMessage("Ввод : "_cp);
+    platform::Flush();
+    CText typed;
+    char c = 0;
+    do {
+        if (!(*input_ >> c)) Fail("FDO_input : ввод закончился раньше \"]\""_cp, pc);
+        if (!IsInputCharacter(c)) {
+            Fail("FDO_input : можно использовать только эти сомволы при вводе \" [0123456789-x^] \""_cp, pc);
+        }
+        typed += c;
+    } while (c != ']');
+    scratch_.Parse(typed.buffer);
+    operand_stack.PushSlot().Swap(scratch_);
+}
+
+void CInterpreter::StopElement(std::int32_t pc) {
+    CText lines("stop\ni = ");
+    lines += pc;
+    lines += "\nlexem = ";
+    lines += program_->code.items[pc]->lexeme;
+    lines += "\nstack.len = ";
+    lines += operand_stack.count;
+    lines += "\nvariable.len = ";
+    lines += variable_storage.count;
+    lines += "\nfunction.len = ";
+    lines += function_stack.count;
+    lines += '\n';
+    console::Write(lines);
+    console::WaitKey();
+}
+
+std::int32_t CInterpreter::CallElement(std::int32_t function_index, std::int32_t pc) {
+    const CFunction_Record* function = program_->functions.At(function_index);
+    if (function == nullptr) Throw(CText(" FDO_call_function "));
+    // A recursion without end would otherwise take all the memory there is.
+    if (function_stack.count >= kMaxCallDepth) {
+        Fail("FDO_call_function : слишком много вложенных вызовов (4194304)"_cp, pc);
+    }
+    CFunction_Record& frame = function_stack.PushSlot();
+    frame = *function;
+    frame.return_index = pc;
+    if (function->start < 0 || function->start >= program_->code.count) Throw(CText(" FDO_call_function "));
+    return compiled_.entries[static_cast<std::size_t>(function_index)];
+}
+
+// Copies of the parameters, the deepest first.
+void CInterpreter::GetResultElement(std::int32_t pc) {
+    if (function_stack.count == 0) Throw(DescribePosition(pc));
+    for (std::int32_t depth = function_stack.Top().parameter_count - 1; depth >= 0; --depth) {
+        const CPolynomial* variable = Variable(depth);
+        if (variable == nullptr) FailNoVariable(Operation::FDO_write, pc);
+        operand_stack.PushSlot() = *variable;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The units' fast ways: the effect of their elements without the operand
+// stack; false, with nothing done, where an element would fail.
+
+// x = a op b, or x = a op b op c: worked in x itself unless x is an operand
+// that is still to be read.
+bool CInterpreter::AssignUnit(const CInstruction& unit, std::int32_t pc, bool two_operations) {
+    const CPolynomial* a = Load(unit.operation[0], unit.operand[0]);
+    const CPolynomial* b = Load(unit.operation[1], unit.operand[1]);
+    const CPolynomial* c = two_operations ? Load(unit.operation[3], unit.operand[3]) : nullptr;
+    CPolynomial* x = Variable(unit.operand[two_operations ? 5 : 3]);
+    if (a == nullptr || b == nullptr || x == nullptr || Refuses(unit.operation[2], *b)) return false;
+    if (two_operations && (c == nullptr || Refuses(unit.operation[4], *c))) return false;
+    const bool in_place = x != b && x != c;
+    CPolynomial& result = in_place ? *x : scratch_;
+    if (&result != a) result = *a;
+    Arithmetic(unit.operation[2], result, *b, pc + 2);
+    if (two_operations) Arithmetic(unit.operation[4], result, *c, pc + 4);
+    if (!in_place) x->Swap(scratch_);
+    return true;
+}
+
+bool CInterpreter::PushBinaryUnit(const CInstruction& unit, std::int32_t pc) {
+    const CPolynomial* a = Load(unit.operation[0], unit.operand[0]);
+    const CPolynomial* b = Load(unit.operation[1], unit.operand[1]);
+    if (a == nullptr || b == nullptr || Refuses(unit.operation[2], *b)) return false;
+    CPolynomial& result = operand_stack.PushSlot();
+    result = *a;
+    Arithmetic(unit.operation[2], result, *b, pc + 2);
+    return true;
+}
+
+// get_result, then the DeleteVar that drops exactly the parameters: their
+// values are moved onto the operand stack instead of copied.
+bool CInterpreter::ReturnUnit(const CInstruction& unit) {
+    const std::int32_t drop = unit.operand[1];
+    if (function_stack.count == 0 || function_stack.Top().parameter_count != drop || drop < 0 ||
+        drop > variable_storage.count) {
+        return false;
+    }
+    for (std::int32_t depth = drop - 1; depth >= 0; --depth) operand_stack.PushSlot().Swap(*Variable(depth));
+    variable_storage.Drop(drop);
+    return true;
+}

@@ -1,0 +1,55 @@
+// What the polynomial's algorithm files share: wrapped 32-bit arithmetic, the
+// failures, and the products and divisions behind the operators.
+#pragma once
+
+#include <cstdint>
+
+#include "polynomial/polynomial.h"
+
+class CText;
+
+namespace polynomial {
+
+// 32-bit two's complement arithmetic without undefined behaviour.
+inline std::int32_t WrapAdd(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+inline std::int32_t WrapSub(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+inline std::int32_t WrapMul(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+inline std::int32_t WrapNeg(std::int32_t a) { return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a)); }
+// Truncating quotient; the most negative value divided by -1 stays itself.
+inline std::int32_t TruncDiv(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(a) / b));
+}
+
+// Every failure of a polynomial leaves through these.
+[[noreturn]] void Throw(const CText& message);
+[[noreturn]] void FailTermLimit();
+inline void CheckTermCount(std::int32_t count) {
+    if (count >= CPolynomial::kMaxTerms) FailTermLimit();
+}
+
+// out = left * right, both non-zero and neither of them out.
+void Multiply(const CPolynomial& left, const CPolynomial& right, CPolynomial& out);
+
+// Truncating long division: remainder (the dividend, non-zero) becomes the
+// remainder, quotient (cleared first) the quotient; the divisor is not zero
+// and is neither of them.
+void Divide(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial& quotient);
+
+// The flat loops: to[i] += row[i] * c and to[i] -= row[i] * c for i below n,
+// in the ring of 32-bit words.
+void AddRow(std::uint32_t* to, const std::uint32_t* row, std::int64_t n, std::uint32_t c);
+void SubtractRow(std::uint32_t* to, const std::uint32_t* row, std::int64_t n, std::uint32_t c);
+
+// Dense products of coefficient arrays, lowest power first: out (n + m - 1
+// entries, written whole) = a (n) * b (m), by Karatsuba when both are at
+// least kKaratsubaThreshold long, by rows otherwise.
+inline constexpr std::int64_t kKaratsubaThreshold = 64;
+void DenseProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b, std::int64_t m, std::uint32_t* out);
+
+} // namespace polynomial

@@ -1,0 +1,158 @@
+// Truncating long division, the walk of the remainder's terms by falling
+// exponent E: q = (coefficient at E) / dC; when q is not 0, q x^k times the
+// divisor (k = E - dE) leaves the remainder and q x^k joins the quotient.
+// Every exponent the subtraction touches lies between the divisor's lowest
+// exponent and E, so the walk never needs to look above E again.  Three
+// algorithms do that walk: by a divisor of one term, over dense
+// accumulators, and over an ordered map of sparse terms.
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "polynomial/algorithms.h"
+
+namespace polynomial {
+
+namespace {
+
+// The quotient's terms come by falling exponent of the remainder; k = E - dE
+// wraps only for exponents near the ends of the 32-bit range, where the
+// terms are put in place one by one instead.
+void AddQuotientTerm(CPolynomial& quotient, std::int32_t k, std::int32_t q) {
+    if (quotient.IsZero() || k < quotient.Exponent(quotient.Count() - 1)) {
+        quotient.Append(k, q);
+    } else {
+        quotient.AddTerm(k, q); // exponents k never repeat
+    }
+}
+
+// q = c / dC truncated; a divisor led by 1 or -1 needs no division.
+struct LeadingDivisor {
+    std::int32_t dC;
+    std::int32_t Quotient(std::int32_t c) const {
+        if (dC == 1) return c;
+        if (dC == -1) return WrapNeg(c); // -2^31 / -1 stays -2^31, as TruncDiv gives
+        return TruncDiv(c, dC);
+    }
+};
+
+// One divisor term touches only the term being divided: each term at or
+// above dE gives up q x^k and keeps its truncation remainder.
+void DivideByTerm(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial& quotient) {
+    const std::int32_t dE = divisor.Exponent(0);
+    const LeadingDivisor lead{divisor.Coefficient(0)};
+    std::int32_t* e = remainder.Exponents();
+    std::int32_t* c = remainder.Coefficients();
+    const std::int32_t n = remainder.Count();
+    std::int32_t kept = 0, i = 0;
+    for (; i < n && e[i] >= dE; ++i) {
+        const std::int32_t q = lead.Quotient(c[i]);
+        std::int32_t left = c[i];
+        if (q != 0) {
+            AddQuotientTerm(quotient, WrapSub(e[i], dE), q);
+            left = WrapSub(left, WrapMul(q, lead.dC));
+        }
+        if (left != 0) {
+            e[kept] = e[i];
+            c[kept++] = left;
+        }
+    }
+    for (; i < n; ++i, ++kept) {
+        e[kept] = e[i];
+        c[kept] = c[i];
+    }
+    remainder.SetCount(kept);
+}
+
+// Dense: one accumulator per exponent from low to high.  A divisor that
+// fills its span is subtracted as one flat row.
+void DivideDense(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial& quotient, std::int64_t low,
+                 std::int64_t high) {
+    const std::int32_t dE = divisor.Exponent(0);
+    const std::int64_t d_low = divisor.Exponent(divisor.Count() - 1);
+    const std::int64_t d_span = dE - d_low + 1;
+    const LeadingDivisor lead{divisor.Coefficient(0)};
+    std::vector<std::uint32_t> acc(static_cast<std::size_t>(high - low + 1), 0u);
+    for (std::int32_t i = 0; i < remainder.Count(); ++i) {
+        acc[static_cast<std::size_t>(remainder.Exponent(i) - low)] = static_cast<std::uint32_t>(remainder.Coefficient(i));
+    }
+    std::vector<std::uint32_t> row;
+    if (2 * static_cast<std::int64_t>(divisor.Count()) >= d_span) {
+        row.assign(static_cast<std::size_t>(d_span), 0u);
+        for (std::int32_t i = 0; i < divisor.Count(); ++i) {
+            row[static_cast<std::size_t>(divisor.Exponent(i) - d_low)] = static_cast<std::uint32_t>(divisor.Coefficient(i));
+        }
+    }
+    for (std::int64_t E = high; E >= dE; --E) {
+        const auto c = static_cast<std::int32_t>(acc[static_cast<std::size_t>(E - low)]);
+        if (c == 0) continue;
+        const std::int32_t q = lead.Quotient(c);
+        if (q == 0) continue;
+        const auto uq = static_cast<std::uint32_t>(q);
+        const std::int64_t shift = E - dE;
+        if (!row.empty()) {
+            SubtractRow(acc.data() + (shift + d_low - low), row.data(), static_cast<std::int64_t>(row.size()), uq);
+        } else {
+            for (std::int32_t i = 0; i < divisor.Count(); ++i) {
+                acc[static_cast<std::size_t>(divisor.Exponent(i) + shift - low)] -=
+                    static_cast<std::uint32_t>(divisor.Coefficient(i)) * uq;
+            }
+        }
+        AddQuotientTerm(quotient, WrapSub(static_cast<std::int32_t>(E), dE), q);
+    }
+    remainder.Clear();
+    remainder.Reserve(static_cast<std::int32_t>(std::min<std::int64_t>(dE - low, CPolynomial::kMaxTerms)));
+    for (std::int64_t E = high; E >= low; --E) {
+        const std::uint32_t c = acc[static_cast<std::size_t>(E - low)];
+        if (c != 0) remainder.Append(static_cast<std::int32_t>(E), static_cast<std::int32_t>(c));
+    }
+}
+
+// Sparse: the remainder's terms in an ordered map, highest first.
+void DivideSparse(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial& quotient) {
+    const std::int32_t dE = divisor.Exponent(0);
+    const LeadingDivisor lead{divisor.Coefficient(0)};
+    std::map<std::int32_t, std::uint32_t, std::greater<std::int32_t>> terms;
+    for (std::int32_t i = 0; i < remainder.Count(); ++i) {
+        terms.emplace(remainder.Exponent(i), static_cast<std::uint32_t>(remainder.Coefficient(i)));
+    }
+    auto current = terms.begin();
+    while (current != terms.end() && current->first >= dE) {
+        const std::int32_t E = current->first;
+        const std::int32_t q = lead.Quotient(static_cast<std::int32_t>(current->second));
+        if (q != 0) {
+            const std::int64_t shift = static_cast<std::int64_t>(E) - dE;
+            for (std::int32_t i = 0; i < divisor.Count(); ++i) {
+                auto exponent = static_cast<std::int32_t>(divisor.Exponent(i) + shift);
+                auto [slot, fresh] = terms.emplace(exponent, 0u);
+                if (fresh) CheckTermCount(static_cast<std::int32_t>(terms.size() - 1));
+                slot->second -= static_cast<std::uint32_t>(divisor.Coefficient(i)) * static_cast<std::uint32_t>(q);
+                if (slot->second == 0) terms.erase(slot);
+            }
+            AddQuotientTerm(quotient, WrapSub(E, dE), q);
+        }
+        current = terms.upper_bound(E); // the highest exponent below E
+    }
+    remainder.Clear();
+    for (const auto& [exponent, coefficient] : terms) remainder.Append(exponent, static_cast<std::int32_t>(coefficient));
+}
+
+} // namespace
+
+void Divide(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial& quotient) {
+    quotient.Clear();
+    if (divisor.Count() == 1) return DivideByTerm(remainder, divisor, quotient);
+    const std::int32_t dE = divisor.Exponent(0);
+    const std::int64_t high = remainder.Exponent(0);
+    if (high < dE) return; // nothing to divide: the remainder is the dividend
+    const std::int64_t low = std::min(remainder.Exponent(remainder.Count() - 1), divisor.Exponent(divisor.Count() - 1));
+    const std::int64_t range = high - low + 1;
+    const std::int64_t sizes = static_cast<std::int64_t>(remainder.Count()) + divisor.Count();
+    if (range <= std::max<std::int64_t>(1 << 16, 32 * sizes) && range <= (1 << 24)) {
+        return DivideDense(remainder, divisor, quotient, low, high);
+    }
+    DivideSparse(remainder, divisor, quotient);
+}
+
+} // namespace polynomial

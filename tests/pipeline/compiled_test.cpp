@@ -1,0 +1,162 @@
+// The interpreter runs its compiled form: units that do the work of several
+// elements in one step, jumps past labels.  Every program of the end-to-end
+// cases, and generated ones with loops, calls, returns, blocks and divisions
+// by zero, must print the same and fail with the same message as when every
+// element runs by itself.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "interpreter/interpreter.h"
+#include "lexer/lexical_analyzer.h"
+#include "parser/lexeme_creator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What a run shows: its output, then the message it failed with, if any.
+std::string RunOnce(CProgram& program, const std::string& input, bool compiled) {
+    CInterpreter interpreter;
+    std::istringstream in(input);
+    interpreter.SetInput(in);
+    interpreter.SetFusion(compiled);
+    testing::internal::CaptureStdout();
+    std::string failure = "(none)";
+    try {
+        interpreter.Run(&program);
+    } catch (const CFailure& caught) {
+        failure = caught.Message();
+    }
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout() + "|" + failure;
+}
+
+// True when the source translates; then both runs must agree.
+bool Compare(const std::string& source, const std::string& input, const std::string& name) {
+    static CLexical_Analyzer lexer;
+    static CLexeme_Creator parser;
+    CProgram program;
+    program.source.Assign(source.data(), 0, static_cast<std::int32_t>(source.size()));
+    testing::internal::CaptureStdout();
+    bool translated = true;
+    try {
+        lexer.Run(&program, false);
+        parser.Run(&program, false);
+    } catch (const CFailure&) {
+        translated = false;
+    }
+    testing::internal::GetCapturedStdout();
+    if (!translated) return false;
+    EXPECT_EQ(RunOnce(program, input, true), RunOnce(program, input, false)) << name << "\n" << source;
+    return true;
+}
+
+// Random statements over the variables a, b, c (and i, the loop counter).
+class CGenerator {
+public:
+    explicit CGenerator(unsigned seed) : rng_(seed) {}
+
+    std::string Program() {
+        std::string f = "void f(a, b) {\n new c; c = a - b;\n" + Statements(3, false) + "}\n";
+        std::string main = "void main {\n new a; new b; new c; new i;\n a = [3x^1]; b = [1x^0 - 1x^1]; input c;\n" +
+                           Statements(7, true) + " input c;\n print a, b, c;\n}\n";
+        return "init f(new, new);\n" + f + main;
+    }
+
+private:
+    std::mt19937 rng_;
+
+    template <std::size_t N>
+    const char* Pick(const char* const (&list)[N]) {
+        return list[std::uniform_int_distribution<std::size_t>(0, N - 1)(rng_)];
+    }
+    std::string Operand() {
+        static const char* const operands[] = {"a", "b", "c", "a", "b", "[]", "[2x^0]", "[1x^1-3x^0]", "[-5x^2]", "[1x^0]", "[3x^0]"};
+        return Pick(operands);
+    }
+    std::string Expression(int depth) {
+        static const char* const operators[] = {"+", "-", "*", "/", "%"};
+        std::string e = depth > 0 && rng_() % 3 == 0 ? "(" + Expression(depth - 1) + ")" : Operand();
+        for (auto k = rng_() % 3; k > 0; --k) e += std::string(" ") + Pick(operators) + " " + Operand();
+        return rng_() % 8 == 0 ? "-" + e : e;
+    }
+    std::string Condition() {
+        static const char* const comparisons[] = {"<", "<=", ">", ">=", "==", "!=", "<=>"};
+        return Expression(1) + " " + Pick(comparisons) + " " + Expression(1);
+    }
+    std::string Target() {
+        static const char* const targets[] = {"a", "b", "c"};
+        return Pick(targets);
+    }
+
+    std::string Statement(bool in_main, int depth) {
+        switch (rng_() % (depth > 0 ? 9 : 5)) {
+        case 0:
+        case 1:
+            return Target() + " = " + Expression(2) + ";\n";
+        case 2:
+            return "print " + Expression(1) + ", " + Expression(1) + ";\n";
+        case 3:
+            if (!in_main) return "if (" + Condition() + ") { return; }\n";
+            return "call f(" + Target() + ", " + Target() + ");\n";
+        case 4:
+            return Target() + " = " + Target() + ";\n";
+        case 5:
+            return "if (" + Condition() + ") {\n" + Statement(in_main, depth - 1) + "} else {\n" +
+                   Statement(in_main, depth - 1) + "}\n";
+        case 6:
+            if (!in_main) return "{ new c; c = a + b; a = c * [2x^0]; }\n";
+            return "i = []; while (i < [3x^0]) {\n" + Statement(in_main, 0) + Statement(in_main, 0) +
+                   "i = i + [1x^0];\n}\n";
+        case 7:
+            return "{ new a; a = " + Expression(1) + "; print a; " + Statement(in_main, 0) + "}\n";
+        default: {
+            const std::string x = Target();
+            return "while (" + x + " > [100x^0]) { " + x + " = [];\n}\n";
+        }
+        }
+    }
+    std::string Statements(int n, bool in_main) {
+        std::string body;
+        for (int k = 0; k < n; ++k) body += Statement(in_main, 2);
+        return body;
+    }
+};
+
+} // namespace
+
+TEST(CompiledCode, EndToEndProgramsRunAlike) {
+    int compared = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(POLYTRAN_SOURCE_DIR) / "tests/e2e/cases")) {
+        fs::path source = entry.path() / "input.txt";
+        if (!fs::exists(source)) continue;
+        fs::path stdin_file = entry.path() / "stdin";
+        std::string input = fs::exists(stdin_file) ? ReadFile(stdin_file) : "";
+        if (Compare(ReadFile(source), input, entry.path().filename().string())) ++compared;
+    }
+    EXPECT_GT(compared, 20);
+}
+
+TEST(CompiledCode, GeneratedProgramsRunAlike) {
+    CGenerator generator(7);
+    int compared = 0;
+    for (int round = 0; round < 400; ++round) {
+        // Every third run has its input end before the second value, so that
+        // input fails too.
+        const char* input = round % 3 == 0 ? "[2x^2-1x^0]" : "[2x^2-1x^0] [1x^1]";
+        if (Compare(generator.Program(), input, "generated " + std::to_string(round))) ++compared;
+    }
+    EXPECT_GT(compared, 350);
+}
