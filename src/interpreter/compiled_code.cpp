@@ -66,7 +66,8 @@ struct ShapeTable {
             for (unsigned shape = 1; shape <= static_cast<unsigned>(kCall); ++shape) {
                 for (int zero = 0; zero < 2; ++zero) {
                     if (Fits(static_cast<Shape>(shape), static_cast<Operation>(op), zero == 1)) {
-                        masks[zero][op] = static_cast<ShapeMask>(masks[zero][op] | Bit(static_cast<Shape>(shape)));
+                        masks[zero][op] =
+                            static_cast<ShapeMask>(masks[zero][op] | Bit(static_cast<Shape>(shape)));
                     }
                 }
             }
@@ -89,9 +90,11 @@ public:
         out_.instructions.assign(static_cast<std::size_t>(n_) + 1, CInstruction{});
         for (std::int32_t i = 0; i < n_; ++i) Plain(i);
         out_.constants.clear();
-        for (std::int32_t i = 0; i < program.constants.count; ++i) out_.constants.push_back(&program.constants.items[i]->value);
+        for (std::int32_t i = 0; i < program.constants.count; ++i)
+            out_.constants.push_back(&program.constants.items[i]->value);
         out_.entries.clear();
-        for (std::int32_t f = 0; f < program.functions.count; ++f) out_.entries.push_back(Resolve(program.functions.items[f]->start));
+        for (std::int32_t f = 0; f < program.functions.count; ++f)
+            out_.entries.push_back(Resolve(program.functions.items[f]->start));
         if (fuse_) Fuse();
     }
 
@@ -108,7 +111,8 @@ private:
     std::int32_t Resolve(std::int32_t t) const {
         if (t < 0 || t >= n_) return n_;
         while (fuse_ && t < n_ &&
-               (Element(t).operation == Operation::FDO_label || Element(t).operation == Operation::FDO_start_function)) {
+               (Element(t).operation == Operation::FDO_label ||
+                Element(t).operation == Operation::FDO_start_function)) {
             ++t;
         }
         return t;
@@ -128,8 +132,10 @@ private:
     std::vector<bool> Entries() const {
         std::vector<bool> entry(static_cast<std::size_t>(n_) + 1, false);
         for (std::int32_t i = 0; i < n_; ++i) {
-            if (operation::Jumps(*operation::Facts(Element(i).operation))) entry[static_cast<std::size_t>(Resolve(Element(i).target))] = true;
-            if (Element(i).operation == Operation::FDO_call_function) entry[static_cast<std::size_t>(i) + 1] = true;
+            if (operation::Jumps(*operation::Facts(Element(i).operation)))
+                entry[static_cast<std::size_t>(Resolve(Element(i).target))] = true;
+            if (Element(i).operation == Operation::FDO_call_function)
+                entry[static_cast<std::size_t>(i) + 1] = true;
         }
         for (std::int32_t start : out_.entries) entry[static_cast<std::size_t>(start)] = true;
         return entry;
@@ -159,7 +165,8 @@ private:
         const std::vector<bool> entry = Entries();
         std::vector<ShapeMask> shapes(static_cast<std::size_t>(n_));
         ShapeMask starts = 0; // the shapes a unit starts with
-        for (const Pattern& pattern : kPatterns) starts = static_cast<ShapeMask>(starts | Bit(pattern.shapes[0]));
+        for (const Pattern& pattern : kPatterns)
+            starts = static_cast<ShapeMask>(starts | Bit(pattern.shapes[0]));
         for (std::int32_t i = 0; i < n_; ++i) shapes[static_cast<std::size_t>(i)] = ShapesOf(Element(i));
         for (std::int32_t i = 0; i < n_;) {
             const Pattern* pattern = nullptr;
@@ -184,4 +191,6 @@ private:
 
 } // namespace
 
-void Compile(const CProgram& program, bool fuse, CCompiled_Code& out) { CCompiler(program, fuse, out).Run(program); }
+void Compile(const CProgram& program, bool fuse, CCompiled_Code& out) {
+    CCompiler(program, fuse, out).Run(program);
+}

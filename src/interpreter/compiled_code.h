@@ -20,7 +20,7 @@ inline constexpr int kMaxUnit = 6;
 
 // What one element of a unit must be.
 enum class Shape : std::uint8_t {
-    kNone, // past the unit's end
+    kNone,       // past the unit's end
     kLoad,       // FDO_write or FDO_writeConst
     kArithmetic, // + - * / %
     kComparison, // == != <=> < <= > >=
@@ -39,20 +39,20 @@ enum class Shape : std::uint8_t {
 
 // X(unit, (shapes of its elements)), in the order in which they are tried.
 // The comment of each row is what the unit does in one step.
-#define POLYTRAN_UNITS(X)                                                                                     \
-    X(kWhileHead, (kLoad, kLoad, kComparison, kIj, kJmp))                /* to the body or past the loop */  \
+#define POLYTRAN_UNITS(X)                                                                                    \
+    X(kWhileHead, (kLoad, kLoad, kComparison, kIj, kJmp))                 /* to the body or past the loop */ \
     X(kAssignTwo, (kLoad, kLoad, kArithmetic, kLoad, kArithmetic, kRead)) /* x = a op b op c */              \
-    X(kAssignBinary, (kLoad, kLoad, kArithmetic, kRead))                 /* x = a op b */                    \
-    X(kCompareJump, (kLoad, kLoad, kComparison, kIj))                    /* jump when a cmp b */             \
-    X(kReturn, (kGetResult, kDeleteVar, kEndFunction))                   /* parameters moved out, return */  \
-    X(kCallTwo, (kLoad, kLoad, kCall))                                   /* push two arguments, call */      \
-    X(kCallOne, (kLoad, kCall))                                          /* push an argument, call */        \
-    X(kParameter, (kCreateVar, kReadTop))                                /* the top value a new variable */  \
-    X(kStoreTwo, (kRead, kRead))                                         /* two values into variables */     \
-    X(kPushBinary, (kLoad, kLoad, kArithmetic))                          /* push a op b */                   \
-    X(kAssign, (kLoad, kRead))                                           /* x = a */                         \
-    X(kLoadApply, (kLoad, kArithmetic))                                  /* top = top op a */                \
-    X(kDropJump, (kDeleteVar, kJmp))                                     /* drop n variables, jump */
+    X(kAssignBinary, (kLoad, kLoad, kArithmetic, kRead))                  /* x = a op b */                   \
+    X(kCompareJump, (kLoad, kLoad, kComparison, kIj))                     /* jump when a cmp b */            \
+    X(kReturn, (kGetResult, kDeleteVar, kEndFunction))                    /* parameters moved out, return */ \
+    X(kCallTwo, (kLoad, kLoad, kCall))                                    /* push two arguments, call */     \
+    X(kCallOne, (kLoad, kCall))                                           /* push an argument, call */       \
+    X(kParameter, (kCreateVar, kReadTop))                                 /* the top value a new variable */ \
+    X(kStoreTwo, (kRead, kRead))                                          /* two values into variables */    \
+    X(kPushBinary, (kLoad, kLoad, kArithmetic))                           /* push a op b */                  \
+    X(kAssign, (kLoad, kRead))                                            /* x = a */                        \
+    X(kLoadApply, (kLoad, kArithmetic))                                   /* top = top op a */               \
+    X(kDropJump, (kDeleteVar, kJmp))                                      /* drop n variables, jump */
 
 // What an instruction runs: an element's operation by itself, a unit, or
 // the end of the code.
@@ -61,9 +61,9 @@ enum class Code : std::uint8_t {
     POLYTRAN_OPERATIONS(POLYTRAN_CODE_OF_OPERATION)
 #undef POLYTRAN_CODE_OF_OPERATION
 #define POLYTRAN_CODE_OF_UNIT(unit, shapes) unit,
-    POLYTRAN_UNITS(POLYTRAN_CODE_OF_UNIT)
+        POLYTRAN_UNITS(POLYTRAN_CODE_OF_UNIT)
 #undef POLYTRAN_CODE_OF_UNIT
-    kEnd,
+            kEnd,
     kCount
 };
 static_assert(static_cast<int>(Code::FDO_stop) == static_cast<int>(Operation::FDO_stop),
@@ -80,9 +80,9 @@ struct CInstruction {
 };
 
 struct CCompiled_Code {
-    std::vector<CInstruction> instructions;  // one per element, then the end
+    std::vector<CInstruction> instructions;    // one per element, then the end
     std::vector<const CPolynomial*> constants; // the program's constant values
-    std::vector<std::int32_t> entries;       // per function, where a call continues
+    std::vector<std::int32_t> entries;         // per function, where a call continues
 };
 
 // Compiles the code of program; without units when fuse is false, so that

@@ -51,6 +51,9 @@ void CInterpreter::Run(CProgram* program) {
 #pragma GCC diagnostic ignored "-Wpedantic"
 #endif
 
+// The cases are labels (computed goto) or case labels (switch), one macro
+// for both, which the formatter would take for expressions.
+// clang-format off
 template <bool kBounded>
 void CInterpreter::Execute() {
     const CInstruction* const base = compiled_.instructions.data();
@@ -299,6 +302,8 @@ CASE(kEnd):
 #undef JUMP
 #undef BY_ITSELF
 }
+
+// clang-format on
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop

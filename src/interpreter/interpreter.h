@@ -65,8 +65,7 @@ private:
     // Calls that may be active at once.
     static constexpr std::int32_t kMaxCallDepth = 1 << 22;
 
-    template <bool kBounded>
-    void Execute();
+    template <bool kBounded> void Execute();
 
     // --- Failures: every one leaves through Throw.
     [[noreturn]] static void Throw(const CText& message);
@@ -82,7 +81,8 @@ private:
         // Unsigned: a negative depth and one past the bottom are both out of range.
         const auto from_top = static_cast<std::uint32_t>(depth);
         const auto count = static_cast<std::uint32_t>(variable_storage.count);
-        return from_top < count ? &variable_storage.Slot(static_cast<std::int32_t>(count - 1 - from_top)) : nullptr;
+        return from_top < count ? &variable_storage.Slot(static_cast<std::int32_t>(count - 1 - from_top))
+                                : nullptr;
     }
     const CPolynomial* Constant(std::int32_t index) const {
         return static_cast<std::size_t>(static_cast<std::uint32_t>(index)) < compiled_.constants.size()
@@ -171,7 +171,6 @@ private:
         return signed_difference < 0 ? -1 : (signed_difference > 0 ? 1 : 0);
     }
 
-
     // --- The elements by themselves, where their cases would be long.
     void BinaryElement(Operation op, std::int32_t pc);
     void InputElement(std::int32_t pc);
@@ -189,7 +188,8 @@ private:
 
 POLYTRAN_INLINE bool CInterpreter::NumberStep(Operation op, CNumber& left, CNumber right) {
     if (left.coefficient == 0) return false; // zero has no exponent to work with
-    const auto lc = static_cast<std::uint32_t>(left.coefficient), rc = static_cast<std::uint32_t>(right.coefficient);
+    const auto lc = static_cast<std::uint32_t>(left.coefficient),
+               rc = static_cast<std::uint32_t>(right.coefficient);
     const bool divides = left.exponent >= right.exponent;
     switch (op) {
     case Operation::FDO_plus:

@@ -97,9 +97,21 @@ namespace {
 // The characters a typed polynomial may consist of.
 bool IsInputCharacter(char c) {
     switch (c) {
-    case '[': case ']': case '-': case 'x': case '^':
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9':
+    case '[':
+    case ']':
+    case '-':
+    case 'x':
+    case '^':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
         return true;
     default:
         return false;

@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <vector>
 
-template <class T>
-class CValue_Store {
+template <class T> class CValue_Store {
 public:
     std::int32_t count = 0; // values on the store; the last one is the top
 
-    T* At(std::int32_t i) { return static_cast<std::uint32_t>(i) < static_cast<std::uint32_t>(count) ? &slots_[Index(i)] : nullptr; }
+    T* At(std::int32_t i) {
+        return static_cast<std::uint32_t>(i) < static_cast<std::uint32_t>(count) ? &slots_[Index(i)]
+                                                                                 : nullptr;
+    }
     const T* At(std::int32_t i) const {
-        return static_cast<std::uint32_t>(i) < static_cast<std::uint32_t>(count) ? &slots_[Index(i)] : nullptr;
+        return static_cast<std::uint32_t>(i) < static_cast<std::uint32_t>(count) ? &slots_[Index(i)]
+                                                                                 : nullptr;
     }
     T& Top() { return slots_[Index(count - 1)]; }
     // The slot above the top, which becomes the top; it holds whatever it
@@ -35,7 +38,10 @@ private:
 #if defined(__GNUC__)
     [[gnu::noinline]]
 #endif
-    void Grow() { slots_.emplace_back(); }
+    void
+    Grow() {
+        slots_.emplace_back();
+    }
     static std::size_t Index(std::int32_t i) { return static_cast<std::size_t>(i); }
     std::vector<T> slots_;
 };

@@ -38,9 +38,12 @@ CText& OperationItemName(Operation operation, std::int32_t value, CText& text) {
     return text;
 }
 
-CText& CodeListing(const CPtr_Array<CCode_Element>& code, CText& text) { return CodeListing(code, 0, code.count, text); }
+CText& CodeListing(const CPtr_Array<CCode_Element>& code, CText& text) {
+    return CodeListing(code, 0, code.count, text);
+}
 
-CText& CodeListing(const CPtr_Array<CCode_Element>& code, std::int32_t first, std::int32_t last, CText& text) {
+CText& CodeListing(const CPtr_Array<CCode_Element>& code, std::int32_t first, std::int32_t last,
+                   CText& text) {
     for (std::int32_t i = first; i < last && i < code.count; ++i) {
         char index[16];
         char* after = CText::WriteDecimal(index, i);

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr std::int32_t kStoreLogGrowth = 1000000;
-constexpr std::int32_t kStreamPiece = 1 << 20; // bytes of log or listing written at once
+constexpr std::int32_t kStreamPiece = 1 << 20;  // bytes of log or listing written at once
 constexpr std::int32_t kListingPiece = 1 << 14; // elements listed at once
 
 } // namespace

@@ -227,7 +227,7 @@ private:
     CText store_log_;
     bool debug_ = false;
     bool keep_store_log_ = true;
-    CDump_File log_file_;     // the store log's file while it is streamed
+    CDump_File log_file_;      // the store log's file while it is streamed
     bool log_to_file_ = false; // the file is open
     // Streamed: past a piece's worth, what the log holds goes to its file.
     void StreamStoreLog();

@@ -20,7 +20,9 @@ inline std::int32_t WrapSub(std::int32_t a, std::int32_t b) {
 inline std::int32_t WrapMul(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
-inline std::int32_t WrapNeg(std::int32_t a) { return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a)); }
+inline std::int32_t WrapNeg(std::int32_t a) {
+    return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a));
+}
 // Truncating quotient; the most negative value divided by -1 stays itself.
 inline std::int32_t TruncDiv(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(a) / b));
@@ -50,6 +52,7 @@ void SubtractRow(std::uint32_t* to, const std::uint32_t* row, std::int64_t n, st
 // entries, written whole) = a (n) * b (m), by Karatsuba when both are at
 // least kKaratsubaThreshold long, by rows otherwise.
 inline constexpr std::int64_t kKaratsubaThreshold = 64;
-void DenseProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b, std::int64_t m, std::uint32_t* out);
+void DenseProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b, std::int64_t m,
+                  std::uint32_t* out);
 
 } // namespace polynomial

@@ -29,7 +29,8 @@ CPolynomial::CPolynomial(const CPolynomial& other) : one_{0, 0} {
     GrowFor(other.count_);
     count_ = other.count_;
     std::memcpy(Exponents(), other.Exponents(), static_cast<std::size_t>(count_) * sizeof(std::int32_t));
-    std::memcpy(Coefficients(), other.Coefficients(), static_cast<std::size_t>(count_) * sizeof(std::int32_t));
+    std::memcpy(Coefficients(), other.Coefficients(),
+                static_cast<std::size_t>(count_) * sizeof(std::int32_t));
 }
 
 CPolynomial::CPolynomial(CPolynomial&& other) noexcept : one_{0, 0} { Swap(other); }
@@ -40,7 +41,8 @@ CPolynomial& CPolynomial::Assign(const CPolynomial& other) {
     GrowFor(other.count_);
     count_ = other.count_;
     std::memcpy(Exponents(), other.Exponents(), static_cast<std::size_t>(count_) * sizeof(std::int32_t));
-    std::memcpy(Coefficients(), other.Coefficients(), static_cast<std::size_t>(count_) * sizeof(std::int32_t));
+    std::memcpy(Coefficients(), other.Coefficients(),
+                static_cast<std::size_t>(count_) * sizeof(std::int32_t));
     return *this;
 }
 
@@ -92,7 +94,8 @@ void CPolynomial::AddTerm(std::int32_t exponent, std::int32_t coefficient) {
     // The first term whose exponent is not above the new one.
     std::int32_t at = count_;
     if (count_ > 0 && exponent >= e[count_ - 1]) {
-        at = static_cast<std::int32_t>(std::partition_point(e, e + count_, [&](std::int32_t x) { return x > exponent; }) - e);
+        at = static_cast<std::int32_t>(
+            std::partition_point(e, e + count_, [&](std::int32_t x) { return x > exponent; }) - e);
     }
     if (at < count_ && e[at] == exponent) {
         std::int32_t& c = Coefficients()[at];
@@ -198,7 +201,8 @@ CPolynomial& CPolynomial::Multiply(const CPolynomial& right) {
     }
     if (count_ == 1 && right.count_ == 1) {
         // One term by one term: the product term in place.
-        SetTerm(WrapAdd(Exponent(0), right.Exponent(0)), polynomial::WrapMul(Coefficient(0), right.Coefficient(0)));
+        SetTerm(WrapAdd(Exponent(0), right.Exponent(0)),
+                polynomial::WrapMul(Coefficient(0), right.Coefficient(0)));
         return *this;
     }
     CPolynomial product;

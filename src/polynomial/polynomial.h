@@ -60,7 +60,9 @@ public:
     std::int32_t Exponent(std::int32_t i) const { return Exponents()[i]; }
     std::int32_t Coefficient(std::int32_t i) const { return Coefficients()[i]; }
     const std::int32_t* Exponents() const { return capacity_ <= 1 ? &one_.exponent : heap_; }
-    const std::int32_t* Coefficients() const { return capacity_ <= 1 ? &one_.coefficient : heap_ + capacity_; }
+    const std::int32_t* Coefficients() const {
+        return capacity_ <= 1 ? &one_.coefficient : heap_ + capacity_;
+    }
 
     void AddTerm(std::int32_t exponent, std::int32_t coefficient);
     // Removes term i; a negative index changes nothing, one past the terms fails.
@@ -101,15 +103,18 @@ public:
     }
     CPolynomial& operator*=(const CPolynomial& right) {
         if (!SingleTerms(right)) return Multiply(right);
-        SetTerm(static_cast<std::int32_t>(static_cast<std::uint32_t>(one_.exponent) + static_cast<std::uint32_t>(right.one_.exponent)),
-                static_cast<std::int32_t>(static_cast<std::uint32_t>(one_.coefficient) * static_cast<std::uint32_t>(right.one_.coefficient)));
+        SetTerm(static_cast<std::int32_t>(static_cast<std::uint32_t>(one_.exponent) +
+                                          static_cast<std::uint32_t>(right.one_.exponent)),
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(one_.coefficient) *
+                                          static_cast<std::uint32_t>(right.one_.coefficient)));
         return *this;
     }
     CPolynomial& operator/=(const CPolynomial& right); // throws on a zero divisor
     CPolynomial& operator%=(const CPolynomial& right) {
         if (!SingleTerms(right) || right.one_.coefficient == -1) return Remainder(right);
         // One term by one term: the truncation remainder in place.
-        if (one_.exponent >= right.one_.exponent) SetTerm(one_.exponent, one_.coefficient % right.one_.coefficient);
+        if (one_.exponent >= right.one_.exponent)
+            SetTerm(one_.exponent, one_.coefficient % right.one_.coefficient);
         return *this;
     }
 
@@ -175,15 +180,24 @@ CPolynomial operator%(const CPolynomial& left, const CPolynomial& right);
 int CompareTerms(const CPolynomial& left, const CPolynomial& right);
 inline int CompareValues(const CPolynomial& left, const CPolynomial& right) {
     if (left.Count() == 1 && right.Count() == 1 && left.Exponent(0) == right.Exponent(0)) {
-        const std::int32_t difference = static_cast<std::int32_t>(static_cast<std::uint32_t>(left.Coefficient(0)) -
-                                                                  static_cast<std::uint32_t>(right.Coefficient(0)));
+        const std::int32_t difference =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(left.Coefficient(0)) -
+                                      static_cast<std::uint32_t>(right.Coefficient(0)));
         return difference < 0 ? -1 : (difference > 0 ? 1 : 0);
     }
     return CompareTerms(left, right);
 }
-inline bool operator==(const CPolynomial& left, const CPolynomial& right) { return CompareValues(left, right) == 0; }
-inline bool operator!=(const CPolynomial& left, const CPolynomial& right) { return CompareValues(left, right) != 0; }
-inline bool operator<(const CPolynomial& left, const CPolynomial& right) { return CompareValues(left, right) < 0; }
-inline bool operator<=(const CPolynomial& left, const CPolynomial& right) { return CompareValues(left, right) <= 0; }
+inline bool operator==(const CPolynomial& left, const CPolynomial& right) {
+    return CompareValues(left, right) == 0;
+}
+inline bool operator!=(const CPolynomial& left, const CPolynomial& right) {
+    return CompareValues(left, right) != 0;
+}
+inline bool operator<(const CPolynomial& left, const CPolynomial& right) {
+    return CompareValues(left, right) < 0;
+}
+inline bool operator<=(const CPolynomial& left, const CPolynomial& right) {
+    return CompareValues(left, right) <= 0;
+}
 inline bool operator>(const CPolynomial& left, const CPolynomial& right) { return !(left <= right); }
 inline bool operator>=(const CPolynomial& left, const CPolynomial& right) { return !(left < right); }

@@ -75,13 +75,15 @@ void DivideDense(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial
     const LeadingDivisor lead{divisor.Coefficient(0)};
     std::vector<std::uint32_t> acc(static_cast<std::size_t>(high - low + 1), 0u);
     for (std::int32_t i = 0; i < remainder.Count(); ++i) {
-        acc[static_cast<std::size_t>(remainder.Exponent(i) - low)] = static_cast<std::uint32_t>(remainder.Coefficient(i));
+        acc[static_cast<std::size_t>(remainder.Exponent(i) - low)] =
+            static_cast<std::uint32_t>(remainder.Coefficient(i));
     }
     std::vector<std::uint32_t> row;
     if (2 * static_cast<std::int64_t>(divisor.Count()) >= d_span) {
         row.assign(static_cast<std::size_t>(d_span), 0u);
         for (std::int32_t i = 0; i < divisor.Count(); ++i) {
-            row[static_cast<std::size_t>(divisor.Exponent(i) - d_low)] = static_cast<std::uint32_t>(divisor.Coefficient(i));
+            row[static_cast<std::size_t>(divisor.Exponent(i) - d_low)] =
+                static_cast<std::uint32_t>(divisor.Coefficient(i));
         }
     }
     for (std::int64_t E = high; E >= dE; --E) {
@@ -92,7 +94,8 @@ void DivideDense(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial
         const auto uq = static_cast<std::uint32_t>(q);
         const std::int64_t shift = E - dE;
         if (!row.empty()) {
-            SubtractRow(acc.data() + (shift + d_low - low), row.data(), static_cast<std::int64_t>(row.size()), uq);
+            SubtractRow(acc.data() + (shift + d_low - low), row.data(), static_cast<std::int64_t>(row.size()),
+                        uq);
         } else {
             for (std::int32_t i = 0; i < divisor.Count(); ++i) {
                 acc[static_cast<std::size_t>(divisor.Exponent(i) + shift - low)] -=
@@ -127,7 +130,8 @@ void DivideSparse(CPolynomial& remainder, const CPolynomial& divisor, CPolynomia
                 auto exponent = static_cast<std::int32_t>(divisor.Exponent(i) + shift);
                 auto [slot, fresh] = terms.emplace(exponent, 0u);
                 if (fresh) CheckTermCount(static_cast<std::int32_t>(terms.size() - 1));
-                slot->second -= static_cast<std::uint32_t>(divisor.Coefficient(i)) * static_cast<std::uint32_t>(q);
+                slot->second -=
+                    static_cast<std::uint32_t>(divisor.Coefficient(i)) * static_cast<std::uint32_t>(q);
                 if (slot->second == 0) terms.erase(slot);
             }
             AddQuotientTerm(quotient, WrapSub(E, dE), q);
@@ -135,7 +139,8 @@ void DivideSparse(CPolynomial& remainder, const CPolynomial& divisor, CPolynomia
         current = terms.upper_bound(E); // the highest exponent below E
     }
     remainder.Clear();
-    for (const auto& [exponent, coefficient] : terms) remainder.Append(exponent, static_cast<std::int32_t>(coefficient));
+    for (const auto& [exponent, coefficient] : terms)
+        remainder.Append(exponent, static_cast<std::int32_t>(coefficient));
 }
 
 } // namespace
@@ -146,7 +151,8 @@ void Divide(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial& quo
     const std::int32_t dE = divisor.Exponent(0);
     const std::int64_t high = remainder.Exponent(0);
     if (high < dE) return; // nothing to divide: the remainder is the dividend
-    const std::int64_t low = std::min(remainder.Exponent(remainder.Count() - 1), divisor.Exponent(divisor.Count() - 1));
+    const std::int64_t low =
+        std::min(remainder.Exponent(remainder.Count() - 1), divisor.Exponent(divisor.Count() - 1));
     const std::int64_t range = high - low + 1;
     const std::int64_t sizes = static_cast<std::int64_t>(remainder.Count()) + divisor.Count();
     if (range <= std::max<std::int64_t>(1 << 16, 32 * sizes) && range <= (1 << 24)) {

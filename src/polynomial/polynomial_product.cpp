@@ -23,14 +23,15 @@
 #define POLYTRAN_AVX2_ROWS 1
 #endif
 
-#define POLYTRAN_ROW_LOOP(op) \
+#define POLYTRAN_ROW_LOOP(op)                                                                                \
     for (std::int64_t i = 0; i < n; ++i) to[i] op row[i] * c
 
 namespace polynomial {
 
 namespace {
 
-void AddRowPlain(std::uint32_t* __restrict to, const std::uint32_t* __restrict row, std::int64_t n, std::uint32_t c) {
+void AddRowPlain(std::uint32_t* __restrict to, const std::uint32_t* __restrict row, std::int64_t n,
+                 std::uint32_t c) {
     POLYTRAN_ROW_LOOP(+=);
 }
 void SubtractRowPlain(std::uint32_t* __restrict to, const std::uint32_t* __restrict row, std::int64_t n,
@@ -39,8 +40,9 @@ void SubtractRowPlain(std::uint32_t* __restrict to, const std::uint32_t* __restr
 }
 
 #ifdef POLYTRAN_AVX2_ROWS
-__attribute__((target("avx2"))) void AddRowWide(std::uint32_t* __restrict to, const std::uint32_t* __restrict row,
-                                                std::int64_t n, std::uint32_t c) {
+__attribute__((target("avx2"))) void AddRowWide(std::uint32_t* __restrict to,
+                                                const std::uint32_t* __restrict row, std::int64_t n,
+                                                std::uint32_t c) {
     POLYTRAN_ROW_LOOP(+=);
 }
 __attribute__((target("avx2"))) void SubtractRowWide(std::uint32_t* __restrict to,
@@ -72,7 +74,8 @@ namespace {
 using Coefficients = std::vector<std::uint32_t>;
 
 // out[0, n + m - 1) += a * b, row by row.
-void AddRows(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b, std::int64_t m, std::uint32_t* out) {
+void AddRows(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b, std::int64_t m,
+             std::uint32_t* out) {
     for (std::int64_t i = 0; i < n; ++i) AddRow(out + i, b, m, a[i]);
 }
 
@@ -92,8 +95,8 @@ void Karatsuba(const std::uint32_t* a, const std::uint32_t* b, std::int64_t n, s
     }
     // a = a0 + x^h a1, b = b0 + x^h b1, with h low and k >= h high coefficients.
     const std::int64_t h = n / 2, k = n - h;
-    Karatsuba(a, b, h, out, scratch);                  // z0 = a0 b0 in out[0, 2h)
-    Karatsuba(a + h, b + h, k, out + 2 * h, scratch);  // z2 = a1 b1 in out[2h, 2n)
+    Karatsuba(a, b, h, out, scratch);                 // z0 = a0 b0 in out[0, 2h)
+    Karatsuba(a + h, b + h, k, out + 2 * h, scratch); // z2 = a1 b1 in out[2h, 2n)
     std::uint32_t* sa = scratch;
     std::uint32_t* sb = sa + k;
     std::uint32_t* middle = sb + k;
@@ -101,7 +104,7 @@ void Karatsuba(const std::uint32_t* a, const std::uint32_t* b, std::int64_t n, s
         sa[i] = a[h + i] + (i < h ? a[i] : 0u);
         sb[i] = b[h + i] + (i < h ? b[i] : 0u);
     }
-    Karatsuba(sa, sb, k, middle, middle + 2 * k);      // (a0 + a1)(b0 + b1)
+    Karatsuba(sa, sb, k, middle, middle + 2 * k); // (a0 + a1)(b0 + b1)
     for (std::int64_t i = 0; i < 2 * h; ++i) middle[i] -= out[i];
     for (std::int64_t i = 0; i < 2 * k; ++i) middle[i] -= out[2 * h + i];
     for (std::int64_t i = 0; i < 2 * k && h + i < 2 * n; ++i) out[h + i] += middle[i];
@@ -109,7 +112,8 @@ void Karatsuba(const std::uint32_t* a, const std::uint32_t* b, std::int64_t n, s
 
 } // namespace
 
-void DenseProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b, std::int64_t m, std::uint32_t* out) {
+void DenseProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b, std::int64_t m,
+                  std::uint32_t* out) {
     if (n < m) {
         std::swap(a, b);
         std::swap(n, m);
@@ -162,11 +166,13 @@ void MultiplyDense(const CPolynomial& left, const CPolynomial& right, std::int64
         if (Filled(rows) && rows.Count() >= kKaratsubaThreshold) {
             const std::int64_t rows_low = rows.Exponent(rows.Count() - 1);
             const Coefficients column = Spread(rows, rows_low, Span(rows));
-            DenseProduct(line.data(), Span(other), column.data(), Span(rows), acc.data() + (rows_low + other_low - low));
+            DenseProduct(line.data(), Span(other), column.data(), Span(rows),
+                         acc.data() + (rows_low + other_low - low));
         } else {
             for (std::int32_t r = 0; r < rows.Count(); ++r) {
                 const auto c = static_cast<std::uint32_t>(rows.Coefficient(r));
-                std::uint32_t* to = acc.data() + (static_cast<std::int64_t>(rows.Exponent(r)) + other_low - low);
+                std::uint32_t* to =
+                    acc.data() + (static_cast<std::int64_t>(rows.Exponent(r)) + other_low - low);
                 AddRow(to, line.data(), static_cast<std::int64_t>(line.size()), c);
             }
         }
@@ -209,7 +215,8 @@ void MultiplySparse(const CPolynomial& left, const CPolynomial& right, CPolynomi
         while (!heap.empty() && heap.front().exponent == exponent) {
             std::pop_heap(heap.begin(), heap.end(), lower);
             Cursor& c = heap.back();
-            sum += static_cast<std::uint32_t>(rows.Coefficient(c.row)) * static_cast<std::uint32_t>(other.Coefficient(c.term));
+            sum += static_cast<std::uint32_t>(rows.Coefficient(c.row)) *
+                   static_cast<std::uint32_t>(other.Coefficient(c.term));
             if (++c.term == other.Count()) {
                 heap.pop_back();
             } else {
@@ -228,7 +235,8 @@ void MultiplyWrapping(const CPolynomial& left, const CPolynomial& right, CPolyno
         for (std::int32_t t = 0; t < left.Count(); ++t) {
             auto [slot, fresh] = sums.emplace(WrapAdd(left.Exponent(t), right.Exponent(o)), 0u);
             if (fresh) CheckTermCount(static_cast<std::int32_t>(sums.size() - 1));
-            slot->second += static_cast<std::uint32_t>(left.Coefficient(t)) * static_cast<std::uint32_t>(right.Coefficient(o));
+            slot->second += static_cast<std::uint32_t>(left.Coefficient(t)) *
+                            static_cast<std::uint32_t>(right.Coefficient(o));
         }
     }
     std::vector<std::pair<std::int32_t, std::uint32_t>> terms(sums.begin(), sums.end());
@@ -242,7 +250,8 @@ void MultiplyWrapping(const CPolynomial& left, const CPolynomial& right, CPolyno
 
 void Multiply(const CPolynomial& left, const CPolynomial& right, CPolynomial& out) {
     out.Clear();
-    const std::int64_t low = static_cast<std::int64_t>(left.Exponent(left.Count() - 1)) + right.Exponent(right.Count() - 1);
+    const std::int64_t low =
+        static_cast<std::int64_t>(left.Exponent(left.Count() - 1)) + right.Exponent(right.Count() - 1);
     const std::int64_t high = static_cast<std::int64_t>(left.Exponent(0)) + right.Exponent(0);
     if (low < INT32_MIN || high > INT32_MAX) return MultiplyWrapping(left, right, out);
     const std::int64_t products = static_cast<std::int64_t>(left.Count()) * right.Count();

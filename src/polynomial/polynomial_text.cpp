@@ -66,7 +66,8 @@ void CPolynomial::Parse(const char* text) {
         }
         std::int32_t coefficient = 0;
         while (IsDigit(text[i])) coefficient = AccumulateDigit(coefficient, text[i++]);
-        if (text[i] != 'x' && text[i] != ']') FailReading("Ошибка ввода или чтения константы, не верный коэфициент"_cp);
+        if (text[i] != 'x' && text[i] != ']')
+            FailReading("Ошибка ввода или чтения константы, не верный коэфициент"_cp);
         if (text[i] != 'x' || text[i + 1] != '^')
             FailReading("Ошибка ввода или чтения константы, не верно написано \"x^\""_cp);
         i += 2;
@@ -74,7 +75,8 @@ void CPolynomial::Parse(const char* text) {
         while (IsDigit(text[i])) exponent = AccumulateDigit(exponent, text[i++]);
         if (text[i] != '+' && text[i] != '-' && text[i] != ']')
             FailReading("Ошибка ввода или чтения константы, не верная степень"_cp);
-        auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(sign) * static_cast<std::uint32_t>(coefficient));
+        auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(sign) *
+                                               static_cast<std::uint32_t>(coefficient));
         if (value != 0 && (count_ == 0 || exponent < Exponent(count_ - 1))) {
             Append(exponent, value); // behind the last term: the same place AddTerm finds
         } else {

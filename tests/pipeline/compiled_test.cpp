@@ -70,20 +70,21 @@ public:
 
     std::string Program() {
         std::string f = "void f(a, b) {\n new c; c = a - b;\n" + Statements(3, false) + "}\n";
-        std::string main = "void main {\n new a; new b; new c; new i;\n a = [3x^1]; b = [1x^0 - 1x^1]; input c;\n" +
-                           Statements(7, true) + " input c;\n print a, b, c;\n}\n";
+        std::string main =
+            "void main {\n new a; new b; new c; new i;\n a = [3x^1]; b = [1x^0 - 1x^1]; input c;\n" +
+            Statements(7, true) + " input c;\n print a, b, c;\n}\n";
         return "init f(new, new);\n" + f + main;
     }
 
 private:
     std::mt19937 rng_;
 
-    template <std::size_t N>
-    const char* Pick(const char* const (&list)[N]) {
+    template <std::size_t N> const char* Pick(const char* const (&list)[N]) {
         return list[std::uniform_int_distribution<std::size_t>(0, N - 1)(rng_)];
     }
     std::string Operand() {
-        static const char* const operands[] = {"a", "b", "c", "a", "b", "[]", "[2x^0]", "[1x^1-3x^0]", "[-5x^2]", "[1x^0]", "[3x^0]"};
+        static const char* const operands[] = {"a",      "b",           "c",       "a",      "b",     "[]",
+                                               "[2x^0]", "[1x^1-3x^0]", "[-5x^2]", "[1x^0]", "[3x^0]"};
         return Pick(operands);
     }
     std::string Expression(int depth) {

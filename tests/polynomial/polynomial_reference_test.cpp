@@ -51,11 +51,14 @@ Terms Divide(Terms& r, const Terms& d) {
     std::size_t current = 0;
     while (current < r.size() && r[current].first >= dE) {
         const std::int32_t E = r[current].first;
-        const auto k = static_cast<std::int32_t>(static_cast<std::uint32_t>(E) - static_cast<std::uint32_t>(dE));
-        const auto c = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(r[current].second) / dC));
+        const auto k =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(E) - static_cast<std::uint32_t>(dE));
+        const auto c = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(static_cast<std::int64_t>(r[current].second) / dC));
         if (c != 0) {
             Terms step = Multiply(Terms{{k, c}}, d);
-            for (auto [e, v] : step) AddTerm(r, e, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(v)));
+            for (auto [e, v] : step)
+                AddTerm(r, e, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(v)));
             AddTerm(q, k, c);
         }
         current = 0;
@@ -92,7 +95,9 @@ Terms Random(std::mt19937& rng, const Shape& s, bool non_zero) {
     std::uniform_int_distribution<std::int64_t> coefficient(s.coefficient_low, s.coefficient_high);
     Terms t;
     int n = count(rng);
-    for (int i = 0; i < n; ++i) AddTerm(t, static_cast<std::int32_t>(exponent(rng) * s.step), static_cast<std::int32_t>(coefficient(rng)));
+    for (int i = 0; i < n; ++i)
+        AddTerm(t, static_cast<std::int32_t>(exponent(rng) * s.step),
+                static_cast<std::int32_t>(coefficient(rng)));
     if (non_zero && t.empty()) t.push_back({0, 1});
     return t;
 }
@@ -121,10 +126,12 @@ TEST(PolynomialReference, FastOperationsAgreeWithTheTermByTermModel) {
             Terms a = Random(rng, s, false), b = Random(rng, s, true);
             if (s.monic) b.front().second = round % 2 == 0 ? 1 : -1;
             CPolynomial pa = Make(a), pb = Make(b);
-            ASSERT_EQ(Show(pa * pb), Show(Make(Multiply(a, b)))) << s.name << ": " << Show(pa) << " * " << Show(pb);
+            ASSERT_EQ(Show(pa * pb), Show(Make(Multiply(a, b))))
+                << s.name << ": " << Show(pa) << " * " << Show(pb);
             ASSERT_EQ(Show(pb * pa), Show(Make(Multiply(b, a)))) << s.name;
             Terms difference = a;
-            for (auto [e, c] : b) AddTerm(difference, e, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(c)));
+            for (auto [e, c] : b)
+                AddTerm(difference, e, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(c)));
             const bool less = !difference.empty() && difference.front().second < 0;
             ASSERT_EQ(pa < pb, less) << s.name << ": " << Show(pa) << " < " << Show(pb);
             ASSERT_EQ(pa == pb, difference.empty()) << s.name;

@@ -22,8 +22,7 @@ std::string Show(const CPolynomial& p) {
 }
 
 // The message a failing call throws, in its stored bytes.
-template <class F>
-std::string Thrown(F f) {
+template <class F> std::string Thrown(F f) {
     try {
         f();
     } catch (const CFailure& failure) {
@@ -87,12 +86,14 @@ TEST(PolynomialArithmetic, OperationsTable) {
         const char *sum, *difference, *product;
     };
     const Case cases[] = {
-        {"[1x^2-1x^0]", "[1x^1-1x^0]", "[1 x^2 + 1 x^1 - 2 x^0]", "[1 x^2 - 1 x^1]", "[1 x^3 - 1 x^2 - 1 x^1 + 1 x^0]"},
+        {"[1x^2-1x^0]", "[1x^1-1x^0]", "[1 x^2 + 1 x^1 - 2 x^0]", "[1 x^2 - 1 x^1]",
+         "[1 x^3 - 1 x^2 - 1 x^1 + 1 x^0]"},
         {"[]", "[5x^0]", "[5 x^0]", "[ - 5 x^0]", "[]"},
         {"[2147483647x^0]", "[1x^0]", "[ - 2147483648 x^0]", "[2147483646 x^0]", "[2147483647 x^0]"},
         {"[3x^1]", "[3x^1]", "[6 x^1]", "[]", "[9 x^2]"},
         {"[65536x^0]", "[65536x^0]", "[131072 x^0]", "[]", "[]"}, // the product wraps to 0
-        {"[1x^2147483647]", "[1x^1]", "[1 x^2147483647 + 1 x^1]", "[1 x^2147483647 - 1 x^1]", "[1 x^-2147483648]"},
+        {"[1x^2147483647]", "[1x^1]", "[1 x^2147483647 + 1 x^1]", "[1 x^2147483647 - 1 x^1]",
+         "[1 x^-2147483648]"},
     };
     for (const Case& c : cases) {
         CPolynomial l = P(c.left), r = P(c.right);
@@ -131,7 +132,8 @@ TEST(PolynomialDivision, QuotientsAndRemainders) {
 
 TEST(PolynomialDivision, ByZeroFailsWithBothOperandsAndKeepsTheDividend) {
     CPolynomial a = P("[3x^2]");
-    std::string expected = Cp("Ошибка при делении : ") + "[3 x^2] / []" + Cp(" делить на ноль нельзя") + "\n\r ";
+    std::string expected =
+        Cp("Ошибка при делении : ") + "[3 x^2] / []" + Cp(" делить на ноль нельзя") + "\n\r ";
     EXPECT_EQ(Thrown([&] { a /= CPolynomial(); }), expected);
     EXPECT_EQ(Thrown([&] { a %= CPolynomial(); }), expected);
     EXPECT_EQ(Show(a), "[3 x^2]");
@@ -194,9 +196,9 @@ TEST(PolynomialText, ReadingFailures) {
     const std::string x_power = Cp("Ошибка ввода или чтения константы, не верно написано \"x^\"");
     const std::string exponent = Cp("Ошибка ввода или чтения константы, не верная степень");
     const std::pair<const char*, std::string> cases[] = {
-        {"[-]", x_power},       {"[+]", x_power},    {"[5]", x_power},  {"[ ]", coefficient},
-        {"5x^0]", start},       {"[3x^2", exponent}, {"[3x", x_power},  {"[3", coefficient},
-        {"[3 x^2]", coefficient}, {"[3x^2*]", exponent}, {"", start}, {"[1x^1+]", x_power},
+        {"[-]", x_power},         {"[+]", x_power},      {"[5]", x_power}, {"[ ]", coefficient},
+        {"5x^0]", start},         {"[3x^2", exponent},   {"[3x", x_power}, {"[3", coefficient},
+        {"[3 x^2]", coefficient}, {"[3x^2*]", exponent}, {"", start},      {"[1x^1+]", x_power},
     };
     for (const auto& [text, message] : cases) {
         EXPECT_EQ(Thrown([&] { P(text); }), message) << text;
