@@ -42,7 +42,17 @@
 
 namespace {
 
-enum class Part : std::int32_t { kStdout, kSideChannel, kVar, kConst, kLexem, kStore, kCode, kMessage, kCount };
+enum class Part : std::int32_t {
+    kStdout,
+    kSideChannel,
+    kVar,
+    kConst,
+    kLexem,
+    kStore,
+    kCode,
+    kMessage,
+    kCount
+};
 
 // The parts' names in the side channel, in the order of enum class Part.
 constexpr const char* kPartNames[] = {"stdout", "side", "VAR", "Const", "Lexem", "store", "code", "message"};
@@ -60,11 +70,15 @@ struct Outcome {
 const char* StageName(const Outcome& outcome) {
     if (outcome.accepted) return "accept";
     switch (outcome.stage) {
-    case EStage::kLoad: return "load";
-    case EStage::kLexical: return "lexical";
-    case EStage::kTranslation: return "translation";
+    case EStage::kLoad:
+        return "load";
+    case EStage::kLexical:
+        return "lexical";
+    case EStage::kTranslation:
+        return "translation";
     case EStage::kUnknown:
-    case EStage::kRun: return "run";
+    case EStage::kRun:
+        return "run";
     }
     return "run";
 }
@@ -99,8 +113,7 @@ void SetPart(Part part, std::string bytes) {
 std::vector<Part> g_lost;
 
 // Makes a part; when memory runs out it is left out and noted as lost.
-template <class F>
-void Keep(Part part, F&& make) {
+template <class F> void Keep(Part part, F&& make) {
     try {
         make();
     } catch (const std::bad_alloc&) {
@@ -145,7 +158,8 @@ Failure FailureOf(const Outcome& outcome, const CProgram* program) {
 void AppendNumber(std::string& out, std::int64_t v) { out += std::to_string(v); }
 
 bool IsJump(Operation operation) {
-    return operation == Operation::FDO_jmp || operation == Operation::FDO_ij || operation == Operation::FDO_jmp_var;
+    return operation == Operation::FDO_jmp || operation == Operation::FDO_ij ||
+           operation == Operation::FDO_jmp_var;
 }
 
 // For a call, the index of the called function's first element (its
@@ -189,7 +203,8 @@ std::string SideChannel(const Outcome& outcome, const CProgram* program, const F
     }
     json += ']';
     json += ",\"expansions\":[";
-    const bool parsed = outcome.accepted || (outcome.stage != EStage::kLexical && outcome.stage != EStage::kLoad);
+    const bool parsed =
+        outcome.accepted || (outcome.stage != EStage::kLexical && outcome.stage != EStage::kLoad);
     if (parsed) {
         const char* separator = "";
         for (std::int32_t lexeme : g_expansions) {
@@ -198,7 +213,8 @@ std::string SideChannel(const Outcome& outcome, const CProgram* program, const F
             separator = ",";
         }
     }
-    const bool translated = outcome.accepted || outcome.stage == EStage::kRun || outcome.stage == EStage::kUnknown;
+    const bool translated =
+        outcome.accepted || outcome.stage == EStage::kRun || outcome.stage == EStage::kUnknown;
     json += "],\"code\":[";
     if (parsed && program != nullptr) {
         for (std::int32_t i = 0; i < program->code.count; ++i) {
@@ -260,8 +276,10 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
     g_lost.reserve(static_cast<std::size_t>(Part::kCount));
     platform::browser::TakeOutput();
     platform::browser::PrepareOutputFolder();
-    platform::browser::PlaceFile("input.txt", source, static_cast<std::size_t>(source_length < 0 ? 0 : source_length));
-    std::istringstream typed(std::string(input, static_cast<std::size_t>(input_length < 0 ? 0 : input_length)));
+    platform::browser::PlaceFile("input.txt", source,
+                                 static_cast<std::size_t>(source_length < 0 ? 0 : source_length));
+    std::istringstream typed(
+        std::string(input, static_cast<std::size_t>(input_length < 0 ? 0 : input_length)));
 
     // What the page's side channel takes from the stages.
     g_expansions.clear();
@@ -297,7 +315,8 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
     }
     const Failure failure = FailureOf(outcome, program.get());
     try {
-        SetPart(Part::kSideChannel, SideChannel(outcome, program.get(), failure, partial_store, out_of_memory));
+        SetPart(Part::kSideChannel,
+                SideChannel(outcome, program.get(), failure, partial_store, out_of_memory));
     } catch (const std::bad_alloc&) {
         // The program's picture does not fit: the side channel without it.
         g_expansions = std::vector<std::int32_t>();
