@@ -310,7 +310,7 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
     if (partial_store) {
         Keep(Part::kStore, [&] {
             const CText& log = g_stages.lexeme_creator.StoreLog();
-            SetPart(Part::kStore, std::string(log.buffer, log.length));
+            SetPart(Part::kStore, std::string(log.buffer, static_cast<std::size_t>(log.length)));
         });
     }
     const Failure failure = FailureOf(outcome, program.get());
