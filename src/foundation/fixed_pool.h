@@ -3,7 +3,7 @@
 // slots without a heap header each; a freed slot is reused by the next one.
 //
 // A record type gets it through POLYTRAN_POOLED(Type) in its body.  The
-// blocks stay with the pool for the next program.  Under the address
+// blocks go back to the heap when the last record is released.  Under the address
 // sanitizer the records come from the heap, so that it checks every one.
 #pragma once
 
@@ -22,9 +22,11 @@ public:
         if (free_ != nullptr) {
             Slot* slot = free_;
             free_ = slot->next;
+            ++live_;
             return slot;
         }
         if (next_ == end_) NewBlock();
+        ++live_;
         return next_++;
     }
 
@@ -32,6 +34,9 @@ public:
         auto* slot = static_cast<Slot*>(p);
         slot->next = free_;
         free_ = slot;
+        --live_;
+        // The last record of a program's tables gone: the blocks go back to the heap.
+        if (live_ == 0) FreeBlocks();
     }
 
 private:
@@ -49,6 +54,16 @@ private:
     Slot* next_ = nullptr;
     Slot* end_ = nullptr;
     Block* last_ = nullptr;
+    std::size_t live_ = 0; // records handed out and not released
+
+    void FreeBlocks() {
+        while (last_ != nullptr) {
+            Block* previous = last_->previous;
+            delete last_;
+            last_ = previous;
+        }
+        free_ = next_ = end_ = nullptr;
+    }
 
     void NewBlock() {
         auto* block = new Block;

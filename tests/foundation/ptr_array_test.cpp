@@ -196,4 +196,8 @@ TEST(FixedPool, RecordsKeepTheirValuesAndSlotsAreReused) {
     EXPECT_EQ(larger->extra, 5);
     delete larger;
     table.Clear();
+    // Every record released: the blocks went back, and the pool starts afresh.
+    auto* fresh = new Pooled{1, 2, 3};
+    EXPECT_EQ(fresh->second, 2);
+    delete fresh;
 }
