@@ -90,6 +90,7 @@ public:
         out_.instructions.assign(static_cast<std::size_t>(n_) + 1, CInstruction{});
         for (std::int32_t i = 0; i < n_; ++i) Plain(i);
         out_.constants.clear();
+        out_.constants.reserve(static_cast<std::size_t>(program.constants.count));
         for (std::int32_t i = 0; i < program.constants.count; ++i)
             out_.constants.push_back(&program.constants.items[i]->value);
         out_.entries.clear();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "foundation/fixed_pool.h"
 #include "foundation/ptr_array.h"
 #include "language/terminals.h"
 
@@ -157,6 +158,8 @@ struct CCode_Element {
     std::int32_t lexeme = 0;  // lexeme the parser was reading when it emitted the element
     std::int32_t value = 0;   // the operand (see the table)
     Operation operation = Operation::FDO_label;
+
+    POLYTRAN_POOLED(CCode_Element)
 };
 
 // Appends the element's listing name ("jmp_12", "label_-5", "-=") to text.

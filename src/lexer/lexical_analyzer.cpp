@@ -330,6 +330,9 @@ void CLexical_Analyzer::AddConstant(const CText& text) {
     lexeme->code = terminal::kConstant;
     program_->lexemes.Push(lexeme);
     auto constant = std::make_unique<CConstant>();
+    // Kept as long as the program, so without room to grow: a program has
+    // as many constants as it has numbers.
+    constant->text.growth_step = 1;
     constant->text = text;
     try {
         constant->value.Parse(constant->text.buffer);

@@ -2,6 +2,8 @@
 // and the hand-over of the results.
 #include "parser/lexeme_creator.h"
 
+#include <algorithm>
+
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
 #include "language/terminals.h"
@@ -16,7 +18,6 @@ constexpr std::int32_t kListingPiece = 1 << 14; // elements listed at once
 
 CLexeme_Creator::CLexeme_Creator() {
     store_.growth_step = 100;
-    printed_store_.growth_step = 1 << 16;
     functions_.growth_step = 100;
 }
 
@@ -51,7 +52,7 @@ void CLexeme_Creator::Reset() {
     store_.PushCopy(CStore_Item::Emission(Operation::FDO_jmp, main_label));
     top_item_.reset(PopStore());
     printed_valid_ = 0;
-    printed_ends_.clear();
+    printed_depths_.clear();
 }
 
 void CLexeme_Creator::Run(CProgram* program, bool debug) {
@@ -242,11 +243,13 @@ CStore_Item* CLexeme_Creator::PopStore() {
 void CLexeme_Creator::PrintTopItem(const CStore_Item& item) {
     // The top item was the store's item at this position when the store was
     // last printed, unless it was never printed (the initial store): then its
-    // text and blank are still in the printed store, reversed.
+    // text and blank are still in the printed store.
     const auto position = static_cast<std::size_t>(store_.count);
-    if (position < printed_ends_.size()) {
-        const std::int32_t begin = position == 0 ? 0 : printed_ends_[position - 1];
-        store_log_.AppendReversed(printed_store_.buffer + begin, printed_ends_[position] - begin);
+    if (position < printed_depths_.size()) {
+        const std::int32_t below = position == 0 ? 0 : printed_depths_[position - 1];
+        const std::int32_t depth = printed_depths_[position];
+        store_log_.Append(printed_store_.data() + printed_store_.size() - static_cast<std::size_t>(depth), 0,
+                          depth - below);
         return;
     }
     item.PrintItem(store_log_);
@@ -254,19 +257,28 @@ void CLexeme_Creator::PrintTopItem(const CStore_Item& item) {
 }
 
 CText& CLexeme_Creator::PrintStore(CText& text) {
-    // Drop what no longer is on the store, then add the items pushed since.
-    printed_store_.SetLength(
-        printed_valid_ == 0 ? 0 : printed_ends_[static_cast<std::size_t>(printed_valid_ - 1)]);
-    printed_ends_.resize(static_cast<std::size_t>(printed_valid_));
+    // Drop what no longer is on the store, then put the items pushed since
+    // in front of the rest.
+    printed_depths_.resize(static_cast<std::size_t>(printed_valid_));
+    std::int32_t depth = printed_valid_ == 0 ? 0 : printed_depths_.back();
     for (std::int32_t i = printed_valid_; i < store_.count; ++i) {
         printed_item_.SetLength(0);
         store_.items[i]->PrintItem(printed_item_);
         printed_item_ += ' ';
-        printed_store_.AppendReversed(printed_item_.buffer, printed_item_.length);
-        printed_ends_.push_back(printed_store_.length);
+        const auto needed = static_cast<std::size_t>(depth) + static_cast<std::size_t>(printed_item_.length);
+        if (needed > printed_store_.size()) {
+            // The text stays at the end of the larger buffer.
+            std::vector<char> larger(std::max(needed, 2 * printed_store_.size() + 4096));
+            std::copy(printed_store_.end() - depth, printed_store_.end(), larger.end() - depth);
+            printed_store_.swap(larger);
+        }
+        std::copy(printed_item_.buffer, printed_item_.buffer + printed_item_.length,
+                  printed_store_.end() - static_cast<std::ptrdiff_t>(needed));
+        depth = static_cast<std::int32_t>(needed);
+        printed_depths_.push_back(depth);
     }
     printed_valid_ = store_.count;
-    text.AppendReversed(printed_store_.buffer, printed_store_.length);
+    text.Append(printed_store_.data() + printed_store_.size() - static_cast<std::size_t>(depth), 0, depth);
     text += '\n';
     return text;
 }

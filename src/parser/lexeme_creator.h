@@ -251,11 +251,12 @@ private:
     void ReleaseTop();                      // the top item is done with
 
     // The store as the log prints it, kept from one expansion to the next:
-    // the printed items from the bottom up, each one's text and blank
-    // reversed, so that the store printed from the top down is this text read
-    // backwards.  Items 0 to printed_valid_ - 1 are in it.
-    CText printed_store_;
-    std::vector<std::int32_t> printed_ends_; // its length after each item
+    // the printed items, each followed by its blank, at the end of the
+    // buffer, the top one first, so that a line of the log is one copy.
+    // Item k begins printed_depths_[k] bytes before the end; items 0 to
+    // printed_valid_ - 1 are in it.
+    std::vector<char> printed_store_;
+    std::vector<std::int32_t> printed_depths_;
     std::int32_t printed_valid_ = 0;
     CText printed_item_; // scratch for one item
     // Appends the item being expanded and a blank to the log, from the

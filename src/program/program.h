@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "foundation/fixed_pool.h"
 #include "foundation/ptr_array.h"
 #include "foundation/text.h"
 #include "language/code_element.h"
@@ -20,6 +21,8 @@ struct CLexeme {
     CLexeme(std::int32_t start_, std::int32_t end_, std::int32_t line_)
         : start(start_), end(end_), line(line_) {}
 
+    POLYTRAN_POOLED(CLexeme)
+
     // code = the first terminal equal to text; -1 and false when none is.
     bool SetTerminal(const CText& text);
 };
@@ -28,6 +31,8 @@ struct CLexeme {
 struct CConstant {
     CText text;        // as written, blanks and line breaks dropped
     CPolynomial value; // read from text
+
+    POLYTRAN_POOLED(CConstant)
 };
 
 class CProgram {

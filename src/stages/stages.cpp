@@ -60,6 +60,8 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
     };
     in_stage(EStage::kLoad, [&] { LoadSource(program, name); });
     in_stage(EStage::kLexical, [&] { stages.lexical_analyzer.Run(&program, kDebug); });
+    // Nothing reads the source after the lexical analysis; its memory goes back.
+    program.source.Grow(0);
     console::Write("CLexical_Analyzer Accept\n");
     in_stage(EStage::kTranslation, [&] { stages.lexeme_creator.Run(&program, kDebug); });
     console::Write("CLexeme_Creator Accept\n");

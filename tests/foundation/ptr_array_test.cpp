@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "foundation/failure.h"
+#include "foundation/fixed_pool.h"
 #include "foundation/ptr_array.h"
 
 namespace {
@@ -141,4 +145,59 @@ TEST_F(PtrArrayTest, ItemIsNotLostWhenTheArrayCannotGrow) {
         EXPECT_EQ(Tracked::alive, owns ? 0 : 1) << owns;
         if (!owns) delete item;
     }
+}
+
+namespace {
+
+// A record of an odd size with a wider alignment, taken from its pool.
+struct Pooled {
+    alignas(8) std::int64_t first;
+    std::int32_t second;
+    char third;
+
+    POLYTRAN_POOLED(Pooled)
+};
+struct LargerPooled : Pooled {
+    std::int64_t extra;
+};
+
+} // namespace
+
+// Records from the pool do not overlap, are aligned, survive their
+// neighbours' release, and a released slot is the next one handed out; a
+// larger derived record comes from the heap.  Across several blocks.
+TEST(FixedPool, RecordsKeepTheirValuesAndSlotsAreReused) {
+    constexpr int kCount = 10000;
+    CPtr_Array<Pooled> table;
+    for (int i = 0; i < kCount; ++i) {
+        auto* record = new Pooled{i, -i, static_cast<char>(i)};
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(record) % alignof(Pooled), 0u);
+        table.Push(record);
+    }
+    std::vector<Pooled*> released;
+    for (int i = 0; i < kCount; i += 3) {
+        released.push_back(table.items[i]);
+        delete table.items[i];
+        table.items[i] = nullptr;
+    }
+    for (int i = 0; i < kCount; ++i) {
+        if (i % 3 == 0) continue;
+        EXPECT_EQ(table.items[i]->first, i);
+        EXPECT_EQ(table.items[i]->second, -i);
+        EXPECT_EQ(table.items[i]->third, static_cast<char>(i));
+    }
+    auto* again = new Pooled{7, 7, 7};
+    if (kRecordsPooled) {
+        EXPECT_EQ(again, released.back());
+    }
+    delete again;
+    auto* larger = new LargerPooled{};
+    larger->extra = 5;
+    EXPECT_EQ(larger->extra, 5);
+    delete larger;
+    table.Clear();
+    // Every record released: the blocks went back, and the pool starts afresh.
+    auto* fresh = new Pooled{1, 2, 3};
+    EXPECT_EQ(fresh->second, 2);
+    delete fresh;
 }
