@@ -11,6 +11,16 @@ using namespace terminal;
 using enum Operation;
 using parser::IfList;
 
+void CLexeme_Creator::ProduceDeclaration(Nonterminal next, const Attributes& attributes) {
+    DeclareVariable(LexemeAhead(1).index);
+    Produce()
+        .Match(kNew)
+        .Match(kIdentifier)
+        .Emit(FDO_CreateVar, 0)
+        .Match(kSemicolon)
+        .Expand(next, attributes);
+}
+
 bool CLexeme_Creator::O(std::int32_t lookahead) {
     const StatementContext context = Top<StatementContext>();
     switch (lookahead) {
@@ -21,14 +31,8 @@ bool CLexeme_Creator::O(std::int32_t lookahead) {
         return true;
     }
     case kNew:
-        DeclareVariable(LexemeAhead(1).index);
         // O -> "new" ID {CreateVar 0} ";" O[a0 a1 a2 a3 a4+1 a5 a6 a7]
-        Produce()
-            .Match(kNew)
-            .Match(kIdentifier)
-            .Emit(FDO_CreateVar, 0)
-            .Match(kSemicolon)
-            .Expand(Nonterminal::O, context.Declared());
+        ProduceDeclaration(Nonterminal::O, context.Declared().List());
         return true;
     default:
         // O -> K[a0 ... a7] O[a0 ... a7]
@@ -44,14 +48,8 @@ bool CLexeme_Creator::O2(std::int32_t lookahead) {
         CloseIfBlock(list);
         return true;
     case kNew:
-        DeclareVariable(LexemeAhead(1).index);
         // O2 -> "new" ID {CreateVar 0} ";" O2[a0 a1 a2 a3 a4+1 a5 a6 a7 a8]
-        Produce()
-            .Match(kNew)
-            .Match(kIdentifier)
-            .Emit(FDO_CreateVar, 0)
-            .Match(kSemicolon)
-            .Expand(Nonterminal::O2, IfList{list.context.Declared(), list.false_label});
+        ProduceDeclaration(Nonterminal::O2, IfList{list.context.Declared(), list.false_label}.List());
         return true;
     default:
         // O2 -> K[a0 ... a7] O2[a0 ... a8]

@@ -130,6 +130,10 @@ private:
         std::vector<CStore_Item>& items_;
     };
 
+    // X -> "new" ID {CreateVar 0} ";" X[... a4+1 ...]: a declaration in a
+    // statement list, which goes on as `next` with `attributes`.
+    void ProduceDeclaration(Nonterminal next, const Attributes& attributes);
+
     // Run's parts: the steps up to the end of text, the progress figure after
     // a step, and the final passes with the hand-over and the dumps.
     void Parse();
