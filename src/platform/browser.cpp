@@ -17,6 +17,7 @@
 #include "platform/browser.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
+#include "platform/stat_file.h"
 
 namespace platform {
 
@@ -77,12 +78,7 @@ std::FILE* OpenFile(const char* name, const char* mode) {
     return file;
 }
 
-bool FileSize(std::FILE* file, const char*, std::uint64_t& size) {
-    struct stat st {};
-    if (fstat(fileno(file), &st) != 0) return false;
-    size = static_cast<std::uint64_t>(st.st_size);
-    return true;
-}
+bool FileSize(std::FILE* file, const char*, std::uint64_t& size) { return stat_file::Size(file, size); }
 
 // A pending file collects its bytes in memory (in temp_path_, which names no
 // file here) and writes the final name at once when it is committed.

@@ -22,6 +22,7 @@
 
 #include "platform/cp866.h"
 #include "platform/platform.h"
+#include "platform/stat_file.h"
 
 namespace platform {
 
@@ -195,12 +196,7 @@ std::FILE* OpenFile(const char* name, const char* mode) {
     return file;
 }
 
-bool FileSize(std::FILE* file, const char*, std::uint64_t& size) {
-    struct stat st {};
-    if (fstat(fileno(file), &st) != 0) return false;
-    size = static_cast<std::uint64_t>(st.st_size);
-    return true;
-}
+bool FileSize(std::FILE* file, const char*, std::uint64_t& size) { return stat_file::Size(file, size); }
 
 bool CPending_File::Open(const char* name, bool text) {
     Abandon();
