@@ -173,10 +173,12 @@ std::string ReadFile(const std::filesystem::path& path) {
 TEST(LexicalAnalyzer, LexemeDumpInPiecesEqualsTheWholeDump) {
     namespace fs = std::filesystem;
     std::string source;
-    for (int i = 0; i < 40000; ++i) source += "v" + std::to_string(i % 500) + " = [" + std::to_string(i) + " x^2] ;\n";
+    for (int i = 0; i < 40000; ++i)
+        source += "v" + std::to_string(i % 500) + " = [" + std::to_string(i) + " x^2] ;\n";
     const fs::path previous = fs::current_path();
-    const fs::path folder = fs::temp_directory_path() /
-                            ("polytran_lexer_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path folder =
+        fs::temp_directory_path() /
+        ("polytran_lexer_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::remove_all(folder);
     fs::create_directories(folder / "output");
     fs::current_path(folder);
