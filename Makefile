@@ -38,11 +38,14 @@ clean:
 	rm -rf $(BUILD) $(BUILD_ASAN)
 
 # Every C++ source of src/ and tests/ in the layout of .clang-format.
-FORMAT_SOURCES = $(shell find src tests -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
+FORMAT_SOURCES = $(shell find src tests -name node_modules -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | \
+                   LC_ALL=C sort)
 format:
+	@tools/install-deps.sh clang-format:clang-format
 	clang-format -i $(FORMAT_SOURCES)
 
 format-check:
+	@tools/install-deps.sh clang-format:clang-format
 	clang-format --dry-run --Werror $(FORMAT_SOURCES)
 
 # Windows: a cross build with mingw-w64 into $(BUILD_WIN)/polytran.exe (static,

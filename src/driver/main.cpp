@@ -92,6 +92,8 @@ int main(int argc, char** argv) {
     }
     platform::RestoreConsole();
     platform::Flush();
-    if (console::WriteFailures() != 0 && status == stages::kStatusSuccess) status = stages::kStatusWriteFailed;
+    if (console::WriteFailures() != 0 && status == stages::kStatusSuccess) {
+        status = stages::kStatusWriteFailed;
+    }
     return status;
 }

@@ -30,8 +30,7 @@ constexpr int FromCodePoint(unsigned cp) {
 void message_text_is_not_valid_utf8();
 void character_has_no_code_page_1251_byte();
 
-template <std::size_t N>
-struct Literal {
+template <std::size_t N> struct Literal {
     char data[N]{};
     std::size_t size = 0;
 
@@ -65,7 +64,4 @@ struct Literal {
 
 // "текст"_cp: the zero-terminated code page 1251 form of a UTF-8 literal,
 // with static storage duration.
-template <cp1251::Literal L>
-constexpr const char* operator""_cp() {
-    return L.data;
-}
+template <cp1251::Literal L> constexpr const char* operator""_cp() { return L.data; }

@@ -15,7 +15,9 @@ bool CDump_File::Write(const char* data, std::size_t n) {
     return true;
 }
 
-bool CDump_File::Write(const CText& text) { return Write(text.buffer, static_cast<std::size_t>(text.length)); }
+bool CDump_File::Write(const CText& text) {
+    return Write(text.buffer, static_cast<std::size_t>(text.length));
+}
 
 bool CDump_File::Commit() {
     if (finished_) return false;

@@ -6,17 +6,16 @@
 // when they are removed or cleared.
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
 #include "foundation/limits.h"
 
-template <class T>
-class CPtr_Array {
+template <class T> class CPtr_Array {
 public:
-    T** items = nullptr;           // capacity + 1 slots, null until the first growth
+    T** items = nullptr; // capacity + 1 slots, null until the first growth
     std::int32_t capacity = 0;
     std::int32_t count = 0;
     bool owns = true;
@@ -34,7 +33,8 @@ public:
             // half at least, so that a long table is not copied over and over
             // by an allocator whose realloc copies.
             std::int64_t slots = needed;
-            if (needed > allocated_) slots = std::max(needed, std::min(allocated_ + allocated_ / 2, limits::kMaxCapacity + 1));
+            if (needed > allocated_)
+                slots = std::max(needed, std::min(allocated_ + allocated_ / 2, limits::kMaxCapacity + 1));
             void* p = std::realloc(static_cast<void*>(items), static_cast<std::size_t>(slots) * sizeof(T*));
             if (p == nullptr) throw std::bad_alloc();
             items = static_cast<T**>(p);

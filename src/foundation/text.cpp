@@ -33,9 +33,7 @@ namespace limits {
 
 } // namespace limits
 
-CText::CText() : buffer(AllocateBuffer(1)), capacity(0), length(0), growth_step(100) {
-    buffer[0] = '\0';
-}
+CText::CText() : buffer(AllocateBuffer(1)), capacity(0), length(0), growth_step(100) { buffer[0] = '\0'; }
 
 CText::CText(const char* s) : CText() {
     std::int32_t n = StringLength(s);
@@ -77,7 +75,8 @@ void CText::Grow(std::int32_t n) {
     if (needed > allocated_ || needed < allocated_ / 4) {
         // realloc keeps the characters; the invariants only need length of them.
         std::int64_t bytes = needed;
-        if (needed > allocated_) bytes = std::max(needed, std::min(allocated_ + allocated_ / 2, limits::kMaxCapacity + 1));
+        if (needed > allocated_)
+            bytes = std::max(needed, std::min(allocated_ + allocated_ / 2, limits::kMaxCapacity + 1));
         void* p = std::realloc(buffer, static_cast<std::size_t>(bytes));
         if (p == nullptr) throw std::bad_alloc();
         buffer = static_cast<char*>(p);
@@ -258,7 +257,8 @@ void CText::WriteInt(std::int32_t v, std::int32_t p) {
     if (p > length) p = length;
     length = p;
     buffer[length] = '\0';
-    if (capacity <= p + 25) EnsureRoom(static_cast<std::int64_t>(p) + 25, static_cast<std::int64_t>(growth_step) + p + 25);
+    if (capacity <= p + 25)
+        EnsureRoom(static_cast<std::int64_t>(p) + 25, static_cast<std::int64_t>(growth_step) + p + 25);
     length = static_cast<std::int32_t>(WriteDecimal(buffer + length, v) - buffer);
     buffer[length] = '\0';
 }
@@ -329,7 +329,9 @@ namespace {
 // The characters that a file name on this platform cannot hold: on Windows
 // "/*?\"<>|" (folders are separated by backslashes), on POSIX the same
 // without "/", which separates folders there as the backslash does.
-bool HasRefusedCharacter(const CText& name) { return name.FindAnyOf(CText(platform::RefusedNameCharacters())) >= 0; }
+bool HasRefusedCharacter(const CText& name) {
+    return name.FindAnyOf(CText(platform::RefusedNameCharacters())) >= 0;
+}
 
 } // namespace
 
@@ -347,7 +349,8 @@ bool CText::LoadFromFile(const CText& name, bool binary) {
     if (file == nullptr) return false;
     std::uint64_t size = 0;
     // A file that a 32-bit text cannot hold is refused rather than truncated.
-    if (!platform::FileSize(file, path.buffer, size) || size + 10 > static_cast<std::uint64_t>(limits::kMaxCapacity)) {
+    if (!platform::FileSize(file, path.buffer, size) ||
+        size + 10 > static_cast<std::uint64_t>(limits::kMaxCapacity)) {
         std::fclose(file);
         return false;
     }
@@ -370,6 +373,7 @@ bool CText::SaveToFile(const CText& name, bool append, bool binary) const {
     }
     std::FILE* file = platform::OpenFile(name.buffer, binary ? "ab" : "a");
     if (file == nullptr) return false;
-    bool written = std::fwrite(buffer, 1, static_cast<std::size_t>(length), file) == static_cast<std::size_t>(length);
+    bool written =
+        std::fwrite(buffer, 1, static_cast<std::size_t>(length), file) == static_cast<std::size_t>(length);
     return std::fclose(file) == 0 && written;
 }

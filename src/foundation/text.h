@@ -14,13 +14,13 @@ public:
     std::int32_t length;   // characters in the text
     std::int32_t growth_step;
 
-    CText();                                        // empty, capacity 0, step 100
-    CText(const char* s);                           // capacity length + 20, step 20
-    explicit CText(char c);                         // capacity 20, step 20
-    explicit CText(std::int32_t v);                 // decimal form, capacity 45, step 20
+    CText();                        // empty, capacity 0, step 100
+    CText(const char* s);           // capacity length + 20, step 20
+    explicit CText(char c);         // capacity 20, step 20
+    explicit CText(std::int32_t v); // decimal form, capacity 45, step 20
     CText(std::int32_t capacity, std::int32_t growth_step);
-    CText(const CText& other);                      // capacity length + 1, same step
-    CText& operator=(const CText& other);           // keeps its own growth step
+    CText(const CText& other);            // capacity length + 1, same step
+    CText& operator=(const CText& other); // keeps its own growth step
     ~CText();
 
     void Grow(std::int32_t n);

@@ -121,7 +121,8 @@ bool CPending_File::Commit() {
     }
     handle_ = -1;
     std::FILE* file = std::fopen(path_.c_str(), "wb");
-    const bool written = file != nullptr && std::fwrite(temp_path_.data(), 1, temp_path_.size(), file) == temp_path_.size();
+    const bool written =
+        file != nullptr && std::fwrite(temp_path_.data(), 1, temp_path_.size(), file) == temp_path_.size();
     if (file != nullptr && std::fclose(file) != 0 && written) error_ = EIO;
     temp_path_.clear();
     if (!written) error_ = EIO;

@@ -211,7 +211,8 @@ bool CPending_File::Open(const char* name, bool text) {
     // A name of its own in the same folder, so that the rename stays inside one file system.
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp_path_ = folder + ".polytran-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        temp_path_ =
+            folder + ".polytran-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
         int fd = open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             handle_ = fd;

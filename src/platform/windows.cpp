@@ -55,8 +55,8 @@ public:
     CConsole_State() {
         output_ = GetStdHandle(STD_OUTPUT_HANDLE);
         DWORD mode = 0;
-        is_console_ = output_ != nullptr && output_ != INVALID_HANDLE_VALUE &&
-                      GetConsoleMode(output_, &mode) != 0;
+        is_console_ =
+            output_ != nullptr && output_ != INVALID_HANDLE_VALUE && GetConsoleMode(output_, &mode) != 0;
         if (!is_console_) return;
         CONSOLE_SCREEN_BUFFER_INFO info{};
         if (GetConsoleScreenBufferInfo(output_, &info) != 0) {
@@ -253,10 +253,9 @@ bool IsBrokenPipe(int error) {
 
 std::string ErrorText(int error) {
     wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0,
-                                   nullptr);
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string utf8;
     if (n != 0 && text != nullptr) {
         int bytes = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
@@ -267,7 +266,8 @@ std::string ErrorText(int error) {
     }
     if (text != nullptr) LocalFree(text);
     // The system's texts end with a line break.
-    while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' ')) utf8.pop_back();
+    while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' '))
+        utf8.pop_back();
     if (utf8.empty()) utf8 = "error " + std::to_string(error);
     return utf8;
 }
@@ -331,14 +331,16 @@ bool CPending_File::Open(const char* name, bool text) {
     // A name of its own in the same folder, so that the move stays on one volume.
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp_path_ = folder + ".polytran-" + std::to_string(_getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        temp_path_ =
+            folder + ".polytran-" + std::to_string(_getpid()) + "-" + std::to_string(counter++) + ".tmp";
         const std::wstring wide = WideOrEmpty(temp_path_);
-        HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file =
+            CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             handle_ = reinterpret_cast<std::intptr_t>(file);
             return true;
         }
-        error_ = GetLastError();
+        error_ = static_cast<int>(GetLastError());
         if (error_ != ERROR_FILE_EXISTS && error_ != ERROR_ALREADY_EXISTS) break;
     }
     if (error_ == 0) error_ = ERROR_FILE_EXISTS;
@@ -385,7 +387,8 @@ bool CPending_File::Commit() {
     handle_ = -1;
     const std::wstring wide_temp = WideOrEmpty(temp_path_);
     const std::wstring wide_path = WideOrEmpty(path_);
-    if (CloseHandle(file) == 0 || MoveFileExW(wide_temp.c_str(), wide_path.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+    if (CloseHandle(file) == 0 ||
+        MoveFileExW(wide_temp.c_str(), wide_path.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
         error_ = static_cast<int>(GetLastError());
         Abandon();
         return false;

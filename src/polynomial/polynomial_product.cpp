@@ -129,7 +129,7 @@ void DenseProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b
     for (std::int64_t start = 0; start < n; start += m) {
         const std::int64_t length = std::min(m, n - start);
         std::copy(a + start, a + start + length, piece.begin());
-        std::fill(piece.begin() + length, piece.end(), 0u);
+        std::fill(piece.begin() + static_cast<std::ptrdiff_t>(length), piece.end(), 0u);
         Karatsuba(piece.data(), b, m, part.data(), scratch.data());
         const std::int64_t used = std::min<std::int64_t>(2 * m - 1, n + m - 1 - start);
         for (std::int64_t i = 0; i < used; ++i) out[start + i] += part[static_cast<std::size_t>(i)];

@@ -12,8 +12,19 @@
 //                     for a call the called function's first element or -1]
 //   partialStore      the store log part is what the parser had logged up to
 //                     a failure (the native build writes no log then)
+//   lost              the parts (by name) that memory could not hold, after a
+//                     run that took nearly all of it
+//   outOfMemory       the run ran out of memory: what the stage objects still
+//                     hold may not let another run start, so the page starts
+//                     a fresh engine for the next one
+//
+// Standard output is two parts: what was printed before a failure's message
+// (kStdout) and the message (kMessage); the console shows the one after the
+// other, so that a run that printed nearly all the memory full still ends
+// with its message rather than an exception out of the page's call.
 #include "playground.h"
 
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -25,12 +36,26 @@
 #include "foundation/failure.h"
 #include "foundation/text.h"
 #include "platform/browser.h"
+#include "platform/platform.h"
 #include "program/program.h"
 #include "stages/stages.h"
 
 namespace {
 
-enum class Part : std::int32_t { kStdout, kSideChannel, kVar, kConst, kLexem, kStore, kCode, kMessage, kCount };
+enum class Part : std::int32_t {
+    kStdout,
+    kSideChannel,
+    kVar,
+    kConst,
+    kLexem,
+    kStore,
+    kCode,
+    kMessage,
+    kCount
+};
+
+// The parts' names in the side channel, in the order of enum class Part.
+constexpr const char* kPartNames[] = {"stdout", "side", "VAR", "Const", "Lexem", "store", "code", "message"};
 
 // The dump files, in the order of the parts kVar to kCode.
 constexpr const char* kDumpFiles[] = {"output\\VAR.txt", "output\\Const.txt", "output\\Lexem.txt",
@@ -45,11 +70,15 @@ struct Outcome {
 const char* StageName(const Outcome& outcome) {
     if (outcome.accepted) return "accept";
     switch (outcome.stage) {
-    case EStage::kLoad: return "load";
-    case EStage::kLexical: return "lexical";
-    case EStage::kTranslation: return "translation";
+    case EStage::kLoad:
+        return "load";
+    case EStage::kLexical:
+        return "lexical";
+    case EStage::kTranslation:
+        return "translation";
     case EStage::kUnknown:
-    case EStage::kRun: return "run";
+    case EStage::kRun:
+        return "run";
     }
     return "run";
 }
@@ -78,6 +107,20 @@ RunParts g_run;
 void SetPart(Part part, std::string bytes) {
     g_run.parts[static_cast<int>(part)] = std::move(bytes);
     g_run.present[static_cast<int>(part)] = true;
+}
+
+// The parts that could not be kept for want of memory.
+std::vector<Part> g_lost;
+
+// Makes a part; when memory runs out it is left out and noted as lost.
+template <class F> void Keep(Part part, F&& make) {
+    try {
+        make();
+    } catch (const std::bad_alloc&) {
+        g_run.parts[static_cast<int>(part)] = std::string();
+        g_run.present[static_cast<int>(part)] = false;
+        g_lost.push_back(part); // reserved before the run: does not allocate
+    }
 }
 
 void SpanOfLexeme(const CProgram& program, std::int32_t i, Failure& failure) {
@@ -115,7 +158,8 @@ Failure FailureOf(const Outcome& outcome, const CProgram* program) {
 void AppendNumber(std::string& out, std::int64_t v) { out += std::to_string(v); }
 
 bool IsJump(Operation operation) {
-    return operation == Operation::FDO_jmp || operation == Operation::FDO_ij || operation == Operation::FDO_jmp_var;
+    return operation == Operation::FDO_jmp || operation == Operation::FDO_ij ||
+           operation == Operation::FDO_jmp_var;
 }
 
 // For a call, the index of the called function's first element (its
@@ -128,7 +172,7 @@ std::int32_t CalleeStart(const CProgram& program, const CCode_Element& element, 
 }
 
 std::string SideChannel(const Outcome& outcome, const CProgram* program, const Failure& failure,
-                        bool partial_store) {
+                        bool partial_store, bool out_of_memory) {
     std::string json = "{\"status\":";
     AppendNumber(json, ExitStatus(outcome));
     json += ",\"stage\":\"";
@@ -149,8 +193,18 @@ std::string SideChannel(const Outcome& outcome, const CProgram* program, const F
     }
     json += ",\"partialStore\":";
     json += partial_store ? "true" : "false";
+    json += ",\"outOfMemory\":";
+    json += out_of_memory ? "true" : "false";
+    json += ",\"lost\":[";
+    for (std::size_t i = 0; i < g_lost.size(); ++i) {
+        json += i == 0 ? "\"" : ",\"";
+        json += kPartNames[static_cast<int>(g_lost[i])];
+        json += '"';
+    }
+    json += ']';
     json += ",\"expansions\":[";
-    const bool parsed = outcome.accepted || (outcome.stage != EStage::kLexical && outcome.stage != EStage::kLoad);
+    const bool parsed =
+        outcome.accepted || (outcome.stage != EStage::kLexical && outcome.stage != EStage::kLoad);
     if (parsed) {
         const char* separator = "";
         for (std::int32_t lexeme : g_expansions) {
@@ -159,7 +213,8 @@ std::string SideChannel(const Outcome& outcome, const CProgram* program, const F
             separator = ",";
         }
     }
-    const bool translated = outcome.accepted || outcome.stage == EStage::kRun || outcome.stage == EStage::kUnknown;
+    const bool translated =
+        outcome.accepted || outcome.stage == EStage::kRun || outcome.stage == EStage::kUnknown;
     json += "],\"code\":[";
     if (parsed && program != nullptr) {
         for (std::int32_t i = 0; i < program->code.count; ++i) {
@@ -178,24 +233,37 @@ std::string SideChannel(const Outcome& outcome, const CProgram* program, const F
     return json;
 }
 
-// Standard output up to a failure's message, kept apart from the message.
-std::string g_printed;
-
-// Prints the message as the driver does; the page gets it as a part of its own too.
+// Prints the message as the driver does, into an output of its own: standard
+// output so far becomes its part first (taken, not copied).
 void ShowFailure(const char* cp1251) {
-    g_printed = platform::browser::TakeOutput();
-    console::WriteMessage(cp1251);
-    std::string message = platform::browser::TakeOutput();
-    g_printed += message;
-    SetPart(Part::kMessage, std::move(message));
+    SetPart(Part::kStdout, platform::browser::TakeOutput());
+    Keep(Part::kMessage, [&] {
+        console::WriteMessage(cp1251);
+        SetPart(Part::kMessage, platform::browser::TakeOutput());
+    });
+}
+
+// A dump as the file holds it; false when the run did not write it.
+bool ReadDump(const char* name, std::string& bytes) {
+    std::FILE* file = platform::OpenFile(name, "rb");
+    if (file == nullptr) return false;
+    // One allocation of the file's size: memory may be short after the run.
+    const bool sized = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = sized ? std::ftell(file) : -1;
+    std::rewind(file);
+    bytes.assign(static_cast<std::size_t>(size < 0 ? 0 : size), '\0');
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+    return true;
 }
 
 void TakeDumps() {
-    CText dump;
     for (int i = 0; i < 5; ++i) {
-        if (dump.LoadFromFile(CText(kDumpFiles[i]), true)) {
-            SetPart(static_cast<Part>(static_cast<int>(Part::kVar) + i), std::string(dump.buffer, dump.length));
-        }
+        const auto part = static_cast<Part>(static_cast<int>(Part::kVar) + i);
+        Keep(part, [&] {
+            std::string bytes;
+            if (ReadDump(kDumpFiles[i], bytes)) SetPart(part, std::move(bytes));
+        });
     }
 }
 
@@ -204,10 +272,14 @@ void TakeDumps() {
 extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_length, const char* input,
                                      std::int32_t input_length) {
     g_run = RunParts();
+    g_lost.clear();
+    g_lost.reserve(static_cast<std::size_t>(Part::kCount));
     platform::browser::TakeOutput();
     platform::browser::PrepareOutputFolder();
-    platform::browser::PlaceFile("input.txt", source, static_cast<std::size_t>(source_length < 0 ? 0 : source_length));
-    std::istringstream typed(std::string(input, static_cast<std::size_t>(input_length < 0 ? 0 : input_length)));
+    platform::browser::PlaceFile("input.txt", source,
+                                 static_cast<std::size_t>(source_length < 0 ? 0 : source_length));
+    std::istringstream typed(
+        std::string(input, static_cast<std::size_t>(input_length < 0 ? 0 : input_length)));
 
     // What the page's side channel takes from the stages.
     g_expansions.clear();
@@ -217,6 +289,7 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
     static const char* const kArguments[] = {"./polytran"};
     stages::Begin(g_console, 1, kArguments);
     Outcome outcome;
+    bool out_of_memory = false;
     auto program = std::make_unique<CProgram>();
     try {
         stages::Run(g_stages, *program, nullptr, outcome.stage);
@@ -227,19 +300,28 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
     } catch (const std::bad_alloc&) {
         // What took the memory goes first, as in the driver.
         program.reset();
+        out_of_memory = true;
         ShowFailure(stages::OutOfMemoryMessage());
     }
 
+    if (outcome.accepted) SetPart(Part::kStdout, platform::browser::TakeOutput());
     const bool partial_store = !outcome.accepted && outcome.stage == EStage::kTranslation;
     TakeDumps();
     if (partial_store) {
-        const CText& log = g_stages.lexeme_creator.StoreLog();
-        SetPart(Part::kStore, std::string(log.buffer, log.length));
+        Keep(Part::kStore, [&] {
+            const CText& log = g_stages.lexeme_creator.StoreLog();
+            SetPart(Part::kStore, std::string(log.buffer, static_cast<std::size_t>(log.length)));
+        });
     }
     const Failure failure = FailureOf(outcome, program.get());
-    SetPart(Part::kSideChannel, SideChannel(outcome, program.get(), failure, partial_store));
-    SetPart(Part::kStdout, g_printed + platform::browser::TakeOutput());
-    g_printed.clear();
+    try {
+        SetPart(Part::kSideChannel,
+                SideChannel(outcome, program.get(), failure, partial_store, out_of_memory));
+    } catch (const std::bad_alloc&) {
+        // The program's picture does not fit: the side channel without it.
+        g_expansions = std::vector<std::int32_t>();
+        SetPart(Part::kSideChannel, SideChannel(outcome, nullptr, Failure(), partial_store, true));
+    }
     return ExitStatus(outcome);
 }
 

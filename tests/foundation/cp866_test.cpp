@@ -35,6 +35,7 @@ TEST(CodePage866, EveryByteAsTheCLibraryConvertsIt) {
 
 TEST(CodePage866, AppendsAfterWhatIsThere) {
     std::string out = "x";
-    for (unsigned char b : {0x8Fu, 0xE0u, 0xF0u, 0x41u}) platform::cp866::AppendUtf8(out, b);
+    for (unsigned b : {0x8Fu, 0xE0u, 0xF0u, 0x41u})
+        platform::cp866::AppendUtf8(out, static_cast<unsigned char>(b));
     EXPECT_EQ(out, "xПрЁA");
 }

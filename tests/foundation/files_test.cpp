@@ -67,7 +67,8 @@ TEST_F(FilesTest, LoadTakesNamesBelowTheWorkingFolder) {
 
 TEST_F(FilesTest, LoadRefusesNamesWithForbiddenCharactersBeforeOpening) {
     // The files exist (where the platform lets them): only the name refuses them.
-    for (const char* name : {"a*.txt", "a?.txt", "a\".txt", "a<.txt", "a>.txt", "a|.txt"}) WriteFile(name, "exists");
+    for (const char* name : {"a*.txt", "a?.txt", "a\".txt", "a<.txt", "a>.txt", "a|.txt"})
+        WriteFile(name, "exists");
     CText text("kept");
     for (const char* name : {"a*.txt", "a?.txt", "a\".txt", "a<.txt", "a>.txt", "a|.txt"}) {
         EXPECT_FALSE(text.LoadFromFile(CText(name), true)) << name;

@@ -111,7 +111,8 @@ TEST(TextCompare, SignedBytesAndTerminatingZero) {
         {Bytes({'a', 0, 'b'}), CText("a"), 0},
         {CText("same"), CText("same"), 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(CText::Compare(c.a, c.b), c.expected) << Str(c.a) << " vs " << Str(c.b);
+    for (const Case& c : cases)
+        EXPECT_EQ(CText::Compare(c.a, c.b), c.expected) << Str(c.a) << " vs " << Str(c.b);
     EXPECT_TRUE(CText("x") == CText("x"));
 }
 
@@ -163,10 +164,18 @@ TEST(TextWrittenInPieces, GrowsAndFailsAsTheWholeText) {
         const auto number = static_cast<std::int32_t>(next());
         for (CText* t : {&whole, &pieces}) {
             switch (kind) {
-            case 0: *t += word.c_str(); break;
-            case 1: *t += static_cast<char>('A' + step % 26); break;
-            case 2: *t += number; break;
-            default: t->AppendReversed(word.data(), static_cast<std::int32_t>(word.size())); break;
+            case 0:
+                *t += word.c_str();
+                break;
+            case 1:
+                *t += static_cast<char>('A' + step % 26);
+                break;
+            case 2:
+                *t += number;
+                break;
+            default:
+                t->AppendReversed(word.data(), static_cast<std::int32_t>(word.size()));
+                break;
             }
         }
         if (next() % 7 == 0) {

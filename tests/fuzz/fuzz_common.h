@@ -23,13 +23,13 @@ inline void EnterEmptyFolder() {
 
 } // namespace fuzz
 
-#define POLYTRAN_FUZZ_TARGET(run_case)                                                   \
-    extern "C" int LLVMFuzzerInitialize(int*, char***) {                                \
-        fuzz::SilenceStandardOutput();                                                   \
-        fuzz::EnterEmptyFolder();                                                        \
-        return 0;                                                                        \
-    }                                                                                    \
-    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { \
-        run_case(data, size);                                                            \
-        return 0;                                                                        \
+#define POLYTRAN_FUZZ_TARGET(run_case)                                                                       \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) {                                                     \
+        fuzz::SilenceStandardOutput();                                                                       \
+        fuzz::EnterEmptyFolder();                                                                            \
+        return 0;                                                                                            \
+    }                                                                                                        \
+    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {                      \
+        run_case(data, size);                                                                                \
+        return 0;                                                                                            \
     }

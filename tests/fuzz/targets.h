@@ -17,8 +17,7 @@
 namespace fuzz {
 
 // Runs f; a thrown message text is the system's ordinary way to refuse input.
-template <class F>
-void RunGuarded(F f) {
+template <class F> void RunGuarded(F f) {
     try {
         f();
     } catch (const CFailure&) {
@@ -44,7 +43,8 @@ inline void PolynomialCase(const std::uint8_t* data, std::size_t size) {
         CPolynomial sum = square + p;
         // A quotient of millions of terms only meets the term limit, slowly:
         // the ordinary tests cover that, the fuzzer looks elsewhere.
-        if (!p.IsZero() && (sum.IsZero() || static_cast<std::int64_t>(sum.Exponent(0)) - p.Exponent(0) < 100000)) {
+        if (!p.IsZero() &&
+            (sum.IsZero() || static_cast<std::int64_t>(sum.Exponent(0)) - p.Exponent(0) < 100000)) {
             CPolynomial q = sum / p;
             CPolynomial r = sum % p;
             (void)(q * p + r == sum);
@@ -91,7 +91,8 @@ inline void RunCase(const std::uint8_t* data, std::size_t size) {
     static CInterpreter interpreter;
     const char* bytes = reinterpret_cast<const char*>(data);
     const void* zero = std::memchr(bytes, 0, size);
-    std::size_t source_size = zero == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
+    std::size_t source_size =
+        zero == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
     std::istringstream input(std::string(bytes + source_size, size - source_size));
     interpreter.SetInput(input);
     interpreter.SetStepLimit(5000); // values may grow with every step: keep runs short

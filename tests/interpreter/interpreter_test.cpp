@@ -76,7 +76,9 @@ protected:
     }
 
     // Pushes the value onto the operand stack at run time.
-    int EmitValue(CPolynomial value) { return Emit(Operation::FDO_writeConst, AddConstant(std::move(value))); }
+    int EmitValue(CPolynomial value) {
+        return Emit(Operation::FDO_writeConst, AddConstant(std::move(value)));
+    }
 
     int AddFunction(std::int32_t parameters, std::int32_t start) {
         auto record = std::make_unique<CFunction_Record>();
@@ -125,9 +127,7 @@ using Strings = std::vector<std::string>;
 // ---------------------------------------------------------------------------
 // Run, the end-of-run check and the position text.
 
-TEST_F(InterpreterTest, EmptyCodeRunsNothing) {
-    EXPECT_EQ(RunProgram(), "");
-}
+TEST_F(InterpreterTest, EmptyCodeRunsNothing) { EXPECT_EQ(RunProgram(), ""); }
 
 TEST(Interpreter, NullProgramIsRefused) {
     CInterpreter interpreter;
@@ -230,8 +230,10 @@ TEST_F(InterpreterTest, ArithmeticAndComparisonsTakeTheDeeperValueAsLeftOperand)
         EmitValue(c.left);
         EmitValue(c.right);
         int at = Emit(c.operation);
-        EXPECT_EQ(RunProgram(), Leak(1, 0, 0)) << Name(at) << " " << Printed(c.left) << " " << Printed(c.right);
-        EXPECT_EQ(Stack(), Strings{c.result}) << Name(at) << " " << Printed(c.left) << " " << Printed(c.right);
+        EXPECT_EQ(RunProgram(), Leak(1, 0, 0))
+            << Name(at) << " " << Printed(c.left) << " " << Printed(c.right);
+        EXPECT_EQ(Stack(), Strings{c.result})
+            << Name(at) << " " << Printed(c.left) << " " << Printed(c.right);
     }
 }
 
@@ -367,7 +369,7 @@ TEST_F(InterpreterTest, ConditionalJumpTakesEveryNonZeroValue) {
     for (const auto& [value, jumps] : cases) {
         program.code.Clear();
         program.constants.Clear();
-        EmitValue(value);             // 0
+        EmitValue(value);              // 0
         Emit(Operation::FDO_ij, 0, 3); // 1
         EmitValue(Poly({{0, 9}}));     // 2: runs only when there is no jump
         Emit(Operation::FDO_label);    // 3
@@ -446,20 +448,20 @@ TEST_F(InterpreterTest, GetResultPushesTheParametersDeepestFirst) {
         program.constants.Clear();
         program.functions.Clear();
         int f = AddFunction(parameters, 0);
-        Emit(Operation::FDO_CreateVar);          // 0: a
-        EmitValue(Poly({{0, 1}}));               // 1
-        Emit(Operation::FDO_read, 0);            // 2
-        Emit(Operation::FDO_CreateVar);          // 3: b
-        EmitValue(Poly({{0, 2}}));               // 4
-        Emit(Operation::FDO_read, 0);            // 5
-        Emit(Operation::FDO_call_function, f);   // 6
-        Emit(Operation::FDO_jmp, 0, 100);        // 7: after the return
+        Emit(Operation::FDO_CreateVar);                  // 0: a
+        EmitValue(Poly({{0, 1}}));                       // 1
+        Emit(Operation::FDO_read, 0);                    // 2
+        Emit(Operation::FDO_CreateVar);                  // 3: b
+        EmitValue(Poly({{0, 2}}));                       // 4
+        Emit(Operation::FDO_read, 0);                    // 5
+        Emit(Operation::FDO_call_function, f);           // 6
+        Emit(Operation::FDO_jmp, 0, 100);                // 7: after the return
         int start = Emit(Operation::FDO_start_function); // 8
-        Emit(Operation::FDO_get_result);         // 9
-        Emit(Operation::FDO_end_function);       // 10
+        Emit(Operation::FDO_get_result);                 // 9
+        Emit(Operation::FDO_end_function);               // 10
         program.functions.At(f)->start = start;
         EXPECT_EQ(RunProgram(), Leak(parameters, 2, 0)) << parameters;
-        Strings expected = parameters == 2 ? Strings{"[1 x^0]", "[2 x^0]"}
+        Strings expected = parameters == 2   ? Strings{"[1 x^0]", "[2 x^0]"}
                            : parameters == 1 ? Strings{"[2 x^0]"}
                                              : Strings{};
         EXPECT_EQ(Stack(), expected) << parameters;
@@ -526,7 +528,7 @@ TEST_F(InterpreterTest, CallOutsideTheCodeFailsWithoutPosition) {
 TEST_F(InterpreterTest, RecursionKeepsOneFramePerCall) {
     // f(n): if n != 0 { n = n - 1; call f(n) }; counts the calls into variable 0 of main.
     int f = AddFunction(1, 0);
-    Emit(Operation::FDO_jmp, 0, 0);                 // 0: to main
+    Emit(Operation::FDO_jmp, 0, 0);                  // 0: to main
     int start = Emit(Operation::FDO_start_function); // 1
     Emit(Operation::FDO_CreateVar);                  // 2: n
     Emit(Operation::FDO_read, 0);                    // 3
@@ -658,11 +660,11 @@ TEST_F(InputTest, BadInput) {
 TEST_F(InputTest, JumpToIndexZeroRunsElementZeroAgain) {
     input.str("[1x^0] [-2x^0] []");
     interpreter.SetInput(input);
-    Emit(Operation::FDO_input);        // 0
-    Emit(Operation::FDO_ij, 0, 3);     // 1
-    Emit(Operation::FDO_jmp, 0, 100);  // 2: a zero was typed
-    EmitValue(Poly({{0, 7}}));         // 3
-    Emit(Operation::FDO_jmp, 0, 0);    // 4
+    Emit(Operation::FDO_input);       // 0
+    Emit(Operation::FDO_ij, 0, 3);    // 1
+    Emit(Operation::FDO_jmp, 0, 100); // 2: a zero was typed
+    EmitValue(Poly({{0, 7}}));        // 3
+    Emit(Operation::FDO_jmp, 0, 0);   // 4
     testing::internal::CaptureStdout();
     std::string result = RunProgram();
     prompts = testing::internal::GetCapturedStdout();

@@ -90,7 +90,8 @@ private:
     std::string Expression(int depth) {
         static const char* const operators[] = {"+", "-", "*", "/", "%"};
         std::string e = depth > 0 && rng_() % 3 == 0 ? "(" + Expression(depth - 1) + ")" : Operand();
-        for (auto k = rng_() % 3; k > 0; --k) e += std::string(" ") + Pick(operators) + " " + Operand();
+        for (auto k = static_cast<unsigned>(rng_() % 3); k > 0; --k)
+            e += std::string(" ") + Pick(operators) + " " + Operand();
         return rng_() % 8 == 0 ? "-" + e : e;
     }
     std::string Condition() {

@@ -28,7 +28,7 @@ for (const name of readdirSync(join(root, "examples")).filter((f) => f.endsWith(
 for (const [name, status] of [
   ["lex-error-stray-char", 2], ["lex-error-cyrillic", 2],
   ["parse-error-undeclared-variable", 3], ["parse-error-first-lexeme", 3],
-  ["run-divide-by-zero-error", 4], ["run-input-ended-error", 4],
+  ["run-divide-by-zero-error", 4], ["run-input-ended-error", 4], ["run-endless-recursion-error", 4],
   ["parse-switch", 0], ["run-statements", 0],
 ]) {
   const dir = join(root, "tests", "e2e", "cases", name);
@@ -300,6 +300,47 @@ try {
     expectEqual(await page.textContent("#console"), utf8.decode(native.stdout), "a run after Stop");
   });
 
+  await check("a program that takes all the memory ends with the system's message and status, and the page runs on", async () => {
+    // p gets 2^21 terms in linear time; every call copies it (parameters are
+    // passed by value), so the calls take the page's 2 GB within seconds.
+    // (Not run natively: there it would take the machine's memory.)
+    const source = Buffer.from("init f(new);\nvoid f(n) { call f(n); }\nvoid main {\n new p; new s; new i;\n" +
+      " p = [1x^0]; s = [1x^1]; i = [0x^0];\n" +
+      " while (i < [21x^0]) { p = p * (s + [1x^0]); s = s * s; i = i + [1x^0]; }\n call f(p);\n}\n");
+    await page.fill("#editor", utf8.decode(source));
+    await page.fill("#input", "");
+    await page.evaluate(() => { document.body.dataset.state = ""; });
+    await page.click("#run");
+    expectEqual(await waitForRun(page, 60000), "done", "run state");
+    const shown = await page.textContent("#console");
+    expect(shown.endsWith("Debug Start\n\n  не хватает памяти"), "ends with the message: " + JSON.stringify(shown.slice(-80)));
+    expectEqual(await page.textContent("#exit-status"), "4 (ошибка выполнения)", "exit status");
+    await page.click("#tab-errors");
+    expectEqual(await page.textContent("#error-message"), "  не хватает памяти", "the Errors pane");
+    await runInPage(page, readFileSync(join(root, "examples", "euclid.txt")), Buffer.alloc(0));
+    const native = runNative(binary, readFileSync(join(root, "examples", "euclid.txt")), Buffer.alloc(0));
+    expectEqual(await page.textContent("#console"), utf8.decode(native.stdout), "a run after it");
+  });
+
+  await check("a very long output shows its beginning and its end, as the native build prints them", async () => {
+    const source = Buffer.from("void main {\n new x; new i; x = [123456789x^1 + 987654321x^0]; i = [0x^0];\n" +
+      " while (i < [40000x^0]) { print x, x, x, x; i = i + [1x^0]; }\n x = x / [];\n}\n");
+    const native = utf8.decode(runNative(binary, source, Buffer.alloc(0)).stdout);
+    const began = Date.now();
+    await page.fill("#editor", utf8.decode(source));
+    await page.fill("#input", "");
+    await page.evaluate(() => { document.body.dataset.state = ""; });
+    await page.click("#run");
+    await waitForRun(page);
+    expect(Date.now() - began < 10000, `shown within 10 s (${Date.now() - began} ms)`);
+    const shown = await page.textContent("#console");
+    const head = 1 << 20, tail = 1 << 16;
+    expect(native.length > head + tail, "the output is long enough");
+    expectEqual(shown.slice(0, head), native.slice(0, head), "the beginning");
+    expectEqual(shown.slice(-tail), native.slice(-tail), "the end, with the message");
+    expect(shown.slice(head, -tail).includes(String(native.length - head - tail)), "says how much is left out");
+  });
+
   await check("a native run's output/ files and source open in the same panes", async () => {
     const source = readFileSync(join(root, "examples", "powers.txt"));
     const native = runNative(binary, source, Buffer.alloc(0));
@@ -318,6 +359,45 @@ try {
     await page.click("#tab-parse");
     const steps = logSteps(cp1251.decode(native.files[dumpFiles.store])).length;
     expectEqual(await page.textContent("#step-count"), `Шаг 1 из ${steps}`, "stepper over the native log");
+  });
+
+  await check("accessibility: no serious or critical axe-core violations on any pane, in both languages and on a phone", async () => {
+    const axeSource = join(dirname(fileURLToPath(import.meta.url)), "node_modules", "axe-core", "axe.min.js");
+    const problems = [];
+    const audit = async (where) => {
+      // What axe-core leaves for review counts too, but for contrast: there it
+      // means a cell it could not measure (under the sticky table header, the
+      // editor's transparent backdrop, a one-character mark), while every cell
+      // it could measure is among the violations.
+      const found = await page.evaluate(async () => {
+        const result = await window.axe.run(document);
+        const review = result.incomplete.filter((v) => v.id !== "color-contrast");
+        return result.violations.concat(review)
+          .filter((v) => v.impact === "serious" || v.impact === "critical")
+          .map((v) => `${v.impact} ${v.id} at ${v.nodes.slice(0, 3).map((n) => n.target.join(" ") + " [" +
+                      (n.failureSummary || "").replace(/\s+/g, " ") + "]").join(", ")}`);
+      });
+      for (const f of found) problems.push(`${where}: ${f}`);
+    };
+    await page.addScriptTag({ path: axeSource });
+    const runs = [["euclid.txt", readFileSync(join(root, "examples", "euclid.txt"))],
+                  ["a failing parse", Buffer.from("void main {\n new x;\n print y;\n}\n")]];
+    for (const [name, source] of runs) {
+      await runInPage(page, source, Buffer.alloc(0));
+      for (const pane of ["console", "lexemes", "parse", "code", "errors", "dumps"]) {
+        await page.click("#tab-" + pane);
+        await audit(`${name}, ${pane}`);
+      }
+    }
+    await page.click('[data-lang="en"]');
+    await page.click("#tab-parse");
+    await audit("English, parse");
+    await page.click('[data-lang="ru"]');
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.click("#tab-lexemes");
+    await audit("phone, lexemes");
+    await page.setViewportSize({ width: 1366, height: 900 });
+    expect(problems.length === 0, "violations: " + problems.join("; "));
   });
 
   await check("the language switch", async () => {

@@ -103,7 +103,9 @@
         document.body.dataset.state = "stopped";
         return;
       }
-      show(PT.RunData.fromEngine(result, source));
+      const data = PT.RunData.fromEngine(result, source);
+      if (data.side.outOfMemory) PT.engine.retire();
+      show(data);
       state.textContent = PT.t("done", { ms: Math.round(result.ms) });
       document.body.dataset.state = "done";
     } catch (error) {

@@ -68,6 +68,7 @@
         frag.append(tr);
       });
       body.append(frag);
+      PT.markEmpty(body);
     },
   };
 })();

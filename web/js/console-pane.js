@@ -1,10 +1,20 @@
-// Console: standard output exactly as the native build prints it, and the exit status.
+// Console: standard output exactly as the native build prints it (the middle
+// of a very long one left out), and the exit status.
 (function () {
   "use strict";
   const PT = (window.PT = window.PT || {});
   const out = document.getElementById("console");
   const status = document.getElementById("exit-status");
   let last = null;
+  // Characters shown of a long output: its beginning and its end (where a
+  // failure's message is); drawing hundreds of megabytes would hold the page.
+  const kHead = 1 << 20, kTail = 1 << 16;
+
+  function shown(text) {
+    if (text.length <= kHead + kTail) return text;
+    return text.slice(0, kHead) + "\n" + PT.t("leftOut", { n: text.length - kHead - kTail }) + "\n" +
+           text.slice(text.length - kTail);
+  }
 
   function showStatus() {
     if (!last || last.native) { status.textContent = "–"; status.className = ""; return; }
@@ -18,7 +28,7 @@
   PT.panes.console = {
     show(run) {
       last = run;
-      out.textContent = run.native ? PT.t("noConsole") : run.stdout;
+      out.textContent = run.native ? PT.t("noConsole") : shown(run.stdout);
       showStatus();
     },
   };

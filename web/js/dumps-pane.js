@@ -19,9 +19,14 @@
       const header = document.createElement("header");
       const h = document.createElement("h3");
       h.textContent = d.file;
+      h.id = "dump-title-" + d.key;
       header.append(h);
       const pre = document.createElement("pre");
       pre.id = "dump-" + d.key;
+      // A view that scrolls is reached with the keyboard too, and named by its file.
+      pre.tabIndex = 0;
+      pre.setAttribute("role", "region");
+      pre.setAttribute("aria-labelledby", h.id);
       if (bytes) {
         const size = document.createElement("span");
         size.textContent = PT.t("bytes", { n: bytes.length });
@@ -45,7 +50,8 @@
       } else {
         const absent = document.createElement("span");
         absent.className = "absent";
-        absent.textContent = PT.t("notWritten");
+        const lost = run.side && run.side.lost && run.side.lost.includes(d.key);
+        absent.textContent = PT.t(lost ? "lost" : "notWritten");
         header.append(absent);
       }
       section.append(header, pre);

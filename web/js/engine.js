@@ -1,6 +1,7 @@
 // The engine runs in a Web Worker made from the script text that the build
 // embeds in the page (engine-source.js), so the page works from file:// too;
-// Stop ends the worker, and the next run starts a fresh one.
+// Stop ends the worker, and the next run starts a fresh one; so does an
+// engine that stopped for good.
 (function () {
   "use strict";
   const PT = (window.PT = window.PT || {});
@@ -17,13 +18,22 @@
       const p = pending;
       if (!p || event.data.id !== p.id) return;
       pending = null;
-      p.resolve(event.data);
+      if (event.data.crashed === undefined) { p.resolve(event.data); return; }
+      // An engine that stopped for good is not used again.
+      retire();
+      p.reject(new Error(event.data.crashed));
     };
     worker.onerror = (event) => {
       const p = pending;
       pending = null;
+      retire();
       if (p) p.reject(new Error(event.message || "worker failed"));
     };
+  }
+
+  function retire() {
+    if (worker) worker.terminate();
+    worker = null;
   }
 
   PT.engine = {
@@ -39,9 +49,11 @@
       });
     },
     busy() { return pending !== null; },
+    // Ends the engine between runs (after one that ran out of memory); the
+    // next run starts a fresh one.
+    retire() { if (!pending) retire(); },
     stop() {
-      if (worker) worker.terminate();
-      worker = null;
+      retire();
       const p = pending;
       pending = null;
       if (p) p.resolve(null);

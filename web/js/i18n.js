@@ -28,8 +28,8 @@
       noError: "Ошибок нет.", errorStage: "Этап:", errorSpan: "Место в программе:",
       stage_lexical: "лексический анализ", stage_translation: "трансляция", stage_run: "выполнение", stage_load: "загрузка",
       dumpsHint: "Файлы в точности как их пишет родная сборка (магазин.txt — в кодировке cp1251).",
-      download: "Скачать", notWritten: "не записан", partial: "частичный: до ошибки, родная сборка его не пишет",
-      bytes: "{n} байт", noConsole: "(запуск из файлов: вывода консоли нет)", linkCopied: "Ссылка скопирована.",
+      download: "Скачать", notWritten: "не записан", lost: "записан, но странице не хватило памяти, чтобы его показать", partial: "частичный: до ошибки, родная сборка его не пишет",
+      bytes: "{n} байт", noRows: "(пусто)", leftOut: "… здесь пропущено символов: {n} …", noConsole: "(запуск из файлов: вывода консоли нет)", linkCopied: "Ссылка скопирована.",
     },
     en: {
       tagline: "A polynomial translator step by step: lexemes, the store, reverse Polish code, the run.",
@@ -55,8 +55,8 @@
       noError: "No errors.", errorStage: "Stage:", errorSpan: "Where in the program:",
       stage_lexical: "lexical analysis", stage_translation: "translation", stage_run: "run", stage_load: "loading",
       dumpsHint: "The files exactly as the native build writes them (магазин.txt in code page 1251).",
-      download: "Download", notWritten: "not written", partial: "partial: up to the failure, the native build does not write it",
-      bytes: "{n} bytes", noConsole: "(a run from files: no console output)", linkCopied: "Link copied.",
+      download: "Download", notWritten: "not written", lost: "written, but the page ran out of memory to show it", partial: "partial: up to the failure, the native build does not write it",
+      bytes: "{n} bytes", noRows: "(empty)", leftOut: "… {n} characters left out here …", noConsole: "(a run from files: no console output)", linkCopied: "Link copied.",
     },
   };
   let language = "ru";

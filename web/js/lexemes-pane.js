@@ -59,6 +59,7 @@
       tr.addEventListener("focus", on);
       body.append(tr);
     });
+    PT.markEmpty(body);
   }
 
   PT.editor.onCaret((start) => {
@@ -88,6 +89,7 @@
         frag.append(tr);
       });
       lexemeBody.append(frag);
+      PT.markEmpty(lexemeBody);
       fillNumbered(varBody, r.identifiers, -1);
       fillNumbered(constBody, r.constants, -2);
     },

@@ -91,7 +91,8 @@
       for (const d of PT.dumpFiles) dumps[d.key] = p[kPart[d.key]];
       return new PT.RunData({
         source,
-        stdout: utf8.decode(p[kPart.stdout]),
+        // Standard output comes as what was printed before a failure's message and the message.
+        stdout: utf8.decode(p[kPart.stdout]) + (p[kPart.message] ? utf8.decode(p[kPart.message]) : ""),
         side: JSON.parse(utf8.decode(p[kPart.side])),
         message: p[kPart.message] ? utf8.decode(p[kPart.message]) : null,
         dumps,
