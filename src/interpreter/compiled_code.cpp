@@ -123,8 +123,8 @@ private:
         const CCode_Element& element = Element(i);
         CInstruction& instruction = out_.instructions[static_cast<std::size_t>(i)];
         instruction.code = static_cast<Code>(element.operation);
-        instruction.operation[0] = element.operation;
-        instruction.operand[0] = element.value;
+        instruction.operation = element.operation;
+        instruction.operand = element.value;
         instruction.target = Resolve(element.target);
     }
 
@@ -177,14 +177,8 @@ private:
                 ++i;
                 continue;
             }
-            CInstruction& unit = out_.instructions[static_cast<std::size_t>(i)];
-            unit.code = pattern->unit;
-            for (std::size_t k = 0; k < length; ++k) {
-                const CCode_Element& element = Element(i + static_cast<std::int32_t>(k));
-                unit.operation[k] = element.operation;
-                const bool jumps = operation::Jumps(*operation::Facts(element.operation));
-                unit.operand[k] = jumps ? Resolve(element.target) : element.value;
-            }
+            // The unit's elements keep their own instructions, which it reads.
+            out_.instructions[static_cast<std::size_t>(i)].code = pattern->unit;
             i += static_cast<std::int32_t>(length);
         }
     }

@@ -69,15 +69,16 @@ enum class Code : std::uint8_t {
 static_assert(static_cast<int>(Code::FDO_stop) == static_cast<int>(Operation::FDO_stop),
               "an operation by itself runs as the code of the same number");
 
+// An element's instruction.  A unit starting at an instruction reads its
+// elements from the instructions that follow it (ip[k]), which keep their
+// own form and run by themselves when the unit's fast way does not apply.
 struct CInstruction {
-    Code code = Code::kEnd;
-    // The operations of the elements from this one on, as far as its unit
-    // reaches (the first is this element's own).
-    Operation operation[kMaxUnit] = {};
-    // Their values; of the jumps inside a unit, their resolved targets.
-    std::int32_t operand[kMaxUnit] = {};
-    std::int32_t target = 0; // this element's resolved jump target
+    Code code = Code::kEnd;   // the element's operation, or the unit it starts
+    Operation operation = {}; // the element's operation
+    std::int32_t operand = 0; // its value
+    std::int32_t target = 0;  // its resolved jump target
 };
+static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not a unit's");
 
 struct CCompiled_Code {
     std::vector<CInstruction> instructions;    // one per element, then the end

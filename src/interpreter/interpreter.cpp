@@ -97,7 +97,7 @@ void CInterpreter::Execute() {
         ip = base + (t);  \
         STEP();           \
     } while (0)
-#define BY_ITSELF() RUN(ip->operation[0])
+#define BY_ITSELF() RUN(ip->operation)
 
     STEP();
 #ifndef POLYTRAN_COMPUTED_GOTO
@@ -110,7 +110,7 @@ CASE(FDO_start_function):
     NEXT(1);
 CASE(FDO_read): {
     if (operand_stack.count == 0) FailEmpty(at(0));
-    CPolynomial* variable = Variable(ip->operand[0]);
+    CPolynomial* variable = Variable(ip->operand);
     if (variable == nullptr) {
         operand_stack.Pop();
         FailNoVariable(Operation::FDO_read, at(0));
@@ -120,13 +120,13 @@ CASE(FDO_read): {
     NEXT(1);
 }
 CASE(FDO_write): {
-    const CPolynomial* variable = Variable(ip->operand[0]);
+    const CPolynomial* variable = Variable(ip->operand);
     if (variable == nullptr) FailNoVariable(Operation::FDO_write, at(0));
     operand_stack.PushSlot() = *variable;
     NEXT(1);
 }
 CASE(FDO_writeConst): {
-    const CPolynomial* constant = Constant(ip->operand[0]);
+    const CPolynomial* constant = Constant(ip->operand);
     if (constant == nullptr) FailNoConstant(at(0));
     operand_stack.PushSlot() = *constant;
     NEXT(1);
@@ -143,7 +143,7 @@ CASE(FDO_less):
 CASE(FDO_lessIs):
 CASE(FDO_more):
 CASE(FDO_moreIs):
-    BinaryElement(ip->operation[0], at(0));
+    BinaryElement(ip->operation, at(0));
     NEXT(1);
 CASE(FDO_unarMinus):
     if (operand_stack.count == 0) FailEmpty(at(0));
@@ -165,21 +165,21 @@ CASE(FDO_ij): {
 CASE(FDO_jmp):
     JUMP(ip->target);
 CASE(FDO_jmp_var):
-    if (ip->operand[0] < 0) {
-        variable_storage.Drop(-static_cast<std::int64_t>(ip->operand[0]));
+    if (ip->operand < 0) {
+        variable_storage.Drop(-static_cast<std::int64_t>(ip->operand));
     } else {
-        CreateVariables(ip->operand[0]);
+        CreateVariables(ip->operand);
     }
     JUMP(ip->target);
 CASE(FDO_CreateVar):
     CreateVariables(1);
     NEXT(1);
 CASE(FDO_DeleteVar):
-    if (ip->operand[0] > variable_storage.count) Fail("FDO_DeleteVar : не могу удолить"_cp, at(0));
-    variable_storage.Drop(ip->operand[0]);
+    if (ip->operand > variable_storage.count) Fail("FDO_DeleteVar : не могу удолить"_cp, at(0));
+    variable_storage.Drop(ip->operand);
     NEXT(1);
 CASE(FDO_call_function):
-    JUMP(CallElement(ip->operand[0], at(0)));
+    JUMP(CallElement(ip->operand, at(0)));
 CASE(FDO_end_function): {
     if (function_stack.count == 0) return;
     const std::int32_t back = function_stack.Top().return_index;
@@ -196,42 +196,42 @@ CASE(FDO_stop):
     // --- Units.
 CASE(kWhileHead):
 CASE(kCompareJump): {
-    const CPolynomial* left = Load(ip->operation[0], ip->operand[0]);
-    const CPolynomial* right = Load(ip->operation[1], ip->operand[1]);
+    const CPolynomial* left = Load(ip->operation, ip->operand);
+    const CPolynomial* right = Load(ip[1].operation, ip[1].operand);
     if (left == nullptr || right == nullptr) BY_ITSELF();
     CNumber l, r;
-    const bool numbers = ip->operation[2] != Operation::FDO_is && AsNumber(left, l) && AsNumber(right, r);
-    if (numbers ? Holds(ip->operation[2], NumberOrder(l, r)) : Relation(ip->operation[2], *left, *right)) {
-        JUMP(ip->operand[3]);
+    const bool numbers = ip[2].operation != Operation::FDO_is && AsNumber(left, l) && AsNumber(right, r);
+    if (numbers ? Holds(ip[2].operation, NumberOrder(l, r)) : Relation(ip[2].operation, *left, *right)) {
+        JUMP(ip[3].target);
     }
-    if (ip->code == Code::kWhileHead) JUMP(ip->operand[4]);
+    if (ip->code == Code::kWhileHead) JUMP(ip[4].target);
     NEXT(4);
 }
 CASE(kAssignTwo): {
     CNumber a, b, c;
-    CPolynomial* x = Variable(ip->operand[5]);
-    if (x != nullptr && AsNumber(Load(ip->operation[0], ip->operand[0]), a) &&
-        AsNumber(Load(ip->operation[1], ip->operand[1]), b) && AsNumber(Load(ip->operation[3], ip->operand[3]), c) &&
-        NumberStep(ip->operation[2], a, b) && NumberStep(ip->operation[4], a, c)) {
+    CPolynomial* x = Variable(ip[5].operand);
+    if (x != nullptr && AsNumber(Load(ip->operation, ip->operand), a) &&
+        AsNumber(Load(ip[1].operation, ip[1].operand), b) && AsNumber(Load(ip[3].operation, ip[3].operand), c) &&
+        NumberStep(ip[2].operation, a, b) && NumberStep(ip[4].operation, a, c)) {
         x->SetTerm(a.exponent, a.coefficient);
-    } else if (!AssignUnit(*ip, at(0), true)) {
+    } else if (!AssignUnit(ip, at(0), true)) {
         BY_ITSELF();
     }
     NEXT(6);
 }
 CASE(kAssignBinary): {
     CNumber a, b;
-    CPolynomial* x = Variable(ip->operand[3]);
-    if (x != nullptr && AsNumber(Load(ip->operation[0], ip->operand[0]), a) &&
-        AsNumber(Load(ip->operation[1], ip->operand[1]), b) && NumberStep(ip->operation[2], a, b)) {
+    CPolynomial* x = Variable(ip[3].operand);
+    if (x != nullptr && AsNumber(Load(ip->operation, ip->operand), a) &&
+        AsNumber(Load(ip[1].operation, ip[1].operand), b) && NumberStep(ip[2].operation, a, b)) {
         x->SetTerm(a.exponent, a.coefficient);
-    } else if (!AssignUnit(*ip, at(0), false)) {
+    } else if (!AssignUnit(ip, at(0), false)) {
         BY_ITSELF();
     }
     NEXT(4);
 }
 CASE(kReturn): {
-    if (!ReturnUnit(*ip)) BY_ITSELF();
+    if (!ReturnUnit(ip)) BY_ITSELF();
     const std::int32_t back = function_stack.Top().return_index;
     function_stack.Pop();
     JUMP(back + 1);
@@ -239,13 +239,13 @@ CASE(kReturn): {
 CASE(kCallTwo):
 CASE(kCallOne): {
     const bool two = ip->code == Code::kCallTwo;
-    const CPolynomial* first = Load(ip->operation[0], ip->operand[0]);
-    const CPolynomial* second = two ? Load(ip->operation[1], ip->operand[1]) : first;
+    const CPolynomial* first = Load(ip->operation, ip->operand);
+    const CPolynomial* second = two ? Load(ip[1].operation, ip[1].operand) : first;
     if (first == nullptr || second == nullptr) BY_ITSELF();
     operand_stack.PushSlot() = *first;
     if (two) operand_stack.PushSlot() = *second;
     const std::int32_t call = two ? 2 : 1;
-    JUMP(CallElement(ip->operand[call], at(call)));
+    JUMP(CallElement(ip[call].operand, at(call)));
 }
 CASE(kParameter):
     if (operand_stack.count == 0) BY_ITSELF();
@@ -253,8 +253,8 @@ CASE(kParameter):
     operand_stack.Pop();
     NEXT(2);
 CASE(kStoreTwo): {
-    CPolynomial* first = Variable(ip->operand[0]);
-    CPolynomial* second = Variable(ip->operand[1]);
+    CPolynomial* first = Variable(ip->operand);
+    CPolynomial* second = Variable(ip[1].operand);
     if (operand_stack.count < 2 || first == nullptr || second == nullptr) BY_ITSELF();
     first->Swap(operand_stack.Top());
     operand_stack.Pop();
@@ -263,31 +263,31 @@ CASE(kStoreTwo): {
     NEXT(2);
 }
 CASE(kPushBinary):
-    if (!PushBinaryUnit(*ip, at(0))) BY_ITSELF();
+    if (!PushBinaryUnit(ip, at(0))) BY_ITSELF();
     NEXT(3);
 CASE(kAssign): {
-    const CPolynomial* value = Load(ip->operation[0], ip->operand[0]);
-    CPolynomial* variable = Variable(ip->operand[1]);
+    const CPolynomial* value = Load(ip->operation, ip->operand);
+    CPolynomial* variable = Variable(ip[1].operand);
     if (value == nullptr || variable == nullptr) BY_ITSELF();
     if (variable != value) *variable = *value;
     NEXT(2);
 }
 CASE(kLoadApply): {
-    const CPolynomial* right = Load(ip->operation[0], ip->operand[0]);
-    if (operand_stack.count == 0 || right == nullptr || Refuses(ip->operation[1], *right)) BY_ITSELF();
+    const CPolynomial* right = Load(ip->operation, ip->operand);
+    if (operand_stack.count == 0 || right == nullptr || Refuses(ip[1].operation, *right)) BY_ITSELF();
     CPolynomial& top = operand_stack.Top();
     CNumber l, r;
-    if (AsNumber(&top, l) && AsNumber(right, r) && NumberStep(ip->operation[1], l, r)) {
+    if (AsNumber(&top, l) && AsNumber(right, r) && NumberStep(ip[1].operation, l, r)) {
         top.SetTerm(l.exponent, l.coefficient);
     } else {
-        Arithmetic(ip->operation[1], top, *right, at(1));
+        Arithmetic(ip[1].operation, top, *right, at(1));
     }
     NEXT(2);
 }
 CASE(kDropJump):
-    if (ip->operand[0] > variable_storage.count) BY_ITSELF();
-    variable_storage.Drop(ip->operand[0]);
-    JUMP(ip->operand[1]);
+    if (ip->operand > variable_storage.count) BY_ITSELF();
+    variable_storage.Drop(ip->operand);
+    JUMP(ip[1].target);
 CASE(kEnd):
     return;
 #ifndef POLYTRAN_COMPUTED_GOTO

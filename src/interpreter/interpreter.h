@@ -181,9 +181,9 @@ private:
     void GetResultElement(std::int32_t pc);
 
     // --- Units; each returns false when its elements must run one by one.
-    bool AssignUnit(const CInstruction& unit, std::int32_t pc, bool two_operations);
-    bool PushBinaryUnit(const CInstruction& unit, std::int32_t pc);
-    bool ReturnUnit(const CInstruction& unit);
+    bool AssignUnit(const CInstruction* unit, std::int32_t pc, bool two_operations);
+    bool PushBinaryUnit(const CInstruction* unit, std::int32_t pc);
+    bool ReturnUnit(const CInstruction* unit);
 };
 
 POLYTRAN_INLINE bool CInterpreter::NumberStep(Operation op, CNumber& left, CNumber right) {

@@ -184,36 +184,36 @@ void CInterpreter::GetResultElement(std::int32_t pc) {
 
 // x = a op b, or x = a op b op c: worked in x itself unless x is an operand
 // that is still to be read.
-bool CInterpreter::AssignUnit(const CInstruction& unit, std::int32_t pc, bool two_operations) {
-    const CPolynomial* a = Load(unit.operation[0], unit.operand[0]);
-    const CPolynomial* b = Load(unit.operation[1], unit.operand[1]);
-    const CPolynomial* c = two_operations ? Load(unit.operation[3], unit.operand[3]) : nullptr;
-    CPolynomial* x = Variable(unit.operand[two_operations ? 5 : 3]);
-    if (a == nullptr || b == nullptr || x == nullptr || Refuses(unit.operation[2], *b)) return false;
-    if (two_operations && (c == nullptr || Refuses(unit.operation[4], *c))) return false;
+bool CInterpreter::AssignUnit(const CInstruction* unit, std::int32_t pc, bool two_operations) {
+    const CPolynomial* a = Load(unit[0].operation, unit[0].operand);
+    const CPolynomial* b = Load(unit[1].operation, unit[1].operand);
+    const CPolynomial* c = two_operations ? Load(unit[3].operation, unit[3].operand) : nullptr;
+    CPolynomial* x = Variable(unit[two_operations ? 5 : 3].operand);
+    if (a == nullptr || b == nullptr || x == nullptr || Refuses(unit[2].operation, *b)) return false;
+    if (two_operations && (c == nullptr || Refuses(unit[4].operation, *c))) return false;
     const bool in_place = x != b && x != c;
     CPolynomial& result = in_place ? *x : scratch_;
     if (&result != a) result = *a;
-    Arithmetic(unit.operation[2], result, *b, pc + 2);
-    if (two_operations) Arithmetic(unit.operation[4], result, *c, pc + 4);
+    Arithmetic(unit[2].operation, result, *b, pc + 2);
+    if (two_operations) Arithmetic(unit[4].operation, result, *c, pc + 4);
     if (!in_place) x->Swap(scratch_);
     return true;
 }
 
-bool CInterpreter::PushBinaryUnit(const CInstruction& unit, std::int32_t pc) {
-    const CPolynomial* a = Load(unit.operation[0], unit.operand[0]);
-    const CPolynomial* b = Load(unit.operation[1], unit.operand[1]);
-    if (a == nullptr || b == nullptr || Refuses(unit.operation[2], *b)) return false;
+bool CInterpreter::PushBinaryUnit(const CInstruction* unit, std::int32_t pc) {
+    const CPolynomial* a = Load(unit[0].operation, unit[0].operand);
+    const CPolynomial* b = Load(unit[1].operation, unit[1].operand);
+    if (a == nullptr || b == nullptr || Refuses(unit[2].operation, *b)) return false;
     CPolynomial& result = operand_stack.PushSlot();
     result = *a;
-    Arithmetic(unit.operation[2], result, *b, pc + 2);
+    Arithmetic(unit[2].operation, result, *b, pc + 2);
     return true;
 }
 
 // get_result, then the DeleteVar that drops exactly the parameters: their
 // values are moved onto the operand stack instead of copied.
-bool CInterpreter::ReturnUnit(const CInstruction& unit) {
-    const std::int32_t drop = unit.operand[1];
+bool CInterpreter::ReturnUnit(const CInstruction* unit) {
+    const std::int32_t drop = unit[1].operand;
     if (function_stack.count == 0 || function_stack.Top().parameter_count != drop || drop < 0 ||
         drop > variable_storage.count) {
         return false;
