@@ -67,7 +67,7 @@ int Run(int argc, char** argv) {
         g_stages.lexeme_creator.KeepStoreLog(false); // streamed to its file, never whole in memory
         stages::Run(g_stages, program, argc < 2 ? nullptr : argv[1], stage);
     } catch (const CFailure& failure) {
-        status = stages::FailureStatus(failure.Stage() == EStage::kUnknown ? stage : failure.Stage());
+        status = stages::FailureStatus(failure.Stage());
         console::WriteMessage(failure.Message());
     } catch (const std::bad_alloc&) {
         // The program is gone by now, and with it what took the memory.

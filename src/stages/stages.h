@@ -41,8 +41,8 @@ void Begin(CConsole& console, int argc, const char* const* argv);
 
 // Loads the source from the file name (nullptr: "input.txt") and runs the
 // three stages on it.  Every failure leaving it is a CFailure that names its
-// stage; stage follows the run, for what carries no stage of its own (running
-// out of memory).
+// stage, so a caller reads the stage from the failure; stage follows the run,
+// for what carries no stage of its own (running out of memory).
 void Run(CStages& stages, CProgram& program, const char* name, EStage& stage);
 
 } // namespace stages

@@ -295,7 +295,7 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
         stages::Run(g_stages, *program, nullptr, outcome.stage);
         outcome.accepted = true;
     } catch (const CFailure& failure) { // the one catch of a failure
-        if (failure.Stage() != EStage::kUnknown) outcome.stage = failure.Stage();
+        outcome.stage = failure.Stage();
         ShowFailure(failure.Message());
     } catch (const std::bad_alloc&) {
         // What took the memory goes first, as in the driver.
