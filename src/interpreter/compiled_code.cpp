@@ -1,5 +1,7 @@
 #include "interpreter/compiled_code.h"
 
+#include <iterator>
+
 #include "program/program.h"
 
 namespace {
@@ -81,6 +83,62 @@ ShapeMask ShapesOf(const CCode_Element& element) {
     return kShapes.masks[element.value == 0 ? 1 : 0][static_cast<std::size_t>(element.operation)];
 }
 
+// Where the loads and the operations of each kind of number unit are, in
+// the elements of its unit.
+struct NumberUnitShape {
+    int loads[3]; // -1 for none
+    int first, second;
+};
+constexpr NumberUnitShape kNumberUnitShapes[] = {
+    {{0, 1, -1}, 2, -1}, // kAssignBinary
+    {{0, 1, -1}, 2, -1}, // kUpdate
+    {{0, 1, 3}, 2, 4},   // kAssignTwo
+    {{0, 1, -1}, 2, -1}, // kWhileHead
+    {{0, 1, -1}, 2, -1}, // kCompareJump
+};
+static_assert(std::size(kNumberUnitShapes) == static_cast<std::size_t>(NumberKind::kCount));
+
+// The number unit of each kind and operations; Code::kCount for none.
+struct NumberUnitTable {
+    static constexpr std::size_t kKinds = static_cast<std::size_t>(NumberKind::kCount);
+    static constexpr std::size_t kOps = static_cast<std::size_t>(Operation::kCount);
+    Code codes[kKinds][kOps][kOps] = {};
+    constexpr NumberUnitTable() {
+        for (auto& kind : codes)
+            for (auto& first : kind)
+                for (Code& code : first) code = Code::kCount;
+#define POLYTRAN_NUMBER_UNIT_ROW(code, kind, first, second)                                                  \
+    codes[static_cast<std::size_t>(NumberKind::kind)][static_cast<std::size_t>(Operation::first)]            \
+         [static_cast<std::size_t>(Operation::second)] = Code::code;
+        POLYTRAN_NUMBER_UNITS(POLYTRAN_NUMBER_UNIT_ROW)
+#undef POLYTRAN_NUMBER_UNIT_ROW
+    }
+};
+constexpr NumberUnitTable kNumberUnitTable;
+
+// The kind of number unit that the unit starting at unit can have.
+bool NumberKindOf(const CInstruction* unit, NumberKind& kind) {
+    switch (unit->code) {
+    case Code::kAssignBinary:
+        kind = unit[0].operation == Operation::FDO_write && unit[1].operation == Operation::FDO_writeConst &&
+                       unit[0].operand == unit[3].operand
+                   ? NumberKind::kUpdate
+                   : NumberKind::kAssignBinary;
+        return true;
+    case Code::kAssignTwo:
+        kind = NumberKind::kAssignTwo;
+        return true;
+    case Code::kWhileHead:
+        kind = NumberKind::kWhileHead;
+        return true;
+    case Code::kCompareJump:
+        kind = NumberKind::kCompareJump;
+        return true;
+    default:
+        return false;
+    }
+}
+
 class CCompiler {
 public:
     CCompiler(const CProgram& program, bool fuse, CCompiled_Code& out)
@@ -93,10 +151,21 @@ public:
         out_.constants.reserve(static_cast<std::size_t>(program.constants.count));
         for (std::int32_t i = 0; i < program.constants.count; ++i)
             out_.constants.push_back(&program.constants.items[i]->value);
+        out_.numbers.clear();
+        out_.numbers.reserve(out_.constants.size());
+        for (const CPolynomial* constant : out_.constants) {
+            CNumber number{0, 0};
+            if (!constant->InlineTerm(number.exponent, number.coefficient)) number = CNumber{0, 0};
+            out_.numbers.push_back(number);
+        }
         out_.entries.clear();
         for (std::int32_t f = 0; f < program.functions.count; ++f)
             out_.entries.push_back(Resolve(program.functions.items[f]->start));
-        if (fuse_) Fuse();
+        if (fuse_) {
+            Fuse();
+            ChooseNumberUnits();
+            SkipEmptyDrops();
+        }
     }
 
 private:
@@ -160,6 +229,41 @@ private:
             }
         }
         return 0;
+    }
+
+    // A unit whose constants all exist runs as its number unit, if it has one.
+    void ChooseNumberUnits() {
+        for (std::int32_t i = 0; i < n_; ++i) {
+            CInstruction* unit = &out_.instructions[static_cast<std::size_t>(i)];
+            NumberKind kind;
+            if (!NumberKindOf(unit, kind)) continue;
+            const NumberUnitShape& shape = kNumberUnitShapes[static_cast<std::size_t>(kind)];
+            bool constants_exist = true;
+            for (int k : shape.loads) {
+                if (k >= 0 && unit[k].operation == Operation::FDO_writeConst)
+                    constants_exist = constants_exist && static_cast<std::uint32_t>(unit[k].operand) <
+                                                             static_cast<std::uint32_t>(out_.numbers.size());
+            }
+            const Operation second = shape.second >= 0 ? unit[shape.second].operation : Operation::FDO_label;
+            const Code code = kNumberUnitTable.codes[static_cast<std::size_t>(kind)][static_cast<std::size_t>(
+                unit[shape.first].operation)][static_cast<std::size_t>(second)];
+            if (constants_exist && code != Code::kCount) unit->code = code;
+        }
+    }
+
+    // DeleteVar of no variable does nothing: it runs as a jump to where the
+    // code goes on, past the labels, or to the jump behind it.
+    void SkipEmptyDrops() {
+        for (std::int32_t i = 0; i < n_; ++i) {
+            CInstruction& instruction = out_.instructions[static_cast<std::size_t>(i)];
+            if (instruction.operation != Operation::FDO_DeleteVar || instruction.operand != 0) continue;
+            if (instruction.code == Code::kDropJump) {
+                instruction.target = out_.instructions[static_cast<std::size_t>(i) + 1].target;
+            } else {
+                instruction.target = Resolve(i + 1);
+            }
+            instruction.code = Code::FDO_jmp;
+        }
     }
 
     void Fuse() {

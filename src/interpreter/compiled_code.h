@@ -54,8 +54,38 @@ enum class Shape : std::uint8_t {
     X(kLoadApply, (kLoad, kArithmetic))                                   /* top = top op a */               \
     X(kDropJump, (kDeleteVar, kJmp))                                      /* drop n variables, jump */
 
-// What an instruction runs: an element's operation by itself, a unit, or
-// the end of the code.
+// Number units: the fast way of a unit for its operations written out, so
+// that numbers (values of one term) are worked without asking which
+// operation it is.  Compile puts one in place of its unit where the unit's
+// constants exist; an operand that is not a number sends it to the unit.
+// X(code, kind, first operation, second operation or FDO_label for none);
+// the kinds are the units, and kUpdate, the assignment x = x op constant.
+#define POLYTRAN_FOR_ARITHMETIC(M, ...)                                                                      \
+    M(__VA_ARGS__, FDO_plus)                                                                                 \
+    M(__VA_ARGS__, FDO_minus)                                                                                \
+    M(__VA_ARGS__, FDO_multiply) M(__VA_ARGS__, FDO_divide) M(__VA_ARGS__, FDO_remainder)
+#define POLYTRAN_FOR_ARITHMETIC_TOO(M, ...)                                                                  \
+    M(__VA_ARGS__, FDO_plus)                                                                                 \
+    M(__VA_ARGS__, FDO_minus)                                                                                \
+    M(__VA_ARGS__, FDO_multiply) M(__VA_ARGS__, FDO_divide) M(__VA_ARGS__, FDO_remainder)
+#define POLYTRAN_FOR_ORDER(M, ...)                                                                           \
+    M(__VA_ARGS__, FDO_equal)                                                                                \
+    M(__VA_ARGS__, FDO_unequal)                                                                              \
+    M(__VA_ARGS__, FDO_less) M(__VA_ARGS__, FDO_lessIs) M(__VA_ARGS__, FDO_more) M(__VA_ARGS__, FDO_moreIs)
+#define POLYTRAN_NUMBER_ONE(X, kind, op) X(kind##_##op, kind, op, FDO_label)
+#define POLYTRAN_NUMBER_TWO(X, first, second) X(kAssignTwo_##first##_##second, kAssignTwo, first, second)
+#define POLYTRAN_NUMBER_TWO_FIRST(X, first) POLYTRAN_FOR_ARITHMETIC_TOO(POLYTRAN_NUMBER_TWO, X, first)
+#define POLYTRAN_NUMBER_UNITS(X)                                                                             \
+    POLYTRAN_FOR_ARITHMETIC(POLYTRAN_NUMBER_ONE, X, kAssignBinary)                                           \
+    POLYTRAN_FOR_ARITHMETIC(POLYTRAN_NUMBER_ONE, X, kUpdate)                                                 \
+    POLYTRAN_FOR_ARITHMETIC(POLYTRAN_NUMBER_TWO_FIRST, X)                                                    \
+    POLYTRAN_FOR_ORDER(POLYTRAN_NUMBER_ONE, X, kWhileHead)                                                   \
+    POLYTRAN_FOR_ORDER(POLYTRAN_NUMBER_ONE, X, kCompareJump)
+
+enum class NumberKind : std::uint8_t { kAssignBinary, kUpdate, kAssignTwo, kWhileHead, kCompareJump, kCount };
+
+// What an instruction runs: an element's operation by itself, a unit, a
+// number unit, or the end of the code.
 enum class Code : std::uint8_t {
 #define POLYTRAN_CODE_OF_OPERATION(op, ...) op,
     POLYTRAN_OPERATIONS(POLYTRAN_CODE_OF_OPERATION)
@@ -63,8 +93,18 @@ enum class Code : std::uint8_t {
 #define POLYTRAN_CODE_OF_UNIT(unit, shapes) unit,
         POLYTRAN_UNITS(POLYTRAN_CODE_OF_UNIT)
 #undef POLYTRAN_CODE_OF_UNIT
-            kEnd,
+#define POLYTRAN_CODE_OF_NUMBER_UNIT(code, ...) code,
+            POLYTRAN_NUMBER_UNITS(POLYTRAN_CODE_OF_NUMBER_UNIT)
+#undef POLYTRAN_CODE_OF_NUMBER_UNIT
+                kEnd,
     kCount
+};
+
+// A value of one term as the number units work it; coefficient 0 where the
+// value is not one (zero, or more than one term).
+struct CNumber {
+    std::int32_t exponent;
+    std::int32_t coefficient;
 };
 static_assert(static_cast<int>(Code::FDO_stop) == static_cast<int>(Operation::FDO_stop),
               "an operation by itself runs as the code of the same number");
@@ -83,6 +123,7 @@ static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not
 struct CCompiled_Code {
     std::vector<CInstruction> instructions;    // one per element, then the end
     std::vector<const CPolynomial*> constants; // the program's constant values
+    std::vector<CNumber> numbers;              // the same as numbers, for the number units
     std::vector<std::int32_t> entries;         // per function, where a call continues
 };
 

@@ -64,10 +64,13 @@ void CInterpreter::Execute() {
 #ifdef POLYTRAN_COMPUTED_GOTO
 #define POLYTRAN_LABEL_OF_OPERATION(op, ...) &&L_##op,
 #define POLYTRAN_LABEL_OF_UNIT(unit, shapes) &&L_##unit,
+#define POLYTRAN_LABEL_OF_NUMBER_UNIT(code, ...) &&L_##code,
     static const void* const kLabels[] = {POLYTRAN_OPERATIONS(POLYTRAN_LABEL_OF_OPERATION)
-                                              POLYTRAN_UNITS(POLYTRAN_LABEL_OF_UNIT) &&L_kEnd};
+                                              POLYTRAN_UNITS(POLYTRAN_LABEL_OF_UNIT)
+                                                  POLYTRAN_NUMBER_UNITS(POLYTRAN_LABEL_OF_NUMBER_UNIT) &&L_kEnd};
 #undef POLYTRAN_LABEL_OF_OPERATION
 #undef POLYTRAN_LABEL_OF_UNIT
+#undef POLYTRAN_LABEL_OF_NUMBER_UNIT
     static_assert(sizeof kLabels / sizeof kLabels[0] == static_cast<std::size_t>(Code::kCount));
 #define CASE(name) L_##name
 #define RUN(code) goto* kLabels[static_cast<std::size_t>(code)]
@@ -288,6 +291,73 @@ CASE(kDropJump):
     if (ip->operand > variable_storage.count) BY_ITSELF();
     variable_storage.Drop(ip->operand);
     JUMP(ip[1].target);
+    // --- Number units: the operations are constants here, the loads read
+    // numbers or go to the unit itself, which then does the whole work.
+#define NUMBER_kAssignBinary(op, unused)                                                        \
+    {                                                                                           \
+        const CVariables variables = Variables();                                               \
+        CPolynomial* x = variables.At(ip[3].operand);                                           \
+        CNumber a, b;                                                                           \
+        if (x != nullptr && LoadNumber(variables, ip[0], a) && LoadNumber(variables, ip[1], b) && \
+            NumberStep(op, a, b)) {                                                             \
+            x->SetTerm(a.exponent, a.coefficient);                                              \
+            NEXT(4);                                                                            \
+        }                                                                                       \
+        RUN(Code::kAssignBinary);                                                               \
+    }
+#define NUMBER_kUpdate(op, unused)                                                              \
+    {                                                                                           \
+        CPolynomial* x = Variables().At(ip[3].operand);                                         \
+        CNumber a, b = compiled_.numbers.data()[static_cast<std::uint32_t>(ip[1].operand)];     \
+        if (AsNumber(x, a) && b.coefficient != 0 && NumberStep(op, a, b)) {                     \
+            x->SetTerm(a.exponent, a.coefficient);                                              \
+            NEXT(4);                                                                            \
+        }                                                                                       \
+        RUN(Code::kAssignBinary);                                                               \
+    }
+#define NUMBER_kAssignTwo(first, second)                                                        \
+    {                                                                                           \
+        const CVariables variables = Variables();                                               \
+        CPolynomial* x = variables.At(ip[5].operand);                                           \
+        CNumber a, b, c;                                                                        \
+        if (x != nullptr && LoadNumber(variables, ip[0], a) && LoadNumber(variables, ip[1], b) && \
+            LoadNumber(variables, ip[3], c) && NumberStep(first, a, b) && NumberStep(second, a, c)) { \
+            x->SetTerm(a.exponent, a.coefficient);                                              \
+            NEXT(6);                                                                            \
+        }                                                                                       \
+        RUN(Code::kAssignTwo);                                                                  \
+    }
+#define NUMBER_kWhileHead(op, unused)                                                           \
+    {                                                                                           \
+        const CVariables variables = Variables();                                               \
+        CNumber l, r;                                                                           \
+        if (LoadNumber(variables, ip[0], l) && LoadNumber(variables, ip[1], r)) {               \
+            if (Holds(op, NumberOrder(l, r))) JUMP(ip[3].target);                               \
+            JUMP(ip[4].target);                                                                 \
+        }                                                                                       \
+        RUN(Code::kWhileHead);                                                                  \
+    }
+#define NUMBER_kCompareJump(op, unused)                                                         \
+    {                                                                                           \
+        const CVariables variables = Variables();                                               \
+        CNumber l, r;                                                                           \
+        if (LoadNumber(variables, ip[0], l) && LoadNumber(variables, ip[1], r)) {               \
+            if (Holds(op, NumberOrder(l, r))) JUMP(ip[3].target);                               \
+            NEXT(4);                                                                            \
+        }                                                                                       \
+        RUN(Code::kCompareJump);                                                                \
+    }
+#define POLYTRAN_CASE_OF_NUMBER_UNIT(code, unit, first, second) \
+    CASE(code):                                                 \
+    NUMBER_##unit(Operation::first, Operation::second)
+    POLYTRAN_NUMBER_UNITS(POLYTRAN_CASE_OF_NUMBER_UNIT)
+#undef POLYTRAN_CASE_OF_NUMBER_UNIT
+#undef NUMBER_kAssignBinary
+#undef NUMBER_kUpdate
+#undef NUMBER_kAssignTwo
+#undef NUMBER_kWhileHead
+#undef NUMBER_kCompareJump
+
 CASE(kEnd):
     return;
 #ifndef POLYTRAN_COMPUTED_GOTO

@@ -151,12 +151,29 @@ private:
     // Numbers: values of one term, worked in registers.  NumberStep does
     // left = left op right where that stays within numbers and cannot fail;
     // false, with left unchanged, where the general way is needed.
-    struct CNumber {
-        std::int32_t exponent;
-        std::int32_t coefficient; // 0: the zero polynomial
-    };
     POLYTRAN_INLINE static bool AsNumber(const CPolynomial* p, CNumber& n) {
         return p != nullptr && p->InlineTerm(n.exponent, n.coefficient);
+    }
+    // The variable storage as a number unit reads it, taken once: the slot
+    // past the top and the count.
+    struct CVariables {
+        CPolynomial* end;
+        std::uint32_t count;
+        POLYTRAN_INLINE CPolynomial* At(std::int32_t depth) const {
+            const auto from_top = static_cast<std::uint32_t>(depth);
+            return from_top < count ? end - 1 - from_top : nullptr;
+        }
+    };
+    POLYTRAN_INLINE CVariables Variables() {
+        return {variable_storage.Data() + variable_storage.count,
+                static_cast<std::uint32_t>(variable_storage.count)};
+    }
+    // The number that load element pushes in a number unit, whose constants
+    // exist; false where the value is not a number.
+    POLYTRAN_INLINE bool LoadNumber(const CVariables& variables, const CInstruction& load, CNumber& n) const {
+        if (load.operation == Operation::FDO_write) return AsNumber(variables.At(load.operand), n);
+        n = compiled_.numbers.data()[static_cast<std::uint32_t>(load.operand)];
+        return n.coefficient != 0;
     }
     static bool NumberStep(Operation op, CNumber& left, CNumber right);
     // The order of left and right (as CompareValues gives it), numbers not zero.

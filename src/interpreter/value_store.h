@@ -19,6 +19,8 @@ public:
                                                                                  : nullptr;
     }
     T& Top() { return slots_[Index(count - 1)]; }
+    // The slots, the bottom first.
+    T* Data() { return slots_.data(); }
     // The slot above the top, which becomes the top; it holds whatever it
     // held before (the caller gives it its value).
     T& PushSlot() {

@@ -83,8 +83,22 @@ private:
         return list[std::uniform_int_distribution<std::size_t>(0, N - 1)(rng_)];
     }
     std::string Operand() {
-        static const char* const operands[] = {"a",      "b",           "c",       "a",      "b",     "[]",
-                                               "[2x^0]", "[1x^1-3x^0]", "[-5x^2]", "[1x^0]", "[3x^0]"};
+        // Numbers at the ends of the 32-bit range, so that wrapping and the
+        // quotient and remainder of -2^31 by -1 are worked too.
+        static const char* const operands[] = {"a",
+                                               "b",
+                                               "c",
+                                               "a",
+                                               "b",
+                                               "[]",
+                                               "[2x^0]",
+                                               "[1x^1-3x^0]",
+                                               "[-5x^2]",
+                                               "[1x^0]",
+                                               "[3x^0]",
+                                               "[-1x^0]",
+                                               "[2147483647x^0]",
+                                               "[-2147483648x^0]"};
         return Pick(operands);
     }
     std::string Expression(int depth) {
