@@ -47,6 +47,7 @@ enum class Shape : std::uint8_t {
     X(kReturn, (kGetResult, kDeleteVar, kEndFunction))                    /* parameters moved out, return */ \
     X(kCallTwo, (kLoad, kLoad, kCall))                                    /* push two arguments, call */     \
     X(kCallOne, (kLoad, kCall))                                           /* push an argument, call */       \
+    X(kParameterTwo, (kCreateVar, kReadTop, kCreateVar, kReadTop))        /* two of them new variables */    \
     X(kParameter, (kCreateVar, kReadTop))                                 /* the top value a new variable */ \
     X(kStoreTwo, (kRead, kRead))                                          /* two values into variables */    \
     X(kPushBinary, (kLoad, kLoad, kArithmetic))                           /* push a op b */                  \

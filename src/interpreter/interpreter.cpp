@@ -234,22 +234,62 @@ CASE(kAssignBinary): {
     NEXT(4);
 }
 CASE(kReturn): {
-    if (!ReturnUnit(ip)) BY_ITSELF();
+    const std::int32_t drop = ip[1].operand;
+    if (function_stack.count == 0 || function_stack.Top().parameter_count != drop || drop < 0 ||
+        drop > variable_storage.count) {
+        BY_ITSELF();
+    }
     const std::int32_t back = function_stack.Top().return_index;
     function_stack.Pop();
+    // Where the call stores the parameters back into its variables right
+    // behind the call, they are swapped into them straight away.
+    const CInstruction* stores = base + back + 1;
+    const CVariables variables = Variables();
+    const std::uint32_t callers = variables.count - static_cast<std::uint32_t>(drop);
+    if (drop == 2 && stores->code == Code::kStoreTwo && static_cast<std::uint32_t>(stores[0].operand) < callers &&
+        static_cast<std::uint32_t>(stores[1].operand) < callers) {
+        variables.At(2 + stores[0].operand)->Swap(*variables.At(0));
+        variables.At(2 + stores[1].operand)->Swap(*variables.At(1));
+        variable_storage.Drop(2);
+        JUMP(back + 3);
+    }
+    if (drop == 1 && stores->code == Code::FDO_read && static_cast<std::uint32_t>(stores->operand) < callers) {
+        variables.At(1 + stores->operand)->Swap(*variables.At(0));
+        variable_storage.Drop(1);
+        JUMP(back + 2);
+    }
+    MoveParametersOut(drop);
     JUMP(back + 1);
 }
 CASE(kCallTwo):
 CASE(kCallOne): {
     const bool two = ip->code == Code::kCallTwo;
+    const std::int32_t call = two ? 2 : 1;
+    // Room for the parameters first, so that the arguments stay in place.
+    variable_storage.Reserve(call);
     const CPolynomial* first = Load(ip->operation, ip->operand);
     const CPolynomial* second = two ? Load(ip[1].operation, ip[1].operand) : first;
     if (first == nullptr || second == nullptr) BY_ITSELF();
+    const std::int32_t entry = QuickEntry(ip[call].operand, two ? Code::kParameterTwo : Code::kParameter);
+    if (entry >= 0) {
+        // The function takes its parameters first: the arguments go straight
+        // into them, the one pushed last first.
+        variable_storage.PushSlot() = *second;
+        if (two) variable_storage.PushSlot() = *first;
+        PushFrame(ip[call].operand, at(call));
+        JUMP(entry + 2 * call);
+    }
     operand_stack.PushSlot() = *first;
     if (two) operand_stack.PushSlot() = *second;
-    const std::int32_t call = two ? 2 : 1;
     JUMP(CallElement(ip[call].operand, at(call)));
 }
+CASE(kParameterTwo):
+    if (operand_stack.count < 2) BY_ITSELF();
+    variable_storage.PushSlot().Swap(operand_stack.Top());
+    operand_stack.Pop();
+    variable_storage.PushSlot().Swap(operand_stack.Top());
+    operand_stack.Pop();
+    NEXT(4);
 CASE(kParameter):
     if (operand_stack.count == 0) BY_ITSELF();
     variable_storage.PushSlot().Swap(operand_stack.Top());

@@ -200,7 +200,25 @@ private:
     // --- Units; each returns false when its elements must run one by one.
     bool AssignUnit(const CInstruction* unit, std::int32_t pc, bool two_operations);
     bool PushBinaryUnit(const CInstruction* unit, std::int32_t pc);
-    bool ReturnUnit(const CInstruction* unit);
+    void MoveParametersOut(std::int32_t drop);
+    // The call protocol's fast way: the first instruction of function f when
+    // the call can enter it at once and it starts with the unit expected;
+    // -1 where the call element must do it.
+    POLYTRAN_INLINE std::int32_t QuickEntry(std::int32_t f, Code expected) const {
+        if (static_cast<std::uint32_t>(f) >= static_cast<std::uint32_t>(compiled_.entries.size()) ||
+            function_stack.count >= kMaxCallDepth) {
+            return -1;
+        }
+        const CFunction_Record& function = *program_->functions.items[f];
+        if (function.start < 0 || function.start >= program_->code.count) return -1;
+        const std::int32_t entry = compiled_.entries[static_cast<std::uint32_t>(f)];
+        return compiled_.instructions[static_cast<std::uint32_t>(entry)].code == expected ? entry : -1;
+    }
+    void PushFrame(std::int32_t f, std::int32_t pc) {
+        CFunction_Record& frame = function_stack.PushSlot();
+        frame = *program_->functions.items[f];
+        frame.return_index = pc;
+    }
 };
 
 POLYTRAN_INLINE bool CInterpreter::NumberStep(Operation op, CNumber& left, CNumber right) {

@@ -210,15 +210,9 @@ bool CInterpreter::PushBinaryUnit(const CInstruction* unit, std::int32_t pc) {
     return true;
 }
 
-// get_result, then the DeleteVar that drops exactly the parameters: their
-// values are moved onto the operand stack instead of copied.
-bool CInterpreter::ReturnUnit(const CInstruction* unit) {
-    const std::int32_t drop = unit[1].operand;
-    if (function_stack.count == 0 || function_stack.Top().parameter_count != drop || drop < 0 ||
-        drop > variable_storage.count) {
-        return false;
-    }
+// The parameters of the return unit, checked, moved onto the operand stack
+// instead of copied (the DeleteVar behind get_result drops them), deepest first.
+void CInterpreter::MoveParametersOut(std::int32_t drop) {
     for (std::int32_t depth = drop - 1; depth >= 0; --depth) operand_stack.PushSlot().Swap(*Variable(depth));
     variable_storage.Drop(drop);
-    return true;
 }

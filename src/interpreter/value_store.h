@@ -28,6 +28,10 @@ public:
         return slots_[Index(count++)];
     }
     void Pop() { --count; }
+    // Room for n more values, so that pushing them moves none of the others.
+    void Reserve(std::int32_t n) {
+        while (static_cast<std::size_t>(count) + static_cast<std::size_t>(n) > slots_.size()) Grow();
+    }
     // Slot i, also one above the top that still holds a value taken off.
     T& Slot(std::int32_t i) { return slots_[Index(i)]; }
     // Takes the n topmost off (as many as there are).
