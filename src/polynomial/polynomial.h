@@ -80,7 +80,9 @@ public:
     }
     // Whether the value is one term kept inline (a number); then its term.
     POLYTRAN_INLINE bool InlineTerm(std::int32_t& exponent, std::int32_t& coefficient) const {
-        if (count_ != 1 || capacity_ != 1) return false;
+        // Two loads of four bytes, not one of eight: the count was most likely
+        // just stored by itself, and a wider load would wait for that store.
+        if (count_ != 1 || capacity_ != count_) return false;
         exponent = one_.exponent;
         coefficient = one_.coefficient;
         return true;
@@ -153,9 +155,10 @@ private:
         Term one_;
         std::int32_t* heap_; // capacity_ exponents, then capacity_ coefficients
     };
-    // Both of one inline term; and at the same exponent.
+    // Both of one inline term (compared field by field, as InlineTerm does);
+    // and at the same exponent.
     bool SingleTerms(const CPolynomial& other) const {
-        return count_ == 1 && other.count_ == 1 && capacity_ == 1 && other.capacity_ == 1;
+        return count_ == 1 && capacity_ == count_ && other.count_ == 1 && other.capacity_ == other.count_;
     }
     bool SameSingleTerm(const CPolynomial& other) const {
         return SingleTerms(other) && one_.exponent == other.one_.exponent;
