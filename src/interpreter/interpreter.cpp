@@ -16,6 +16,7 @@ void CInterpreter::Run(CProgram* program) {
     if (program == nullptr) Throw(CText("не верно: CProgram * _program == NULL  \r\n "_cp));
     program_ = program;
     failed_element_ = -1;
+    step_limit_reached_ = false;
     operand_stack.Clear();
     variable_storage.Clear();
     function_stack.Clear();
@@ -86,7 +87,7 @@ void CInterpreter::Execute() {
 #define STEP()                                                                                                  \
     do {                                                                                                        \
         if constexpr (kBounded) {                                                                               \
-            if (ip->code != Code::kEnd && steps_left-- == 0) Throw(CText("CInterpreter : превышено допустимое число шагов"_cp)); \
+            if (ip->code != Code::kEnd && steps_left-- == 0) FailStepLimit();                              \
         }                                                                                                       \
         RUN(ip->code);                                                                                          \
     } while (0)

@@ -52,12 +52,15 @@ public:
     // bound when negative, as in the driver's runs); for fuzzing.  A bounded
     // run runs every element by itself, so that each is one step.
     void SetStepLimit(std::int64_t limit) { step_limit_ = limit; }
+    // Whether the last run ended at the step limit.
+    bool StepLimitReached() const { return step_limit_reached_; }
 
 private:
     CProgram* program_ = nullptr; // the program being run; not owned
     std::istream* input_;
     std::int64_t step_limit_ = -1;
     bool fusion_ = true;
+    bool step_limit_reached_ = false;
     mutable std::int32_t failed_element_ = -1;
     CCompiled_Code compiled_;
     CPolynomial scratch_; // a value being computed outside the stores
@@ -75,6 +78,7 @@ private:
     [[noreturn]] void FailEmpty(std::int32_t pc) const;
     [[noreturn]] void FailNoVariable(Operation operation, std::int32_t pc) const;
     [[noreturn]] void FailNoConstant(std::int32_t pc) const;
+    [[noreturn]] void FailStepLimit();
 
     // --- Values.
     POLYTRAN_INLINE CPolynomial* Variable(std::int32_t depth) {

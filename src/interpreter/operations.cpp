@@ -47,6 +47,11 @@ void CInterpreter::FailNoVariable(Operation operation, std::int32_t pc) const {
          pc);
 }
 
+void CInterpreter::FailStepLimit() {
+    step_limit_reached_ = true;
+    Throw(CText("CInterpreter : превышено допустимое число шагов"_cp));
+}
+
 void CInterpreter::FailNoConstant(std::int32_t pc) const {
     Fail("FDO_writeConst : ошибка константы, она не существует"_cp, pc);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -84,7 +85,9 @@ inline void TranslateCase(const std::uint8_t* data, std::size_t size) {
 
 // The whole pipeline: the data up to the first zero byte is the source, what
 // follows is the standard input of the run, which is bounded in executed
-// elements since programs may loop.
+// elements since programs may loop.  A run that ends within the bound runs
+// again in its compiled form, with units and number units, which must end
+// the same way: with the same message at the same element, or without one.
 inline void RunCase(const std::uint8_t* data, std::size_t size) {
     static CLexical_Analyzer lexer;
     static CLexeme_Creator parser;
@@ -93,17 +96,32 @@ inline void RunCase(const std::uint8_t* data, std::size_t size) {
     const void* zero = std::memchr(bytes, 0, size);
     std::size_t source_size =
         zero == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
-    std::istringstream input(std::string(bytes + source_size, size - source_size));
-    interpreter.SetInput(input);
-    interpreter.SetStepLimit(5000); // values may grow with every step: keep runs short
+    const std::string typed(bytes + source_size, size - source_size);
     CProgram program;
     UseSmallTables(program);
     program.source.Assign(bytes, 0, static_cast<std::int32_t>(source_size));
+    bool translated = false;
     RunGuarded([&] {
         lexer.Run(&program, false);
         parser.Run(&program, false);
-        interpreter.Run(&program);
+        translated = true;
     });
+    if (!translated) return;
+    constexpr std::int64_t kSteps = 5000; // values may grow with every step: keep runs short
+    auto run = [&](std::int64_t steps) {
+        std::istringstream input(typed);
+        interpreter.SetInput(input);
+        interpreter.SetStepLimit(steps);
+        try {
+            interpreter.Run(&program);
+            return std::string("(none)");
+        } catch (const CFailure& failure) {
+            return std::string(failure.Message()) + " @" + std::to_string(interpreter.FailedElement());
+        }
+    };
+    const std::string bounded = run(kSteps);
+    if (interpreter.StepLimitReached()) return;
+    if (run(-1) != bounded) std::abort();
 }
 
 } // namespace fuzz
