@@ -368,26 +368,20 @@ CASE(kDropJump):
         }                                                                                       \
         RUN(Code::kAssignTwo);                                                                  \
     }
-#define NUMBER_kWhileHead(op, unused)                                                           \
+// The loop head jumps past the loop when the comparison fails, the
+// conditional jump goes on behind itself.
+#define NUMBER_COMPARISON(op, unit, otherwise)                                                  \
     {                                                                                           \
         const CVariables variables = Variables();                                               \
         CNumber l, r;                                                                           \
         if (LoadNumber(variables, ip[0], l) && LoadNumber(variables, ip[1], r)) {               \
             if (Holds(op, NumberOrder(l, r))) JUMP(ip[3].target);                               \
-            JUMP(ip[4].target);                                                                 \
+            otherwise;                                                                          \
         }                                                                                       \
-        RUN(Code::kWhileHead);                                                                  \
+        RUN(Code::unit);                                                                        \
     }
-#define NUMBER_kCompareJump(op, unused)                                                         \
-    {                                                                                           \
-        const CVariables variables = Variables();                                               \
-        CNumber l, r;                                                                           \
-        if (LoadNumber(variables, ip[0], l) && LoadNumber(variables, ip[1], r)) {               \
-            if (Holds(op, NumberOrder(l, r))) JUMP(ip[3].target);                               \
-            NEXT(4);                                                                            \
-        }                                                                                       \
-        RUN(Code::kCompareJump);                                                                \
-    }
+#define NUMBER_kWhileHead(op, unused) NUMBER_COMPARISON(op, kWhileHead, JUMP(ip[4].target))
+#define NUMBER_kCompareJump(op, unused) NUMBER_COMPARISON(op, kCompareJump, NEXT(4))
 #define POLYTRAN_CASE_OF_NUMBER_UNIT(code, unit, first, second) \
     CASE(code):                                                 \
     NUMBER_##unit(Operation::first, Operation::second)
@@ -398,6 +392,7 @@ CASE(kDropJump):
 #undef NUMBER_kAssignTwo
 #undef NUMBER_kWhileHead
 #undef NUMBER_kCompareJump
+#undef NUMBER_COMPARISON
 
 CASE(kEnd):
     return;
