@@ -83,12 +83,25 @@ async function runInPage(page, source, input) {
   await page.click("#run");
   expectEqual(await waitForRun(page), "done", "run state");
 }
+// Chromium (seen with 156.0.8078.149) drops the eleventh download that a page
+// starts in a row, and then takes ten more: a click that starts no download
+// within a few seconds is made once more, and a second miss fails the check.
+async function clickToDownload(page, selector) {
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      const [download] = await Promise.all([page.waitForEvent("download", { timeout: 5000 }), page.click(selector)]);
+      return download;
+    } catch (error) {
+      if (attempt === 2) throw error;
+    }
+  }
+}
 async function downloads(page) {
   await page.click("#tab-dumps");
   const got = {};
   for (const key of Object.keys(dumpFiles)) {
     if (await page.locator("#download-" + key).count() === 0) continue;
-    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-" + key)]);
+    const download = await clickToDownload(page, "#download-" + key);
     got[key] = { name: download.suggestedFilename(), bytes: readFileSync(await download.path()) };
   }
   return got;
