@@ -86,15 +86,15 @@ ShapeMask ShapesOf(const CCode_Element& element) {
 // Where the loads and the operations of each kind of number unit are, in
 // the elements of its unit.
 struct NumberUnitShape {
-    int loads[3]; // -1 for none
+    int operands[4]; // the loads and the variable stored into; -1 for none
     int first, second;
 };
 constexpr NumberUnitShape kNumberUnitShapes[] = {
-    {{0, 1, -1}, 2, -1}, // kAssignBinary
-    {{0, 1, -1}, 2, -1}, // kUpdate
-    {{0, 1, 3}, 2, 4},   // kAssignTwo
-    {{0, 1, -1}, 2, -1}, // kWhileHead
-    {{0, 1, -1}, 2, -1}, // kCompareJump
+    {{0, 1, 3, -1}, 2, -1},  // kAssignBinary
+    {{0, 1, 3, -1}, 2, -1},  // kUpdate
+    {{0, 1, 3, 5}, 2, 4},    // kAssignTwo
+    {{0, 1, -1, -1}, 2, -1}, // kWhileHead
+    {{0, 1, -1, -1}, 2, -1}, // kCompareJump
 };
 static_assert(std::size(kNumberUnitShapes) == static_cast<std::size_t>(NumberKind::kCount));
 
@@ -239,15 +239,23 @@ private:
             if (!NumberKindOf(unit, kind)) continue;
             const NumberUnitShape& shape = kNumberUnitShapes[static_cast<std::size_t>(kind)];
             bool constants_exist = true;
-            for (int k : shape.loads) {
-                if (k >= 0 && unit[k].operation == Operation::FDO_writeConst)
-                    constants_exist = constants_exist && static_cast<std::uint32_t>(unit[k].operand) <
-                                                             static_cast<std::uint32_t>(out_.numbers.size());
+            std::uint32_t deepest = 0; // the deepest variable, which a number unit may check alone
+            for (int k : shape.operands) {
+                if (k < 0) continue;
+                const auto operand = static_cast<std::uint32_t>(unit[k].operand);
+                if (unit[k].operation == Operation::FDO_writeConst) {
+                    constants_exist =
+                        constants_exist && operand < static_cast<std::uint32_t>(out_.numbers.size());
+                } else if (operand > deepest) {
+                    deepest = operand;
+                }
             }
             const Operation second = shape.second >= 0 ? unit[shape.second].operation : Operation::FDO_label;
             const Code code = kNumberUnitTable.codes[static_cast<std::size_t>(kind)][static_cast<std::size_t>(
                 unit[shape.first].operation)][static_cast<std::size_t>(second)];
-            if (constants_exist && code != Code::kCount) unit->code = code;
+            if (!constants_exist || code == Code::kCount) continue;
+            unit->code = code;
+            unit->target = static_cast<std::int32_t>(deepest); // a load has no target of its own
         }
     }
 

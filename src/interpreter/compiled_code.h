@@ -117,7 +117,8 @@ struct CInstruction {
     Code code = Code::kEnd;   // the element's operation, or the unit it starts
     Operation operation = {}; // the element's operation
     std::int32_t operand = 0; // its value
-    std::int32_t target = 0;  // its resolved jump target
+    std::int32_t target = 0;  // its resolved jump target; in the first (a load) of a number
+                              // unit, the deepest variable the unit uses
 };
 static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not a unit's");
 

@@ -332,16 +332,17 @@ CASE(kDropJump):
     if (ip->operand > variable_storage.count) BY_ITSELF();
     variable_storage.Drop(ip->operand);
     JUMP(ip[1].target);
-    // --- Number units: the operations are constants here, the loads read
-    // numbers or go to the unit itself, which then does the whole work.
+    // --- Number units: the operations are constants here.  The variables
+    // are checked at once (the first instruction's target holds the deepest
+    // the unit uses), the loads read numbers; otherwise the unit itself does
+    // the whole work.
 #define NUMBER_kAssignBinary(op, unused)                                                        \
     {                                                                                           \
         const CVariables variables = Variables();                                               \
-        CPolynomial* x = variables.At(ip[3].operand);                                           \
         CNumber a, b;                                                                           \
-        if (x != nullptr && LoadNumber(variables, ip[0], a) && LoadNumber(variables, ip[1], b) && \
-            NumberStep(op, a, b)) {                                                             \
-            x->SetTerm(a.exponent, a.coefficient);                                              \
+        if (variables.Reach(ip->target) && LoadNumber(variables, ip[0], a) &&                \
+            LoadNumber(variables, ip[1], b) && NumberStep(op, a, b)) {                       \
+            variables.Deep(ip[3].operand)->SetTerm(a.exponent, a.coefficient);                  \
             NEXT(4);                                                                            \
         }                                                                                       \
         RUN(Code::kAssignBinary);                                                               \
@@ -359,11 +360,11 @@ CASE(kDropJump):
 #define NUMBER_kAssignTwo(first, second)                                                        \
     {                                                                                           \
         const CVariables variables = Variables();                                               \
-        CPolynomial* x = variables.At(ip[5].operand);                                           \
         CNumber a, b, c;                                                                        \
-        if (x != nullptr && LoadNumber(variables, ip[0], a) && LoadNumber(variables, ip[1], b) && \
-            LoadNumber(variables, ip[3], c) && NumberStep(first, a, b) && NumberStep(second, a, c)) { \
-            x->SetTerm(a.exponent, a.coefficient);                                              \
+        if (variables.Reach(ip->target) && LoadNumber(variables, ip[0], a) &&                \
+            LoadNumber(variables, ip[1], b) && LoadNumber(variables, ip[3], c) &&         \
+            NumberStep(first, a, b) && NumberStep(second, a, c)) {                              \
+            variables.Deep(ip[5].operand)->SetTerm(a.exponent, a.coefficient);                  \
             NEXT(6);                                                                            \
         }                                                                                       \
         RUN(Code::kAssignTwo);                                                                  \
@@ -374,7 +375,8 @@ CASE(kDropJump):
     {                                                                                           \
         const CVariables variables = Variables();                                               \
         CNumber l, r;                                                                           \
-        if (LoadNumber(variables, ip[0], l) && LoadNumber(variables, ip[1], r)) {               \
+        if (variables.Reach(ip->target) && LoadNumber(variables, ip[0], l) &&                \
+            LoadNumber(variables, ip[1], r)) {                                               \
             if (Holds(op, NumberOrder(l, r))) JUMP(ip[3].target);                               \
             otherwise;                                                                          \
         }                                                                                       \

@@ -167,15 +167,24 @@ private:
             const auto from_top = static_cast<std::uint32_t>(depth);
             return from_top < count ? end - 1 - from_top : nullptr;
         }
+        // Whether every depth up to deepest is a variable; then Deep needs no check.
+        POLYTRAN_INLINE bool Reach(std::int32_t deepest) const {
+            return static_cast<std::uint32_t>(deepest) < count;
+        }
+        POLYTRAN_INLINE CPolynomial* Deep(std::int32_t depth) const {
+            return end - 1 - static_cast<std::uint32_t>(depth);
+        }
     };
     POLYTRAN_INLINE CVariables Variables() {
         return {variable_storage.Data() + variable_storage.count,
                 static_cast<std::uint32_t>(variable_storage.count)};
     }
     // The number that load element pushes in a number unit, whose constants
-    // exist; false where the value is not a number.
+    // exist and whose deepest variable was reached; false where the value is
+    // not a number.
     POLYTRAN_INLINE bool LoadNumber(const CVariables& variables, const CInstruction& load, CNumber& n) const {
-        if (load.operation == Operation::FDO_write) return AsNumber(variables.At(load.operand), n);
+        if (load.operation == Operation::FDO_write)
+            return variables.Deep(load.operand)->InlineTerm(n.exponent, n.coefficient);
         n = compiled_.numbers.data()[static_cast<std::uint32_t>(load.operand)];
         return n.coefficient != 0;
     }

@@ -345,6 +345,59 @@ TEST_F(InterpreterTest, InvalidDepthsAndConstants) {
     }
 }
 
+// The statement shapes that run as one step (x = a op b, x = a op b op c, the
+// loop head) over numbers, with one variable beyond the storage: the run
+// fails at that element as element by element, whichever place it has.
+TEST_F(InterpreterTest, StatementsOverNumbersWithAMissingVariableFailAtIt) {
+    const std::int32_t missing_depths[] = {2, -1};
+    for (const std::int32_t depth : missing_depths) {
+        for (int place = 0; place < 3; ++place) {
+            for (int shape = 0; shape < 3; ++shape) {
+                program.code.Clear();
+                program.constants.Clear();
+                Emit(Operation::FDO_CreateVar);
+                Emit(Operation::FDO_CreateVar);
+                EmitValue(Poly({{0, 4}}));
+                Emit(Operation::FDO_read, 0);
+                EmitValue(Poly({{0, 5}}));
+                Emit(Operation::FDO_read, 1);
+                // The variables named by the shape's operands, one of them missing.
+                auto depth_at = [&](int k) { return k == place ? depth : k % 2; };
+                const int first = Emit(Operation::FDO_write, depth_at(0));
+                Emit(Operation::FDO_write, depth_at(1));
+                int failing = place == 0 ? first : first + 1;
+                if (shape == 2) { // while (a < b) with the loop's two jumps
+                    Emit(Operation::FDO_less);
+                    const int ij = Emit(Operation::FDO_ij, 0, first + 5);
+                    Emit(Operation::FDO_jmp, 0, ij + 3);
+                    Emit(Operation::FDO_DeleteVar, 0);
+                    if (place == 2) failing = -1; // the shape has no third variable
+                } else {
+                    Emit(Operation::FDO_plus);
+                    if (shape == 1) {
+                        Emit(Operation::FDO_write, 0);
+                        Emit(Operation::FDO_multiply);
+                    }
+                    const int store = Emit(Operation::FDO_read, place == 2 ? depth : 1);
+                    if (place == 2) failing = store;
+                }
+                Emit(Operation::FDO_DeleteVar, 2);
+                const std::string name = "depth " + std::to_string(depth) + " place " +
+                                         std::to_string(place) + " shape " + std::to_string(shape);
+                if (failing < 0) {
+                    EXPECT_EQ(RunProgram(), "") << name;
+                    continue;
+                }
+                const char* message = program.code.items[failing]->operation == Operation::FDO_read
+                                          ? "FDO_read : такой переменной не существеут"_cp
+                                          : "FDO_write : такой переменной не существеут"_cp;
+                EXPECT_EQ(RunProgram(), message + Position(Name(failing), failing)) << name;
+                EXPECT_EQ(interpreter.FailedElement(), failing) << name;
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Jumps and variables.
 
