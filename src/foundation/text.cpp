@@ -136,7 +136,7 @@ void CText::AssignChar(char c) {
     buffer[1] = '\0';
 }
 
-void CText::Append(const char* s, std::int32_t offset, std::int32_t n) {
+void CText::AppendGrowing(const char* s, std::int32_t offset, std::int32_t n) {
     if (n <= 0) return;
     std::int64_t needed = static_cast<std::int64_t>(length) + n;
     if (static_cast<std::int64_t>(capacity) <= needed) {
@@ -146,14 +146,7 @@ void CText::Append(const char* s, std::int32_t offset, std::int32_t n) {
         EnsureRoom(needed, static_cast<std::int64_t>(growth_step) + capacity + n);
         if (own) s = buffer + own_offset;
     }
-    if (n <= 16) {
-        // Short pieces (words, numbers, separators) are most of what is appended.
-        const char* from = s + offset;
-        char* to = buffer + length;
-        for (std::int32_t i = 0; i < n; ++i) to[i] = from[i];
-    } else {
-        std::memmove(buffer + length, s + offset, static_cast<std::size_t>(n));
-    }
+    std::memmove(buffer + length, s + offset, static_cast<std::size_t>(n));
     length += n;
     buffer[length] = '\0';
 }
@@ -210,46 +203,6 @@ CText& CText::operator+=(char c) {
 CText& CText::operator+=(std::int32_t v) {
     AppendInt(v);
     return *this;
-}
-
-namespace {
-
-// "00" to "99": two decimal digits at a time.
-struct DigitPairs {
-    char text[200];
-    constexpr DigitPairs() : text{} {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = static_cast<char>('0' + i / 10);
-            text[2 * i + 1] = static_cast<char>('0' + i % 10);
-        }
-    }
-};
-constexpr DigitPairs kDigitPairs;
-
-} // namespace
-
-char* CText::WriteDecimal(char* out, std::int32_t v) {
-    // The magnitude in unsigned arithmetic, so the most negative value keeps all
-    // its digits; they are formed from the last one backwards.
-    char digits[12];
-    char* const end = digits + sizeof digits;
-    char* d = end;
-    std::uint32_t magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-    while (magnitude >= 100u) {
-        const std::uint32_t pair = magnitude % 100u;
-        magnitude /= 100u;
-        d -= 2;
-        std::memcpy(d, kDigitPairs.text + 2 * pair, 2);
-    }
-    if (magnitude >= 10u) {
-        d -= 2;
-        std::memcpy(d, kDigitPairs.text + 2 * magnitude, 2);
-    } else {
-        *--d = static_cast<char>('0' + magnitude);
-    }
-    if (v < 0) *--d = '-';
-    while (d < end) *out++ = *d++;
-    return out;
 }
 
 void CText::WriteInt(std::int32_t v, std::int32_t p) {

@@ -6,6 +6,23 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+namespace text_digits {
+
+// "00" to "99": two decimal digits at a time.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text{} {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+inline constexpr DigitPairs kDigitPairs{};
+
+} // namespace text_digits
 
 class CText {
 public:
@@ -29,7 +46,17 @@ public:
     void Assign(const char* s, std::int32_t offset, std::int32_t n);
     void Assign(const CText& t, std::int32_t offset, std::int32_t n);
     void AssignChar(char c);
-    void Append(const char* s, std::int32_t offset, std::int32_t n);
+    // Inline while the piece fits in the capacity (the dumps and the log
+    // append millions of short pieces); growing is done out of line.
+    void Append(const char* s, std::int32_t offset, std::int32_t n) {
+        if (n > 0 && capacity - length > n) {
+            std::memmove(buffer + length, s + offset, static_cast<std::size_t>(n));
+            length += n;
+            buffer[length] = '\0';
+        } else {
+            AppendGrowing(s, offset, n);
+        }
+    }
     void Append(const CText& t, std::int32_t offset, std::int32_t n);
     void AppendChar(char c) {
         if (capacity > length + 1) {
@@ -52,7 +79,37 @@ public:
     void WriteInt(std::int32_t v, std::int32_t p);
     // Writes the decimal form of v (at most 11 characters) at out and returns
     // the end; for building a line in a local buffer before one Append.
-    static char* WriteDecimal(char* out, std::int32_t v);
+    static char* WriteDecimal(char* out, std::int32_t v) {
+        // The magnitude in unsigned arithmetic, so the most negative value
+        // keeps all its digits; they are written from the last one backwards,
+        // two at a time, into their places.
+        std::uint32_t magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+        if (v < 0) *out++ = '-';
+        if (magnitude < 10u) {
+            *out = static_cast<char>('0' + magnitude);
+            return out + 1;
+        }
+        char* const end = out + DecimalDigits(magnitude);
+        char* d = end;
+        while (magnitude >= 100u) {
+            const std::uint32_t pair = magnitude % 100u;
+            magnitude /= 100u;
+            d -= 2;
+            std::memcpy(d, text_digits::kDigitPairs.text + 2 * pair, 2);
+        }
+        if (magnitude >= 10u) {
+            std::memcpy(d - 2, text_digits::kDigitPairs.text + 2 * magnitude, 2);
+        } else {
+            d[-1] = static_cast<char>('0' + magnitude);
+        }
+        return end;
+    }
+    // The number of decimal digits of m, 1 to 10.
+    static std::int32_t DecimalDigits(std::uint32_t m) {
+        std::int32_t digits = 1;
+        for (std::uint32_t bound = 10u; digits < 10 && m >= bound; bound *= 10u) ++digits;
+        return digits;
+    }
     std::int32_t FindChar(std::int32_t start, std::int32_t count, char c) const;
     std::int32_t FindAnyOf(const CText& set) const;
     void Reverse(std::int32_t p);
@@ -94,6 +151,7 @@ private:
     // by an allocator whose realloc copies.
     std::int64_t allocated_ = 1;
     void AppendCharGrowing(char c);
+    void AppendGrowing(const char* s, std::int32_t offset, std::int32_t n);
     void EnsureRoom(std::int64_t needed_capacity_test, std::int64_t new_capacity);
 };
 

@@ -30,11 +30,17 @@ CText& ElementName(const CCode_Element& element, CText& text) {
     return text;
 }
 
-CText& OperationItemName(Operation operation, std::int32_t value, CText& text) {
+char* FormatOperationItemName(char* out, Operation operation, std::int32_t value) {
     const COperationFacts* info = operation::Facts(operation);
-    if (info == nullptr) return text += kUnknown;
-    text += info->item_word;
-    if (info->item_value) text += value;
+    for (const char* word = info == nullptr ? kUnknown : info->item_word; *word != '\0'; ++word)
+        *out++ = *word;
+    if (info != nullptr && info->item_value) out = CText::WriteDecimal(out, value);
+    return out;
+}
+
+CText& OperationItemName(Operation operation, std::int32_t value, CText& text) {
+    char name[kMaxOperationItemName];
+    text.Append(name, 0, static_cast<std::int32_t>(FormatOperationItemName(name, operation, value) - name));
     return text;
 }
 

@@ -38,17 +38,29 @@ std::int32_t Find(const CText& text) {
 
 } // namespace terminal
 
-CText& TerminalText(CText& out, std::int32_t code) {
+namespace {
+
+char* Put(char* out, const char* s) {
+    while (*s != '\0') *out++ = *s++;
+    return out;
+}
+
+} // namespace
+
+char* FormatTerminalText(char* out, std::int32_t code) {
     if (code >= 0 && code < terminal::kCount) {
-        out += '"';
-        out += terminal::Entry(code);
-        out += '"';
-    } else if (code == terminal::kIdentifier) {
-        out += "\"var\"";
-    } else if (code == terminal::kConstant) {
-        out += "\"const\"";
-    } else {
-        out += "<don't found>";
+        *out++ = '"';
+        for (const char c : terminal::kTexts[code]) *out++ = c;
+        *out++ = '"';
+        return out;
     }
+    if (code == terminal::kIdentifier) return Put(out, "\"var\"");
+    if (code == terminal::kConstant) return Put(out, "\"const\"");
+    return Put(out, "<don't found>");
+}
+
+CText& TerminalText(CText& out, std::int32_t code) {
+    char text[kMaxTerminalText];
+    out.Append(text, 0, static_cast<std::int32_t>(FormatTerminalText(text, code) - text));
     return out;
 }

@@ -3,6 +3,8 @@
 #include "parser/lexeme_creator.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
@@ -13,6 +15,13 @@ namespace {
 constexpr std::int32_t kStoreLogGrowth = 1000000;
 constexpr std::int32_t kStreamPiece = 1 << 20;  // bytes of log or listing written at once
 constexpr std::int32_t kListingPiece = 1 << 14; // elements listed at once
+
+// The heads of the log's two lines of an expansion: the store before it and after it.
+constexpr const char* kBefore = "было | "_cp;
+constexpr const char* kAfter = "стало| "_cp;
+constexpr std::int32_t kHeadLength = 7;
+static_assert(std::char_traits<char>::length(kBefore) == kHeadLength &&
+              std::char_traits<char>::length(kAfter) == kHeadLength);
 
 } // namespace
 
@@ -182,7 +191,7 @@ bool CLexeme_Creator::Expand(const CStore_Item& item, std::int32_t lookahead) {
     if (item.nonterminal >= Nonterminal::kCount) Fail();
     if (expansion_lexemes_ != nullptr) expansion_lexemes_->push_back(current_);
     if (debug_) {
-        store_log_ += "было | "_cp;
+        store_log_.Append(kBefore, 0, kHeadLength);
         PrintTopItem(item);
         PrintStore(store_log_);
     }
@@ -190,7 +199,7 @@ bool CLexeme_Creator::Expand(const CStore_Item& item, std::int32_t lookahead) {
     const bool result = Dispatch(item.nonterminal, lookahead);
     PushProduction();
     if (debug_) {
-        store_log_ += "стало| "_cp;
+        store_log_.Append(kAfter, 0, kHeadLength);
         PrintStore(store_log_);
         StreamStoreLog();
     }
@@ -253,33 +262,38 @@ void CLexeme_Creator::PrintTopItem(const CStore_Item& item) {
         return;
     }
     item.PrintItem(store_log_);
-    store_log_ += ' ';
+    store_log_.AppendChar(' ');
 }
 
 CText& CLexeme_Creator::PrintStore(CText& text) {
     // Drop what no longer is on the store, then put the items pushed since
-    // in front of the rest.
+    // in front of the rest, each written straight into its place.
     printed_depths_.resize(static_cast<std::size_t>(printed_valid_));
     std::int32_t depth = printed_valid_ == 0 ? 0 : printed_depths_.back();
-    for (std::int32_t i = printed_valid_; i < store_.count; ++i) {
-        printed_item_.SetLength(0);
-        store_.items[i]->PrintItem(printed_item_);
-        printed_item_ += ' ';
-        const auto needed = static_cast<std::size_t>(depth) + static_cast<std::size_t>(printed_item_.length);
-        if (needed > printed_store_.size()) {
+    const std::int32_t fresh = store_.count - printed_valid_;
+    if (fresh > 0) {
+        const std::size_t most = static_cast<std::size_t>(depth) +
+                                 static_cast<std::size_t>(fresh) * (CStore_Item::kMaxPrintedLength + 1);
+        if (most > printed_store_.size()) {
             // The text stays at the end of the larger buffer.
-            std::vector<char> larger(std::max(needed, 2 * printed_store_.size() + 4096));
+            std::vector<char> larger(std::max(most, 2 * printed_store_.size() + 4096));
             std::copy(printed_store_.end() - depth, printed_store_.end(), larger.end() - depth);
             printed_store_.swap(larger);
         }
-        std::copy(printed_item_.buffer, printed_item_.buffer + printed_item_.length,
-                  printed_store_.end() - static_cast<std::ptrdiff_t>(needed));
-        depth = static_cast<std::int32_t>(needed);
-        printed_depths_.push_back(depth);
+        char* const end = printed_store_.data() + printed_store_.size();
+        for (std::int32_t i = printed_valid_; i < store_.count; ++i) {
+            char line[CStore_Item::kMaxPrintedLength + 1];
+            char* after = store_.items[i]->Format(line);
+            *after++ = ' ';
+            const auto n = static_cast<std::int32_t>(after - line);
+            depth += n;
+            std::memcpy(end - depth, line, static_cast<std::size_t>(n));
+            printed_depths_.push_back(depth);
+        }
+        printed_valid_ = store_.count;
     }
-    printed_valid_ = store_.count;
     text.Append(printed_store_.data() + printed_store_.size() - static_cast<std::size_t>(depth), 0, depth);
-    text += '\n';
+    text.AppendChar('\n');
     return text;
 }
 

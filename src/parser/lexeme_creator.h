@@ -262,7 +262,6 @@ private:
     std::vector<char> printed_store_;
     std::vector<std::int32_t> printed_depths_;
     std::int32_t printed_valid_ = 0;
-    CText printed_item_; // scratch for one item
     // Appends the item being expanded and a blank to the log, from the
     // printed store where it is there.
     void PrintTopItem(const CStore_Item& item);

@@ -50,13 +50,9 @@ CStore_Item CStore_Item::NonterminalItem(Nonterminal nonterminal, const std::int
     return item;
 }
 
-CText& CStore_Item::PrintItem(CText& text) const {
+char* CStore_Item::Format(char* out) const {
     switch (kind) {
-    case ItemKind::kNonterminal: {
-        // Formed in a local line and appended at once: the name, at most
-        // kMaxAttributes numbers of at most 11 characters, and the separators.
-        char line[8 + kMaxAttributes * 12 + 4];
-        char* out = line;
+    case ItemKind::kNonterminal:
         for (const char* name = NonterminalName(nonterminal); *name != '\0'; ++name) *out++ = *name;
         *out++ = ':';
         *out++ = '[';
@@ -71,17 +67,21 @@ CText& CStore_Item::PrintItem(CText& text) const {
             }
         }
         *out++ = ']';
-        text.Append(line, 0, static_cast<std::int32_t>(out - line));
         break;
-    }
     case ItemKind::kTerminal:
-        TerminalText(text, terminal_code);
+        out = FormatTerminalText(out, terminal_code);
         break;
     case ItemKind::kEmission:
-        text += '{';
-        OperationItemName(operation, value, text);
-        text += '}';
+        *out++ = '{';
+        out = FormatOperationItemName(out, operation, value);
+        *out++ = '}';
         break;
     }
+    return out;
+}
+
+CText& CStore_Item::PrintItem(CText& text) const {
+    char line[kMaxPrintedLength];
+    text.Append(line, 0, static_cast<std::int32_t>(Format(line) - line));
     return text;
 }

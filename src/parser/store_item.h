@@ -77,4 +77,11 @@ struct CStore_Item {
 
     // Appends the printed form: K:[0,0,0,0,0,-3,0,0], "while", {jmp_var_-4}.
     CText& PrintItem(CText& text) const;
+    // The longest printed form: a nonterminal's name (at most 13 characters
+    // for none of the 23) with kMaxAttributes numbers of at most 11
+    // characters and their separators.
+    static constexpr std::int32_t kMaxPrintedLength = 16 + kMaxAttributes * 12 + 4;
+    // Writes the printed form at out, which has room for kMaxPrintedLength
+    // characters, and returns its end.
+    char* Format(char* out) const;
 };

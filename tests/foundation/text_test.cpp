@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/failure.h"
 #include "foundation/text.h"
@@ -95,6 +98,26 @@ TEST(TextWriteInt, DecimalFormsAndCutting) {
     chain += ',';
     chain += "ok";
     EXPECT_EQ(Str(chain), "n=-3,ok");
+}
+
+// The digits are written into their places from the last one: every change
+// of the digit count, both signs, and nothing written past the end returned.
+TEST(TextWriteDecimal, EveryDigitCountBoundary) {
+    std::vector<std::int64_t> values = {0, 1, 9, 2147483647, -2147483647 - 1};
+    for (std::int64_t power = 10; power <= 1000000000; power *= 10) {
+        for (std::int64_t v : {power - 1, power, power + 1, 2 * power + 7}) {
+            if (v <= 2147483647) values.insert(values.end(), {v, -v});
+        }
+    }
+    for (std::int64_t value : values) {
+        char out[16];
+        std::fill(std::begin(out), std::end(out), '#');
+        char* end = CText::WriteDecimal(out, static_cast<std::int32_t>(value));
+        const std::string expected = std::to_string(value);
+        EXPECT_EQ(std::string(out, static_cast<std::size_t>(end - out)), expected);
+        EXPECT_EQ(std::count(std::begin(out), std::end(out), '#'), 16 - static_cast<long>(expected.size()))
+            << value;
+    }
 }
 
 TEST(TextCompare, SignedBytesAndTerminatingZero) {
