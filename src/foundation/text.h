@@ -21,6 +21,8 @@ struct DigitPairs {
     }
 };
 inline constexpr DigitPairs kDigitPairs{};
+inline constexpr std::uint32_t kPowers[10] = {1u,      10u,      100u,      1000u,      10000u,
+                                              100000u, 1000000u, 10000000u, 100000000u, 1000000000u};
 
 } // namespace text_digits
 
@@ -106,9 +108,11 @@ public:
     }
     // The number of decimal digits of m, 1 to 10.
     static std::int32_t DecimalDigits(std::uint32_t m) {
-        std::int32_t digits = 1;
-        for (std::uint32_t bound = 10u; digits < 10 && m >= bound; bound *= 10u) ++digits;
-        return digits;
+        // From the bit length: 1233 / 4096 is just above log10(2), so t is
+        // the digit count or one more, which the power of ten tells apart.
+        const auto bits = static_cast<std::uint32_t>(32 - __builtin_clz(m | 1u));
+        const std::uint32_t t = (bits * 1233u) >> 12;
+        return static_cast<std::int32_t>(t + 1u - (m < text_digits::kPowers[t] ? 1u : 0u));
     }
     std::int32_t FindChar(std::int32_t start, std::int32_t count, char c) const;
     std::int32_t FindAnyOf(const CText& set) const;

@@ -1,5 +1,7 @@
 #include "program/program.h"
 
+#include <cstring>
+
 #include "language/terminals.h"
 
 bool CLexeme::SetTerminal(const CText& text) {
@@ -22,7 +24,7 @@ CText& CProgram::DumpConstants(CText& out) const {
         const CConstant& constant = *constants.At(i);
         out += i;
         out += ")\t";
-        out += constant.text;
+        out.Append(constant.text.buffer, 0, constant.text.length);
         out += "\t= ";
         constant.value.Print(out);
         out += "\r\n";
@@ -39,33 +41,38 @@ namespace {
 
 // Appends the literal text s at out; returns the end.
 template <std::size_t N> char* Put(char* out, const char (&s)[N]) {
-    for (std::size_t i = 0; i + 1 < N; ++i) *out++ = s[i];
-    return out;
+    std::memcpy(out, s, N - 1);
+    return out + (N - 1);
 }
 
 } // namespace
 
 CText& CProgram::LexemeLine(CText& out, std::int32_t i) const {
     const CLexeme* lexeme = lexemes.At(i);
-    if (lexeme == nullptr) return out += "\r\n";
+    if (lexeme == nullptr) {
+        out.Append("\r\n", 0, 2);
+        return out;
+    }
     // The text first, then the numbers of the line, built in one piece.
     char line[160];
     char* end = line;
     if (lexeme->code >= 0) {
-        out += terminal::Entry(lexeme->code);
+        const std::string_view text = terminal::kTexts[lexeme->code];
+        out.Append(text.data(), 0, static_cast<std::int32_t>(text.size()));
         *end++ = '\t';
         end = CText::WriteDecimal(end, lexeme->code);
         end = Put(end, " \tis-1= ");
         end = CText::WriteDecimal(end, lexeme->index);
     } else if (lexeme->code == terminal::kIdentifier) {
-        out += *identifiers.At(lexeme->index);
+        const CText& name = *identifiers.At(lexeme->index);
+        out.Append(name.buffer, 0, name.length);
         *end++ = '\t';
         end = CText::WriteDecimal(end, lexeme->code);
         end = Put(end, " \tvar  = ");
         end = CText::WriteDecimal(end, lexeme->index);
     } else {
         const CConstant& constant = *constants.At(lexeme->index);
-        out += constant.text;
+        out.Append(constant.text.buffer, 0, constant.text.length);
         *end++ = '\t';
         end = CText::WriteDecimal(end, lexeme->code);
         end = Put(end, " \tconst = ");
