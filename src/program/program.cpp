@@ -1,6 +1,7 @@
 #include "program/program.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "language/terminals.h"
 
@@ -45,6 +46,26 @@ template <std::size_t N> char* Put(char* out, const char (&s)[N]) {
     return out + (N - 1);
 }
 
+// What follows a terminal's text up to its start position when its index
+// is -1, as every terminal lexeme has it: "\t37 \tis-1= -1\tot: ".
+struct TerminalHeads {
+    static constexpr std::size_t kRoom = 32;
+    char text[terminal::kCount][kRoom];
+    std::size_t length[terminal::kCount];
+    constexpr TerminalHeads() : text{}, length{} {
+        constexpr std::string_view kRest = " \tis-1= -1\tot: ";
+        for (std::int32_t code = 0; code < terminal::kCount; ++code) {
+            std::size_t n = 0;
+            text[code][n++] = '\t';
+            if (code >= 10) text[code][n++] = static_cast<char>('0' + code / 10);
+            text[code][n++] = static_cast<char>('0' + code % 10);
+            for (const char c : kRest) text[code][n++] = c;
+            length[code] = n;
+        }
+    }
+};
+constexpr TerminalHeads kTerminalHeads;
+
 } // namespace
 
 CText& CProgram::LexemeLine(CText& out, std::int32_t i) const {
@@ -59,10 +80,17 @@ CText& CProgram::LexemeLine(CText& out, std::int32_t i) const {
     if (lexeme->code >= 0) {
         const std::string_view text = terminal::kTexts[lexeme->code];
         out.Append(text.data(), 0, static_cast<std::int32_t>(text.size()));
-        *end++ = '\t';
-        end = CText::WriteDecimal(end, lexeme->code);
-        end = Put(end, " \tis-1= ");
-        end = CText::WriteDecimal(end, lexeme->index);
+        if (lexeme->index == -1) {
+            // The whole room is copied, a fixed size; only its length counts.
+            std::memcpy(end, kTerminalHeads.text[lexeme->code], TerminalHeads::kRoom);
+            end += kTerminalHeads.length[lexeme->code];
+        } else {
+            *end++ = '\t';
+            end = CText::WriteDecimal(end, lexeme->code);
+            end = Put(end, " \tis-1= ");
+            end = CText::WriteDecimal(end, lexeme->index);
+            end = Put(end, "\tot: ");
+        }
     } else if (lexeme->code == terminal::kIdentifier) {
         const CText& name = *identifiers.At(lexeme->index);
         out.Append(name.buffer, 0, name.length);
@@ -70,6 +98,7 @@ CText& CProgram::LexemeLine(CText& out, std::int32_t i) const {
         end = CText::WriteDecimal(end, lexeme->code);
         end = Put(end, " \tvar  = ");
         end = CText::WriteDecimal(end, lexeme->index);
+        end = Put(end, "\tot: ");
     } else {
         const CConstant& constant = *constants.At(lexeme->index);
         out.Append(constant.text.buffer, 0, constant.text.length);
@@ -81,8 +110,8 @@ CText& CProgram::LexemeLine(CText& out, std::int32_t i) const {
         out.Append(line, 0, static_cast<std::int32_t>(end - line));
         end = line;
         constant.value.Print(out);
+        end = Put(end, "\tot: ");
     }
-    end = Put(end, "\tot: ");
     end = CText::WriteDecimal(end, lexeme->start);
     end = Put(end, " to: ");
     end = CText::WriteDecimal(end, lexeme->end);
