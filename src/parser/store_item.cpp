@@ -1,5 +1,7 @@
 #include "parser/store_item.h"
 
+#include <cstring>
+
 #include "foundation/text.h"
 #include "language/terminals.h"
 
@@ -12,6 +14,52 @@ constexpr const char* kNonterminalNames[] = {
 };
 static_assert(sizeof kNonterminalNames / sizeof kNonterminalNames[0] ==
               static_cast<std::size_t>(Nonterminal::kCount));
+
+// The beginnings of the printed forms, each in a room of fixed size that is
+// copied whole (a few moves, however long the text); only its length counts.
+template <std::size_t N, std::size_t Room> struct Heads {
+    char text[N][Room];
+    std::size_t length[N];
+};
+
+constexpr std::size_t kNameRoom = 8; // "V2P2:["
+constexpr Heads<static_cast<std::size_t>(Nonterminal::kCount), kNameRoom> kNonterminalHeads = [] {
+    Heads<static_cast<std::size_t>(Nonterminal::kCount), kNameRoom> heads{};
+    for (std::size_t k = 0; k < static_cast<std::size_t>(Nonterminal::kCount); ++k) {
+        std::size_t n = 0;
+        for (const char* name = kNonterminalNames[k]; *name != '\0'; ++name) heads.text[k][n++] = *name;
+        heads.text[k][n++] = ':';
+        heads.text[k][n++] = '[';
+        heads.length[k] = n;
+    }
+    return heads;
+}();
+
+constexpr std::size_t kTerminalRoom = 16; // "\"default\""
+constexpr Heads<terminal::kCount, kTerminalRoom> kTerminalHeads = [] {
+    Heads<terminal::kCount, kTerminalRoom> heads{};
+    for (std::size_t k = 0; k < terminal::kCount; ++k) {
+        std::size_t n = 0;
+        heads.text[k][n++] = '"';
+        for (const char c : terminal::kTexts[k]) heads.text[k][n++] = c;
+        heads.text[k][n++] = '"';
+        heads.length[k] = n;
+    }
+    return heads;
+}();
+
+constexpr std::size_t kEmissionRoom = 24; // "{FDO_start_function_"
+constexpr Heads<static_cast<std::size_t>(Operation::kCount), kEmissionRoom> kEmissionHeads = [] {
+    Heads<static_cast<std::size_t>(Operation::kCount), kEmissionRoom> heads{};
+    for (std::size_t k = 0; k < static_cast<std::size_t>(Operation::kCount); ++k) {
+        std::size_t n = 0;
+        heads.text[k][n++] = '{';
+        for (const char* word = operation::kTable[k].item_word; *word != '\0'; ++word)
+            heads.text[k][n++] = *word;
+        heads.length[k] = n;
+    }
+    return heads;
+}();
 
 } // namespace
 
@@ -52,30 +100,53 @@ CStore_Item CStore_Item::NonterminalItem(Nonterminal nonterminal, const std::int
 
 char* CStore_Item::Format(char* out) const {
     switch (kind) {
-    case ItemKind::kNonterminal:
-        for (const char* name = NonterminalName(nonterminal); *name != '\0'; ++name) *out++ = *name;
-        *out++ = ':';
-        *out++ = '[';
+    case ItemKind::kNonterminal: {
+        const auto slot = static_cast<std::size_t>(nonterminal);
+        if (slot < static_cast<std::size_t>(Nonterminal::kCount)) {
+            std::memcpy(out, kNonterminalHeads.text[slot], kNameRoom);
+            out += kNonterminalHeads.length[slot];
+        } else {
+            for (const char* name = NonterminalName(nonterminal); *name != '\0'; ++name) *out++ = *name;
+            *out++ = ':';
+            *out++ = '[';
+        }
+        // Every number is followed by a comma; the last one becomes the "]".
         for (std::int32_t k = 0; k < attribute_count; ++k) {
-            if (k != 0) *out++ = ',';
             const std::int32_t v = attributes[k];
             // Most attributes are 0 to 9.
-            if (v >= 0 && v < 10) {
+            if (static_cast<std::uint32_t>(v) < 10u) {
                 *out++ = static_cast<char>('0' + v);
             } else {
                 out = CText::WriteDecimal(out, v);
             }
+            *out++ = ',';
         }
+        if (attribute_count > 0) --out;
         *out++ = ']';
         break;
+    }
     case ItemKind::kTerminal:
-        out = FormatTerminalText(out, terminal_code);
+        if (static_cast<std::uint32_t>(terminal_code) < static_cast<std::uint32_t>(terminal::kCount)) {
+            const auto slot = static_cast<std::size_t>(terminal_code);
+            std::memcpy(out, kTerminalHeads.text[slot], kTerminalRoom);
+            out += kTerminalHeads.length[slot];
+        } else {
+            out = FormatTerminalText(out, terminal_code);
+        }
         break;
-    case ItemKind::kEmission:
-        *out++ = '{';
-        out = FormatOperationItemName(out, operation, value);
+    case ItemKind::kEmission: {
+        const auto slot = static_cast<std::size_t>(operation);
+        if (slot < static_cast<std::size_t>(Operation::kCount)) {
+            std::memcpy(out, kEmissionHeads.text[slot], kEmissionRoom);
+            out += kEmissionHeads.length[slot];
+            if (operation::kTable[slot].item_value) out = CText::WriteDecimal(out, value);
+        } else {
+            *out++ = '{';
+            out = FormatOperationItemName(out, operation, value);
+        }
         *out++ = '}';
         break;
+    }
     }
     return out;
 }

@@ -82,6 +82,7 @@ struct CStore_Item {
     // characters and their separators.
     static constexpr std::int32_t kMaxPrintedLength = 16 + kMaxAttributes * 12 + 4;
     // Writes the printed form at out, which has room for kMaxPrintedLength
-    // characters, and returns its end.
+    // characters, and returns its end.  The room behind the end may be
+    // written too.
     char* Format(char* out) const;
 };
