@@ -82,11 +82,12 @@ public:
         items[count] = nullptr;
     }
 
+    // Takes the last element off; the caller owns it.
     T* PopLast() {
         if (count == 0) return nullptr;
-        T* p = items[count - 1];
-        items[count - 1] = nullptr;
-        RemoveAt(count - 1);
+        --count;
+        T* p = items[count];
+        items[count] = nullptr;
         return p;
     }
 

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr std::int32_t kStoreLogGrowth = 1000000;
-constexpr std::int32_t kStreamPiece = 1 << 20;  // bytes of log or listing written at once
+constexpr std::int32_t kStreamPiece = 1 << 18;  // bytes of log or listing written at once
 constexpr std::int32_t kListingPiece = 1 << 14; // elements listed at once
 
 // The heads of the log's two lines of an expansion: the store before it and after it.
@@ -31,6 +31,7 @@ CLexeme_Creator::CLexeme_Creator() {
 }
 
 CLexeme_Creator::~CLexeme_Creator() {
+    for (CStore_Item* item : production_) delete item;
     for (CStore_Item* item : spare_items_) delete item;
     functions_.Clear();
     arguments_.clear();
@@ -51,7 +52,7 @@ void CLexeme_Creator::Reset() {
     block_marks_.clear();
     arguments_.clear();
     store_.Clear();
-    production_.clear();
+    ClearProduction();
     if (program_ != nullptr) program_->code.Clear();
 
     const std::int32_t main_label = NewLabel();
@@ -61,7 +62,7 @@ void CLexeme_Creator::Reset() {
     store_.PushCopy(CStore_Item::Emission(Operation::FDO_jmp, main_label));
     top_item_.reset(PopStore());
     printed_valid_ = 0;
-    printed_depths_.clear();
+    printed_count_ = 0;
 }
 
 void CLexeme_Creator::Run(CProgram* program, bool debug) {
@@ -195,7 +196,7 @@ bool CLexeme_Creator::Expand(const CStore_Item& item, std::int32_t lookahead) {
         PrintTopItem(item);
         PrintStore(store_log_);
     }
-    production_.clear();
+    ClearProduction();
     const bool result = Dispatch(item.nonterminal, lookahead);
     PushProduction();
     if (debug_) {
@@ -220,27 +221,31 @@ bool CLexeme_Creator::Dispatch(Nonterminal nonterminal, std::int32_t lookahead) 
 }
 
 void CLexeme_Creator::ReleaseTop() {
-    // Processed items are kept for the next pushes instead of going back to the heap.
-    if (top_item_ && spare_items_.size() < kSpareItems) {
-        spare_items_.push_back(top_item_.release());
+    if (top_item_) Release(top_item_.release());
+}
+
+void CLexeme_Creator::Release(CStore_Item* item) {
+    // Processed items are kept for the next productions instead of going back to the heap.
+    if (spare_items_.size() < kSpareItems) {
+        spare_items_.push_back(item);
     } else {
-        top_item_.reset();
+        delete item;
     }
 }
 
-void CLexeme_Creator::PushProduction() {
-    // The item processed first goes on top, so the list is pushed from its end.
-    for (auto item = production_.rbegin(); item != production_.rend(); ++item) {
-        if (spare_items_.empty()) {
-            store_.PushCopy(*item);
-        } else {
-            CStore_Item* spare = spare_items_.back();
-            spare_items_.pop_back();
-            *spare = *item;
-            store_.Push(spare);
-        }
-    }
+void CLexeme_Creator::ClearProduction() {
+    for (CStore_Item* item : production_) Release(item);
     production_.clear();
+}
+
+void CLexeme_Creator::PushProduction() {
+    // The item processed first goes on top, so the list is pushed from its
+    // end; the store takes each item as it is pushed.
+    while (!production_.empty()) {
+        CStore_Item* item = production_.back();
+        production_.pop_back();
+        store_.Push(item);
+    }
 }
 
 CStore_Item* CLexeme_Creator::PopStore() {
@@ -254,7 +259,7 @@ void CLexeme_Creator::PrintTopItem(const CStore_Item& item) {
     // last printed, unless it was never printed (the initial store): then its
     // text and blank are still in the printed store.
     const auto position = static_cast<std::size_t>(store_.count);
-    if (position < printed_depths_.size()) {
+    if (position < static_cast<std::size_t>(printed_count_)) {
         const std::int32_t below = position == 0 ? 0 : printed_depths_[position - 1];
         const std::int32_t depth = printed_depths_[position];
         store_log_.Append(printed_store_.data() + printed_store_.size() - static_cast<std::size_t>(depth), 0,
@@ -267,31 +272,43 @@ void CLexeme_Creator::PrintTopItem(const CStore_Item& item) {
 
 CText& CLexeme_Creator::PrintStore(CText& text) {
     // Drop what no longer is on the store, then put the items pushed since
-    // in front of the rest, each written straight into its place.
-    printed_depths_.resize(static_cast<std::size_t>(printed_valid_));
-    std::int32_t depth = printed_valid_ == 0 ? 0 : printed_depths_.back();
+    // in front of the rest: they are written from the top one down just in
+    // front of the room they may need, and moved up against the rest at once.
+    std::int32_t depth =
+        printed_valid_ == 0 ? 0 : printed_depths_[static_cast<std::size_t>(printed_valid_ - 1)];
     const std::int32_t fresh = store_.count - printed_valid_;
     if (fresh > 0) {
-        const std::size_t most = static_cast<std::size_t>(depth) +
-                                 static_cast<std::size_t>(fresh) * (CStore_Item::kMaxPrintedLength + 1);
+        const std::size_t room = static_cast<std::size_t>(fresh) * (CStore_Item::kMaxPrintedLength + 1);
+        const std::size_t most = static_cast<std::size_t>(depth) + room;
         if (most > printed_store_.size()) {
             // The text stays at the end of the larger buffer.
             std::vector<char> larger(std::max(most, 2 * printed_store_.size() + 4096));
             std::copy(printed_store_.end() - depth, printed_store_.end(), larger.end() - depth);
             printed_store_.swap(larger);
         }
-        char* const end = printed_store_.data() + printed_store_.size();
-        for (std::int32_t i = printed_valid_; i < store_.count; ++i) {
-            char line[CStore_Item::kMaxPrintedLength + 1];
-            char* after = store_.items[i]->Format(line);
-            *after++ = ' ';
-            const auto n = static_cast<std::int32_t>(after - line);
-            depth += n;
-            std::memcpy(end - depth, line, static_cast<std::size_t>(n));
-            printed_depths_.push_back(depth);
+        if (printed_depths_.size() < static_cast<std::size_t>(store_.count))
+            printed_depths_.resize(static_cast<std::size_t>(store_.count));
+        char* const rest = printed_store_.data() + printed_store_.size() - depth;
+        char* const first = rest - room;
+        char* out = first;
+        for (std::int32_t i = store_.count - 1; i >= printed_valid_; --i) {
+            out = store_.items[i]->Format(out);
+            *out++ = ' ';
+            // For now the length of the items from the top one down to item i.
+            printed_depths_[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(out - first);
         }
+        const auto written = static_cast<std::int32_t>(out - first);
+        std::memmove(rest - written, first, static_cast<std::size_t>(written));
+        // Item i begins where the items above it end.
+        for (std::int32_t i = printed_valid_; i < store_.count; ++i) {
+            const std::int32_t above =
+                i + 1 < store_.count ? printed_depths_[static_cast<std::size_t>(i + 1)] : 0;
+            printed_depths_[static_cast<std::size_t>(i)] = depth + written - above;
+        }
+        depth += written;
         printed_valid_ = store_.count;
     }
+    printed_count_ = store_.count;
     text.Append(printed_store_.data() + printed_store_.size() - static_cast<std::size_t>(depth), 0, depth);
     text.AppendChar('\n');
     return text;
@@ -326,19 +343,37 @@ std::int32_t CLexeme_Creator::NewLabel() {
     return label_counter_;
 }
 
+void CLexeme_Creator::Production::Add(const CStore_Item& item) {
+    std::vector<CStore_Item*>& spares = parser_.spare_items_;
+    CStore_Item* slot = nullptr;
+    if (spares.empty()) {
+        slot = new CStore_Item(item);
+    } else {
+        slot = spares.back();
+        spares.pop_back();
+        *slot = item;
+    }
+    try {
+        parser_.production_.push_back(slot);
+    } catch (...) {
+        delete slot;
+        throw;
+    }
+}
+
 CLexeme_Creator::Production& CLexeme_Creator::Production::Match(std::int32_t terminal_code) {
-    items_.push_back(CStore_Item::Terminal(terminal_code));
+    Add(CStore_Item::Terminal(terminal_code));
     return *this;
 }
 
 CLexeme_Creator::Production& CLexeme_Creator::Production::Emit(Operation operation, std::int32_t value) {
-    items_.push_back(CStore_Item::Emission(operation, value));
+    Add(CStore_Item::Emission(operation, value));
     return *this;
 }
 
 CLexeme_Creator::Production& CLexeme_Creator::Production::Expand(Nonterminal nonterminal,
                                                                  const Attributes& attributes) {
-    items_.push_back(CStore_Item::NonterminalItem(nonterminal, attributes.values, attributes.count));
+    Add(CStore_Item::NonterminalItem(nonterminal, attributes.values, attributes.count));
     return *this;
 }
 

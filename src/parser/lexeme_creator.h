@@ -114,7 +114,7 @@ private:
     // first one is processed first).  Step pushes it when the handler returns.
     class Production {
     public:
-        explicit Production(std::vector<CStore_Item>& items) : items_(items) {}
+        explicit Production(CLexeme_Creator& parser) : parser_(parser) {}
         Production& Match(std::int32_t terminal_code);
         Production& Emit(Operation operation, std::int32_t value = 0);
         Production& Expand(Nonterminal nonterminal, const Attributes& attributes = {});
@@ -127,7 +127,9 @@ private:
         }
 
     private:
-        std::vector<CStore_Item>& items_;
+        CLexeme_Creator& parser_;
+        // Lays out item as the next item of the production.
+        void Add(const CStore_Item& item);
     };
 
     // X -> "new" ID {CreateVar 0} ";" X[... a4+1 ...]: a declaration in a
@@ -142,7 +144,7 @@ private:
     // Replaces the nonterminal item by its production (logged with debug).
     bool Expand(const CStore_Item& item, std::int32_t lookahead);
     bool Dispatch(Nonterminal nonterminal, std::int32_t lookahead);
-    Production Produce() { return Production(production_); }
+    Production Produce() { return Production(*this); }
     void PushProduction();
 
     // The attributes of the item being expanded, as a list and by name.
@@ -249,10 +251,14 @@ private:
     CPtr_Array<CFunction_Record> functions_;
     std::unordered_map<std::uint64_t, std::int32_t> function_index_; // (name, count) -> record
 
-    std::vector<CStore_Item> production_; // the production the current handler lays out
+    // The production the current handler lays out, in items of its own
+    // that the store takes over when the handler is done.
+    std::vector<CStore_Item*> production_;
     static constexpr std::size_t kSpareItems = 256;
     std::vector<CStore_Item*> spare_items_; // processed items, reused by the next pushes
     void ReleaseTop();                      // the top item is done with
+    void Release(CStore_Item* item);        // an item no longer laid out or stored
+    void ClearProduction();                 // releases a production left by a failure
 
     // The store as the log prints it, kept from one expansion to the next:
     // the printed items, each followed by its blank, at the end of the
@@ -262,6 +268,7 @@ private:
     std::vector<char> printed_store_;
     std::vector<std::int32_t> printed_depths_;
     std::int32_t printed_valid_ = 0;
+    std::int32_t printed_count_ = 0; // the store's size when it was last printed
     // Appends the item being expanded and a blank to the log, from the
     // printed store where it is there.
     void PrintTopItem(const CStore_Item& item);

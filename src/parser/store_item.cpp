@@ -68,36 +68,6 @@ const char* NonterminalName(Nonterminal nonterminal) {
     return slot < static_cast<std::size_t>(Nonterminal::kCount) ? kNonterminalNames[slot] : "<didn't find>";
 }
 
-CStore_Item CStore_Item::Terminal(std::int32_t code) {
-    CStore_Item item;
-    item.kind = ItemKind::kTerminal;
-    item.terminal_code = code;
-    return item;
-}
-
-CStore_Item CStore_Item::Emission(Operation operation, std::int32_t value) {
-    CStore_Item item;
-    item.kind = ItemKind::kEmission;
-    item.operation = operation;
-    item.value = value;
-    return item;
-}
-
-CStore_Item CStore_Item::NonterminalItem(Nonterminal nonterminal, std::initializer_list<std::int32_t> list) {
-    return NonterminalItem(nonterminal, list.begin(), static_cast<std::int32_t>(list.size()));
-}
-
-CStore_Item CStore_Item::NonterminalItem(Nonterminal nonterminal, const std::int32_t* list,
-                                         std::int32_t count) {
-    CStore_Item item;
-    item.kind = ItemKind::kNonterminal;
-    item.nonterminal = nonterminal;
-    if (count > kMaxAttributes) count = kMaxAttributes;
-    for (std::int32_t k = 0; k < count; ++k) item.attributes[k] = list[k];
-    item.attribute_count = count < 0 ? 0 : count;
-    return item;
-}
-
 char* CStore_Item::Format(char* out) const {
     switch (kind) {
     case ItemKind::kNonterminal: {
