@@ -91,6 +91,7 @@ void CLexeme_Creator::Parse() {
     // table without any lexeme is refused like one that ends too early.
     if (lexemes.count == 0) Fail(EParseError::kLexemesEnd);
     std::int32_t last_percent = 0;
+    std::int32_t figure_at = FigurePosition(last_percent);
     for (;;) {
         const bool more = Step(lexemes.At(current_)->code);
         ReleaseTop();
@@ -98,10 +99,16 @@ void CLexeme_Creator::Parse() {
         top_item_.reset(PopStore());
         if (!top_item_) Fail(EParseError::kEmptyStore);
         if (current_ >= lexemes.count) Fail(EParseError::kLexemesEnd);
-        ShowProgress(last_percent);
+        if (current_ >= figure_at) {
+            ShowProgress(last_percent);
+            figure_at = FigurePosition(last_percent);
+        }
     }
 }
 
+// The figure is (current + 1) * 100 / count, shown whenever it changes; it
+// only grows, so it is looked at only from the first lexeme at which it is
+// above the one shown.
 void CLexeme_Creator::ShowProgress(std::int32_t& last_percent) const {
     const std::int32_t count = program_->lexemes.count;
     const auto percent = static_cast<std::int32_t>((static_cast<std::int64_t>(current_) + 1) * 100 / count);
@@ -111,6 +118,13 @@ void CLexeme_Creator::ShowProgress(std::int32_t& last_percent) const {
     figure += "%  ";
     console::Write(figure);
     last_percent = percent;
+}
+
+std::int32_t CLexeme_Creator::FigurePosition(std::int32_t last_percent) const {
+    // The first lexeme with (current + 1) * 100 >= (last_percent + 1) * count.
+    const std::int64_t count = program_->lexemes.count;
+    const std::int64_t first = ((static_cast<std::int64_t>(last_percent) + 1) * count + 99) / 100 - 1;
+    return static_cast<std::int32_t>(std::min(first, count));
 }
 
 void CLexeme_Creator::Finish() {

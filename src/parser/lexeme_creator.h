@@ -140,6 +140,7 @@ private:
     // a step, and the final passes with the hand-over and the dumps.
     void Parse();
     void ShowProgress(std::int32_t& last_percent) const;
+    std::int32_t FigurePosition(std::int32_t last_percent) const;
     void Finish();
     // Replaces the nonterminal item by its production (logged with debug).
     bool Expand(const CStore_Item& item, std::int32_t lookahead);
