@@ -84,7 +84,7 @@ public:
     static char* WriteDecimal(char* out, std::int32_t v) {
         // The magnitude in unsigned arithmetic, so the most negative value
         // keeps all its digits; they are written from the last one backwards,
-        // two at a time, into their places.
+        // four and two at a time, into their places.
         std::uint32_t magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
         if (v < 0) *out++ = '-';
         if (magnitude < 10u) {
@@ -93,7 +93,14 @@ public:
         }
         char* const end = out + DecimalDigits(magnitude);
         char* d = end;
-        while (magnitude >= 100u) {
+        while (magnitude >= 10000u) {
+            const std::uint32_t four = magnitude % 10000u;
+            magnitude /= 10000u;
+            d -= 4;
+            std::memcpy(d, text_digits::kDigitPairs.text + 2 * (four / 100u), 2);
+            std::memcpy(d + 2, text_digits::kDigitPairs.text + 2 * (four % 100u), 2);
+        }
+        if (magnitude >= 100u) {
             const std::uint32_t pair = magnitude % 100u;
             magnitude /= 100u;
             d -= 2;
