@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "foundation/large_pages.h"
 #include "foundation/limits.h"
 
 template <class T> class CPtr_Array {
@@ -39,6 +40,7 @@ public:
             if (p == nullptr) throw std::bad_alloc();
             items = static_cast<T**>(p);
             allocated_ = slots;
+            large_pages::Advise(p, static_cast<std::size_t>(slots) * sizeof(T*));
         }
         items[count] = nullptr;
         capacity = n;
