@@ -185,23 +185,8 @@ void CText::AppendCharGrowing(char c) {
     buffer[length] = '\0';
 }
 
-CText& CText::operator+=(const CText& t) {
-    Append(t, 0, t.length);
-    return *this;
-}
-
-CText& CText::operator+=(const char* s) {
-    Append(s, 0, StringLength(s));
-    return *this;
-}
-
-CText& CText::operator+=(char c) {
-    AppendChar(c);
-    return *this;
-}
-
-CText& CText::operator+=(std::int32_t v) {
-    AppendInt(v);
+CText& CText::AppendSelf() {
+    Append(*this, 0, length);
     return *this;
 }
 
@@ -269,12 +254,6 @@ char* CText::ToCodePage866() {
         buffer[i] = static_cast<char>(b);
     }
     return buffer;
-}
-
-std::int32_t CText::StringLength(const char* s) {
-    std::size_t n = std::strlen(s);
-    if (n > static_cast<std::size_t>(limits::kMaxCapacity)) limits::ThrowTextTooLarge();
-    return static_cast<std::int32_t>(n);
 }
 
 namespace {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/limits.h"
+
 namespace text_digits {
 
 // "00" to "99": two decimal digits at a time.
@@ -71,12 +73,34 @@ public:
     }
     // Appends the n characters of s in reverse order (grows like Append).
     void AppendReversed(const char* s, std::int32_t n);
-    void AppendInt(std::int32_t v) { WriteInt(v, length); }
+    void AppendInt(std::int32_t v) {
+        // WriteInt at the end, inline while the room for any number is there.
+        if (capacity > length + 25) {
+            length = static_cast<std::int32_t>(WriteDecimal(buffer + length, v) - buffer);
+            buffer[length] = '\0';
+        } else {
+            WriteInt(v, length);
+        }
+    }
 
-    CText& operator+=(const CText& t);
-    CText& operator+=(const char* s);
-    CText& operator+=(char c);
-    CText& operator+=(std::int32_t v);
+    // Inline, so that a literal's length is known where it is appended.
+    CText& operator+=(const CText& t) {
+        if (&t == this) return AppendSelf();
+        Append(t.buffer, 0, t.length);
+        return *this;
+    }
+    CText& operator+=(const char* s) {
+        Append(s, 0, StringLength(s));
+        return *this;
+    }
+    CText& operator+=(char c) {
+        AppendChar(c);
+        return *this;
+    }
+    CText& operator+=(std::int32_t v) {
+        AppendInt(v);
+        return *this;
+    }
 
     void WriteInt(std::int32_t v, std::int32_t p);
     // Writes the decimal form of v (at most 11 characters) at out and returns
@@ -135,7 +159,11 @@ public:
     // In place, code page 1251 to code page 866; returns the buffer.
     char* ToCodePage866();
 
-    static std::int32_t StringLength(const char* s);
+    static std::int32_t StringLength(const char* s) {
+        const std::size_t n = std::strlen(s);
+        if (n > static_cast<std::size_t>(limits::kMaxCapacity)) limits::ThrowTextTooLarge();
+        return static_cast<std::int32_t>(n);
+    }
 
     // File operations (the platform layer does the opening).
     bool LoadFromFile(const CText& name, bool binary);
@@ -162,6 +190,7 @@ private:
     // by an allocator whose realloc copies.
     std::int64_t allocated_ = 1;
     void AppendCharGrowing(char c);
+    CText& AppendSelf(); // appends a copy of itself
     void AppendGrowing(const char* s, std::int32_t offset, std::int32_t n);
     void EnsureRoom(std::int64_t needed_capacity_test, std::int64_t new_capacity);
 };
