@@ -238,15 +238,6 @@ void CLexeme_Creator::ReleaseTop() {
     if (top_item_) Release(top_item_.release());
 }
 
-void CLexeme_Creator::Release(CStore_Item* item) {
-    // Processed items are kept for the next productions instead of going back to the heap.
-    if (spare_items_.size() < kSpareItems) {
-        spare_items_.push_back(item);
-    } else {
-        delete item;
-    }
-}
-
 void CLexeme_Creator::ClearProduction() {
     for (CStore_Item* item : production_) Release(item);
     production_.clear();
@@ -258,7 +249,7 @@ void CLexeme_Creator::PushProduction() {
     while (!production_.empty()) {
         CStore_Item* item = production_.back();
         production_.pop_back();
-        store_.Push(item);
+        if (item != nullptr) store_.Push(item);
     }
 }
 
@@ -355,40 +346,6 @@ std::int32_t CLexeme_Creator::NewLabel() {
     // The counter only decreases; a program has far fewer labels than 2^31.
     label_counter_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(label_counter_) - 1u);
     return label_counter_;
-}
-
-void CLexeme_Creator::Production::Add(const CStore_Item& item) {
-    std::vector<CStore_Item*>& spares = parser_.spare_items_;
-    CStore_Item* slot = nullptr;
-    if (spares.empty()) {
-        slot = new CStore_Item(item);
-    } else {
-        slot = spares.back();
-        spares.pop_back();
-        *slot = item;
-    }
-    try {
-        parser_.production_.push_back(slot);
-    } catch (...) {
-        delete slot;
-        throw;
-    }
-}
-
-CLexeme_Creator::Production& CLexeme_Creator::Production::Match(std::int32_t terminal_code) {
-    Add(CStore_Item::Terminal(terminal_code));
-    return *this;
-}
-
-CLexeme_Creator::Production& CLexeme_Creator::Production::Emit(Operation operation, std::int32_t value) {
-    Add(CStore_Item::Emission(operation, value));
-    return *this;
-}
-
-CLexeme_Creator::Production& CLexeme_Creator::Production::Expand(Nonterminal nonterminal,
-                                                                 const Attributes& attributes) {
-    Add(CStore_Item::NonterminalItem(nonterminal, attributes.values, attributes.count));
-    return *this;
 }
 
 CLexeme_Creator::Production& CLexeme_Creator::Production::Guard(std::int32_t holds, std::int32_t fails) {

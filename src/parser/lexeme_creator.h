@@ -115,9 +115,18 @@ private:
     class Production {
     public:
         explicit Production(CLexeme_Creator& parser) : parser_(parser) {}
-        Production& Match(std::int32_t terminal_code);
-        Production& Emit(Operation operation, std::int32_t value = 0);
-        Production& Expand(Nonterminal nonterminal, const Attributes& attributes = {});
+        Production& Match(std::int32_t terminal_code) {
+            *Next() = CStore_Item::Terminal(terminal_code);
+            return *this;
+        }
+        Production& Emit(Operation operation, std::int32_t value = 0) {
+            *Next() = CStore_Item::Emission(operation, value);
+            return *this;
+        }
+        Production& Expand(Nonterminal nonterminal, const Attributes& attributes = {}) {
+            *Next() = CStore_Item::NonterminalItem(nonterminal, attributes.values, attributes.count);
+            return *this;
+        }
         // The guard of a while or an if, up to its block's "{":
         // "(" T ")" {ij holds} {jmp fails} {label holds} "{"
         Production& Guard(std::int32_t holds, std::int32_t fails);
@@ -128,8 +137,20 @@ private:
 
     private:
         CLexeme_Creator& parser_;
-        // Lays out item as the next item of the production.
-        void Add(const CStore_Item& item);
+        // The item laid out next, a spare one when there is one.  Its place in
+        // the production is taken first, so that an item is never lost.
+        CStore_Item* Next() {
+            std::vector<CStore_Item*>& production = parser_.production_;
+            std::vector<CStore_Item*>& spares = parser_.spare_items_;
+            production.push_back(nullptr);
+            if (spares.empty()) {
+                production.back() = new CStore_Item;
+            } else {
+                production.back() = spares.back();
+                spares.pop_back();
+            }
+            return production.back();
+        }
     };
 
     // X -> "new" ID {CreateVar 0} ";" X[... a4+1 ...]: a declaration in a
@@ -258,8 +279,16 @@ private:
     static constexpr std::size_t kSpareItems = 256;
     std::vector<CStore_Item*> spare_items_; // processed items, reused by the next pushes
     void ReleaseTop();                      // the top item is done with
-    void Release(CStore_Item* item);        // an item no longer laid out or stored
-    void ClearProduction();                 // releases a production left by a failure
+    void Release(CStore_Item* item) {       // an item no longer laid out or stored
+        // Processed items are kept for the next productions instead of going back to the heap.
+        if (item == nullptr) return;
+        if (spare_items_.size() < kSpareItems) {
+            spare_items_.push_back(item);
+        } else {
+            delete item;
+        }
+    }
+    void ClearProduction(); // releases a production left by a failure
 
     // The store as the log prints it, kept from one expansion to the next:
     // the printed items, each followed by its blank, at the end of the
