@@ -319,15 +319,6 @@ CText& CLexeme_Creator::PrintStore(CText& text) {
     return text;
 }
 
-CLexeme_Creator::Attributes CLexeme_Creator::TopAttributes() const {
-    Attributes attributes;
-    if (top_item_) {
-        attributes.count = top_item_->attribute_count;
-        for (std::int32_t k = 0; k < attributes.count; ++k) attributes.values[k] = top_item_->attributes[k];
-    }
-    return attributes;
-}
-
 void CLexeme_Creator::Fail(EParseError error) const { throw CFailure(ErrorText(error)); }
 
 const CLexeme* CLexeme_Creator::FindLexemeAhead(std::int32_t ahead) const {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <unordered_map>
@@ -170,7 +171,15 @@ private:
     void PushProduction();
 
     // The attributes of the item being expanded, as a list and by name.
-    Attributes TopAttributes() const;
+    Attributes TopAttributes() const {
+        // The whole list is copied at once; only the first count entries are read.
+        Attributes attributes;
+        if (top_item_) {
+            attributes.count = top_item_->attribute_count;
+            std::memcpy(attributes.values, top_item_->attributes, sizeof attributes.values);
+        }
+        return attributes;
+    }
     template <class Family> Family Top() const { return Family::From(TopAttributes()); }
     // Appends the line of lexeme j for an error text.
     void AppendLexemeLine(CText& text, std::int64_t j) const;
