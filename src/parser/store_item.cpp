@@ -1,6 +1,7 @@
 #include "parser/store_item.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "foundation/text.h"
 #include "language/terminals.h"
@@ -35,13 +36,21 @@ constexpr Heads<static_cast<std::size_t>(Nonterminal::kCount), kNameRoom> kNonte
     return heads;
 }();
 
+// By code + 2: "const" (-2), "var" (-1) and the terminals, each in quotes.
 constexpr std::size_t kTerminalRoom = 16; // "\"default\""
-constexpr Heads<terminal::kCount, kTerminalRoom> kTerminalHeads = [] {
-    Heads<terminal::kCount, kTerminalRoom> heads{};
-    for (std::size_t k = 0; k < terminal::kCount; ++k) {
+constexpr std::int32_t kFirstQuoted = terminal::kConstant;
+constexpr std::size_t kQuoted = static_cast<std::size_t>(terminal::kCount - kFirstQuoted);
+static_assert(terminal::kIdentifier == kFirstQuoted + 1);
+constexpr Heads<kQuoted, kTerminalRoom> kTerminalHeads = [] {
+    Heads<kQuoted, kTerminalRoom> heads{};
+    for (std::size_t k = 0; k < kQuoted; ++k) {
+        const auto code = static_cast<std::int32_t>(k) + kFirstQuoted;
+        const std::string_view text = code == terminal::kConstant     ? std::string_view("const")
+                                      : code == terminal::kIdentifier ? std::string_view("var")
+                                                                      : terminal::kTexts[code];
         std::size_t n = 0;
         heads.text[k][n++] = '"';
-        for (const char c : terminal::kTexts[k]) heads.text[k][n++] = c;
+        for (const char c : text) heads.text[k][n++] = c;
         heads.text[k][n++] = '"';
         heads.length[k] = n;
     }
@@ -96,8 +105,8 @@ char* CStore_Item::Format(char* out) const {
         break;
     }
     case ItemKind::kTerminal:
-        if (static_cast<std::uint32_t>(terminal_code) < static_cast<std::uint32_t>(terminal::kCount)) {
-            const auto slot = static_cast<std::size_t>(terminal_code);
+        if (terminal_code >= kFirstQuoted && terminal_code < terminal::kCount) {
+            const auto slot = static_cast<std::size_t>(terminal_code - kFirstQuoted);
             std::memcpy(out, kTerminalHeads.text[slot], kTerminalRoom);
             out += kTerminalHeads.length[slot];
         } else {
