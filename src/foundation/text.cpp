@@ -77,9 +77,18 @@ void CText::Grow(std::int32_t n) {
         std::int64_t bytes = needed;
         if (needed > allocated_)
             bytes = std::max(needed, std::min(allocated_ + allocated_ / 2, limits::kMaxCapacity + 1));
-        void* p = std::realloc(buffer, static_cast<std::size_t>(bytes));
-        if (p == nullptr) throw std::bad_alloc();
-        buffer = static_cast<char*>(p);
+        if (needed > allocated_ && length < allocated_ / 2) {
+            // Mostly room, as in a text written out in pieces: only the
+            // characters are copied (realloc would copy, and so touch, all).
+            char* larger = AllocateBuffer(bytes);
+            std::memcpy(larger, buffer, static_cast<std::size_t>(length));
+            std::free(buffer);
+            buffer = larger;
+        } else {
+            void* p = std::realloc(buffer, static_cast<std::size_t>(bytes));
+            if (p == nullptr) throw std::bad_alloc();
+            buffer = static_cast<char*>(p);
+        }
         allocated_ = bytes;
     }
     capacity = n;
