@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::int32_t kDumpPiece = 1 << 18; // bytes of the lexeme dump written at once
+constexpr std::int32_t kDumpPiece = 1 << 20; // bytes of the lexeme dump written at once
 
 // Character classes, looked up by the unsigned byte.
 enum CharClass : std::uint8_t {

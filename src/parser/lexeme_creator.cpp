@@ -13,7 +13,7 @@
 namespace {
 
 constexpr std::int32_t kStoreLogGrowth = 1000000;
-constexpr std::int32_t kStreamPiece = 1 << 18;  // bytes of log or listing written at once
+constexpr std::int32_t kStreamPiece = 1 << 20;  // bytes of log or listing written at once
 constexpr std::int32_t kListingPiece = 1 << 14; // elements listed at once
 
 // The heads of the log's two lines of an expansion: the store before it and after it.
