@@ -179,6 +179,14 @@ public:
         length = 0;
         buffer[0] = '\0';
     }
+    // The same for the first n characters only (0 <= n <= length): the rest
+    // moves to the front of the buffer.
+    void MarkWritten(std::int32_t n) {
+        written_ += n;
+        capacity -= n;
+        length -= n;
+        std::memmove(buffer, buffer + n, static_cast<std::size_t>(length) + 1);
+    }
     void DropWritten() { written_ = 0; }
     std::int64_t Written() const { return written_; }
 

@@ -135,7 +135,12 @@ void CLexical_Analyzer::WriteDumps() const {
     const std::int32_t count = program_->lexemes.count;
     for (std::int32_t i = 0; i < count; ++i) {
         program_->LexemeLine(dump, i);
-        if (dump.length >= kDumpPiece || i + 1 == count) {
+        // Whole pieces, so that the writes fall on the same boundaries of the file.
+        while (dump.length >= kDumpPiece) {
+            if (open) lexemes.Write(dump.buffer, kDumpPiece);
+            dump.MarkWritten(kDumpPiece);
+        }
+        if (i + 1 == count) {
             if (open) lexemes.Write(dump);
             dump.MarkWritten();
         }

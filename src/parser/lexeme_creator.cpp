@@ -148,9 +148,12 @@ void CLexeme_Creator::WriteDumps() {
 }
 
 void CLexeme_Creator::StreamStoreLog() {
-    if (keep_store_log_ || store_log_.length < kStreamPiece) return;
-    if (log_to_file_) log_file_.Write(store_log_);
-    store_log_.MarkWritten();
+    if (keep_store_log_) return;
+    // Whole pieces, so that the writes fall on the same boundaries of the file.
+    while (store_log_.length >= kStreamPiece) {
+        if (log_to_file_) log_file_.Write(store_log_.buffer, kStreamPiece);
+        store_log_.MarkWritten(kStreamPiece);
+    }
 }
 
 // The rest of the log, then the listing in pieces.  The listing is far

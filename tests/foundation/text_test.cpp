@@ -204,6 +204,11 @@ TEST(TextWrittenInPieces, GrowsAndFailsAsTheWholeText) {
         if (next() % 7 == 0) {
             written += Str(pieces);
             pieces.MarkWritten();
+        } else if (next() % 5 == 0) {
+            // The first n characters only; the rest stays, moved to the front.
+            const auto n = static_cast<std::int32_t>(next() % static_cast<unsigned>(pieces.length + 1));
+            written += Str(pieces).substr(0, static_cast<std::size_t>(n));
+            pieces.MarkWritten(n);
         }
         ASSERT_EQ(static_cast<std::int64_t>(whole.capacity), pieces.capacity + pieces.Written()) << step;
         ASSERT_EQ(static_cast<std::int64_t>(whole.length), pieces.length + pieces.Written()) << step;
