@@ -172,14 +172,16 @@ void CLexeme_Creator::StreamListing() {
     const CPtr_Array<CCode_Element>& code = program_->code;
     for (std::int32_t first = 0; first < code.count; first += kListingPiece) {
         CodeListing(code, first, first + kListingPiece, store_log_);
-        if (store_log_.length >= kStreamPiece) {
-            listing.Write(store_log_);
-            store_log_.SetLength(0);
+        // Whole pieces, as the log's.
+        while (store_log_.length >= kStreamPiece) {
+            listing.Write(store_log_.buffer, kStreamPiece);
+            store_log_.MarkWritten(kStreamPiece);
         }
     }
     listing.Write(store_log_);
     listing.Commit();
     store_log_.SetLength(0);
+    store_log_.DropWritten();
 }
 
 bool CLexeme_Creator::Step(std::int32_t lookahead) {
