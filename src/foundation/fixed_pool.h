@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <new>
 
+#include "foundation/large_pages.h"
+
 template <std::size_t Size, std::size_t Align> class CFixed_Pool {
 public:
     static CFixed_Pool& Instance() {
@@ -44,11 +46,20 @@ private:
         Slot* next;
         alignas(Align) unsigned char bytes[Size];
     };
-    static constexpr std::size_t kSlotsPerBlock = 4096;
+    // Where large pages are advised a block fills one of them exactly;
+    // elsewhere it has 4096 slots.
+    static constexpr std::size_t kSlotsPerBlock =
+        large_pages::kAdvised ? (large_pages::kPageBytes - alignof(Slot) - sizeof(void*)) / sizeof(Slot)
+                              : 4096;
     struct Block {
         Block* previous;
         Slot slots[kSlotsPerBlock];
     };
+    static constexpr std::size_t kBlockAlign =
+        large_pages::kAdvised ? large_pages::kPageBytes : alignof(Block);
+    static constexpr std::size_t kBlockBytes =
+        large_pages::kAdvised ? large_pages::kPageBytes : sizeof(Block);
+    static_assert(!large_pages::kAdvised || sizeof(Block) <= large_pages::kPageBytes);
 
     Slot* free_ = nullptr;
     Slot* next_ = nullptr;
@@ -59,14 +70,17 @@ private:
     void FreeBlocks() {
         while (last_ != nullptr) {
             Block* previous = last_->previous;
-            delete last_;
+            last_->~Block();
+            ::operator delete (static_cast<void*>(last_), kBlockBytes, std::align_val_t{kBlockAlign});
             last_ = previous;
         }
         free_ = next_ = end_ = nullptr;
     }
 
     void NewBlock() {
-        auto* block = new Block;
+        void* memory = ::operator new (kBlockBytes, std::align_val_t{kBlockAlign});
+        large_pages::Advise(memory, kBlockBytes);
+        auto* block = new (memory) Block;
         block->previous = last_;
         last_ = block;
         next_ = block->slots;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "foundation/large_pages.h"
 #include "foundation/limits.h"
 
 template <class T> class CPtr_Array {
@@ -39,6 +40,7 @@ public:
             if (p == nullptr) throw std::bad_alloc();
             items = static_cast<T**>(p);
             allocated_ = slots;
+            large_pages::Advise(p, static_cast<std::size_t>(slots) * sizeof(T*));
         }
         items[count] = nullptr;
         capacity = n;
@@ -82,11 +84,12 @@ public:
         items[count] = nullptr;
     }
 
+    // Takes the last element off; the caller owns it.
     T* PopLast() {
         if (count == 0) return nullptr;
-        T* p = items[count - 1];
-        items[count - 1] = nullptr;
-        RemoveAt(count - 1);
+        --count;
+        T* p = items[count];
+        items[count] = nullptr;
         return p;
     }
 

@@ -77,9 +77,18 @@ void CText::Grow(std::int32_t n) {
         std::int64_t bytes = needed;
         if (needed > allocated_)
             bytes = std::max(needed, std::min(allocated_ + allocated_ / 2, limits::kMaxCapacity + 1));
-        void* p = std::realloc(buffer, static_cast<std::size_t>(bytes));
-        if (p == nullptr) throw std::bad_alloc();
-        buffer = static_cast<char*>(p);
+        if (needed > allocated_ && length < allocated_ / 2) {
+            // Mostly room, as in a text written out in pieces: only the
+            // characters are copied (realloc would copy, and so touch, all).
+            char* larger = AllocateBuffer(bytes);
+            std::memcpy(larger, buffer, static_cast<std::size_t>(length));
+            std::free(buffer);
+            buffer = larger;
+        } else {
+            void* p = std::realloc(buffer, static_cast<std::size_t>(bytes));
+            if (p == nullptr) throw std::bad_alloc();
+            buffer = static_cast<char*>(p);
+        }
         allocated_ = bytes;
     }
     capacity = n;
@@ -136,7 +145,7 @@ void CText::AssignChar(char c) {
     buffer[1] = '\0';
 }
 
-void CText::Append(const char* s, std::int32_t offset, std::int32_t n) {
+void CText::AppendGrowing(const char* s, std::int32_t offset, std::int32_t n) {
     if (n <= 0) return;
     std::int64_t needed = static_cast<std::int64_t>(length) + n;
     if (static_cast<std::int64_t>(capacity) <= needed) {
@@ -146,14 +155,7 @@ void CText::Append(const char* s, std::int32_t offset, std::int32_t n) {
         EnsureRoom(needed, static_cast<std::int64_t>(growth_step) + capacity + n);
         if (own) s = buffer + own_offset;
     }
-    if (n <= 16) {
-        // Short pieces (words, numbers, separators) are most of what is appended.
-        const char* from = s + offset;
-        char* to = buffer + length;
-        for (std::int32_t i = 0; i < n; ++i) to[i] = from[i];
-    } else {
-        std::memmove(buffer + length, s + offset, static_cast<std::size_t>(n));
-    }
+    std::memmove(buffer + length, s + offset, static_cast<std::size_t>(n));
     length += n;
     buffer[length] = '\0';
 }
@@ -192,64 +194,9 @@ void CText::AppendCharGrowing(char c) {
     buffer[length] = '\0';
 }
 
-CText& CText::operator+=(const CText& t) {
-    Append(t, 0, t.length);
+CText& CText::AppendSelf() {
+    Append(*this, 0, length);
     return *this;
-}
-
-CText& CText::operator+=(const char* s) {
-    Append(s, 0, StringLength(s));
-    return *this;
-}
-
-CText& CText::operator+=(char c) {
-    AppendChar(c);
-    return *this;
-}
-
-CText& CText::operator+=(std::int32_t v) {
-    AppendInt(v);
-    return *this;
-}
-
-namespace {
-
-// "00" to "99": two decimal digits at a time.
-struct DigitPairs {
-    char text[200];
-    constexpr DigitPairs() : text{} {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = static_cast<char>('0' + i / 10);
-            text[2 * i + 1] = static_cast<char>('0' + i % 10);
-        }
-    }
-};
-constexpr DigitPairs kDigitPairs;
-
-} // namespace
-
-char* CText::WriteDecimal(char* out, std::int32_t v) {
-    // The magnitude in unsigned arithmetic, so the most negative value keeps all
-    // its digits; they are formed from the last one backwards.
-    char digits[12];
-    char* const end = digits + sizeof digits;
-    char* d = end;
-    std::uint32_t magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-    while (magnitude >= 100u) {
-        const std::uint32_t pair = magnitude % 100u;
-        magnitude /= 100u;
-        d -= 2;
-        std::memcpy(d, kDigitPairs.text + 2 * pair, 2);
-    }
-    if (magnitude >= 10u) {
-        d -= 2;
-        std::memcpy(d, kDigitPairs.text + 2 * magnitude, 2);
-    } else {
-        *--d = static_cast<char>('0' + magnitude);
-    }
-    if (v < 0) *--d = '-';
-    while (d < end) *out++ = *d++;
-    return out;
 }
 
 void CText::WriteInt(std::int32_t v, std::int32_t p) {
@@ -316,12 +263,6 @@ char* CText::ToCodePage866() {
         buffer[i] = static_cast<char>(b);
     }
     return buffer;
-}
-
-std::int32_t CText::StringLength(const char* s) {
-    std::size_t n = std::strlen(s);
-    if (n > static_cast<std::size_t>(limits::kMaxCapacity)) limits::ThrowTextTooLarge();
-    return static_cast<std::int32_t>(n);
 }
 
 namespace {

@@ -6,6 +6,27 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#include "foundation/limits.h"
+
+namespace text_digits {
+
+// "00" to "99": two decimal digits at a time.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text{} {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+inline constexpr DigitPairs kDigitPairs{};
+inline constexpr std::uint32_t kPowers[10] = {1u,      10u,      100u,      1000u,      10000u,
+                                              100000u, 1000000u, 10000000u, 100000000u, 1000000000u};
+
+} // namespace text_digits
 
 class CText {
 public:
@@ -29,7 +50,17 @@ public:
     void Assign(const char* s, std::int32_t offset, std::int32_t n);
     void Assign(const CText& t, std::int32_t offset, std::int32_t n);
     void AssignChar(char c);
-    void Append(const char* s, std::int32_t offset, std::int32_t n);
+    // Inline while the piece fits in the capacity (the dumps and the log
+    // append millions of short pieces); growing is done out of line.
+    void Append(const char* s, std::int32_t offset, std::int32_t n) {
+        if (n > 0 && capacity - length > n) {
+            std::memmove(buffer + length, s + offset, static_cast<std::size_t>(n));
+            length += n;
+            buffer[length] = '\0';
+        } else {
+            AppendGrowing(s, offset, n);
+        }
+    }
     void Append(const CText& t, std::int32_t offset, std::int32_t n);
     void AppendChar(char c) {
         if (capacity > length + 1) {
@@ -42,17 +73,78 @@ public:
     }
     // Appends the n characters of s in reverse order (grows like Append).
     void AppendReversed(const char* s, std::int32_t n);
-    void AppendInt(std::int32_t v) { WriteInt(v, length); }
+    void AppendInt(std::int32_t v) {
+        // WriteInt at the end, inline while the room for any number is there.
+        if (capacity > length + 25) {
+            length = static_cast<std::int32_t>(WriteDecimal(buffer + length, v) - buffer);
+            buffer[length] = '\0';
+        } else {
+            WriteInt(v, length);
+        }
+    }
 
-    CText& operator+=(const CText& t);
-    CText& operator+=(const char* s);
-    CText& operator+=(char c);
-    CText& operator+=(std::int32_t v);
+    // Inline, so that a literal's length is known where it is appended.
+    CText& operator+=(const CText& t) {
+        if (&t == this) return AppendSelf();
+        Append(t.buffer, 0, t.length);
+        return *this;
+    }
+    CText& operator+=(const char* s) {
+        Append(s, 0, StringLength(s));
+        return *this;
+    }
+    CText& operator+=(char c) {
+        AppendChar(c);
+        return *this;
+    }
+    CText& operator+=(std::int32_t v) {
+        AppendInt(v);
+        return *this;
+    }
 
     void WriteInt(std::int32_t v, std::int32_t p);
     // Writes the decimal form of v (at most 11 characters) at out and returns
     // the end; for building a line in a local buffer before one Append.
-    static char* WriteDecimal(char* out, std::int32_t v);
+    static char* WriteDecimal(char* out, std::int32_t v) {
+        // The magnitude in unsigned arithmetic, so the most negative value
+        // keeps all its digits; they are written from the last one backwards,
+        // four and two at a time, into their places.
+        std::uint32_t magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+        if (v < 0) *out++ = '-';
+        if (magnitude < 10u) {
+            *out = static_cast<char>('0' + magnitude);
+            return out + 1;
+        }
+        char* const end = out + DecimalDigits(magnitude);
+        char* d = end;
+        while (magnitude >= 10000u) {
+            const std::uint32_t four = magnitude % 10000u;
+            magnitude /= 10000u;
+            d -= 4;
+            std::memcpy(d, text_digits::kDigitPairs.text + 2 * (four / 100u), 2);
+            std::memcpy(d + 2, text_digits::kDigitPairs.text + 2 * (four % 100u), 2);
+        }
+        if (magnitude >= 100u) {
+            const std::uint32_t pair = magnitude % 100u;
+            magnitude /= 100u;
+            d -= 2;
+            std::memcpy(d, text_digits::kDigitPairs.text + 2 * pair, 2);
+        }
+        if (magnitude >= 10u) {
+            std::memcpy(d - 2, text_digits::kDigitPairs.text + 2 * magnitude, 2);
+        } else {
+            d[-1] = static_cast<char>('0' + magnitude);
+        }
+        return end;
+    }
+    // The number of decimal digits of m, 1 to 10.
+    static std::int32_t DecimalDigits(std::uint32_t m) {
+        // From the bit length: 1233 / 4096 is just above log10(2), so t is
+        // the digit count or one more, which the power of ten tells apart.
+        const auto bits = static_cast<std::uint32_t>(32 - __builtin_clz(m | 1u));
+        const std::uint32_t t = (bits * 1233u) >> 12;
+        return static_cast<std::int32_t>(t + 1u - (m < text_digits::kPowers[t] ? 1u : 0u));
+    }
     std::int32_t FindChar(std::int32_t start, std::int32_t count, char c) const;
     std::int32_t FindAnyOf(const CText& set) const;
     void Reverse(std::int32_t p);
@@ -67,7 +159,11 @@ public:
     // In place, code page 1251 to code page 866; returns the buffer.
     char* ToCodePage866();
 
-    static std::int32_t StringLength(const char* s);
+    static std::int32_t StringLength(const char* s) {
+        const std::size_t n = std::strlen(s);
+        if (n > static_cast<std::size_t>(limits::kMaxCapacity)) limits::ThrowTextTooLarge();
+        return static_cast<std::int32_t>(n);
+    }
 
     // File operations (the platform layer does the opening).
     bool LoadFromFile(const CText& name, bool binary);
@@ -83,6 +179,14 @@ public:
         length = 0;
         buffer[0] = '\0';
     }
+    // The same for the first n characters only (0 <= n <= length): the rest
+    // moves to the front of the buffer.
+    void MarkWritten(std::int32_t n) {
+        written_ += n;
+        capacity -= n;
+        length -= n;
+        std::memmove(buffer, buffer + n, static_cast<std::size_t>(length) + 1);
+    }
     void DropWritten() { written_ = 0; }
     std::int64_t Written() const { return written_; }
 
@@ -94,6 +198,8 @@ private:
     // by an allocator whose realloc copies.
     std::int64_t allocated_ = 1;
     void AppendCharGrowing(char c);
+    CText& AppendSelf(); // appends a copy of itself
+    void AppendGrowing(const char* s, std::int32_t offset, std::int32_t n);
     void EnsureRoom(std::int64_t needed_capacity_test, std::int64_t new_capacity);
 };
 

@@ -8,33 +8,52 @@ constexpr const char kUnknown[] = "<didn't find>";
 
 } // namespace
 
-CText& ElementName(const CCode_Element& element, CText& text) {
+namespace {
+
+// The listing name of an element written at out (at most kMaxElementName
+// characters); returns the end.
+constexpr std::int32_t kMaxElementName = 64;
+char* FormatElementName(char* out, const CCode_Element& element) {
     const COperationFacts* info = operation::Facts(element.operation);
-    if (info == nullptr) return text += kUnknown;
-    text += info->word;
+    for (const char* word = info == nullptr ? kUnknown : info->word; *word != '\0'; ++word) *out++ = *word;
+    if (info == nullptr) return out;
     switch (info->listing) {
     case ListingOperand::kNone:
         break;
     case ListingOperand::kValue:
-        text += element.value;
+        out = CText::WriteDecimal(out, element.value);
         break;
     case ListingOperand::kTarget:
-        text += element.target;
+        out = CText::WriteDecimal(out, element.target);
         break;
     case ListingOperand::kTargetVar:
-        text += element.target;
-        text += "_var_";
-        text += element.value;
+        out = CText::WriteDecimal(out, element.target);
+        for (const char c : {'_', 'v', 'a', 'r', '_'}) *out++ = c;
+        out = CText::WriteDecimal(out, element.value);
         break;
     }
+    return out;
+}
+
+} // namespace
+
+CText& ElementName(const CCode_Element& element, CText& text) {
+    char name[kMaxElementName];
+    text.Append(name, 0, static_cast<std::int32_t>(FormatElementName(name, element) - name));
     return text;
 }
 
-CText& OperationItemName(Operation operation, std::int32_t value, CText& text) {
+char* FormatOperationItemName(char* out, Operation operation, std::int32_t value) {
     const COperationFacts* info = operation::Facts(operation);
-    if (info == nullptr) return text += kUnknown;
-    text += info->item_word;
-    if (info->item_value) text += value;
+    for (const char* word = info == nullptr ? kUnknown : info->item_word; *word != '\0'; ++word)
+        *out++ = *word;
+    if (info != nullptr && info->item_value) out = CText::WriteDecimal(out, value);
+    return out;
+}
+
+CText& OperationItemName(Operation operation, std::int32_t value, CText& text) {
+    char name[kMaxOperationItemName];
+    text.Append(name, 0, static_cast<std::int32_t>(FormatOperationItemName(name, operation, value) - name));
     return text;
 }
 
@@ -44,13 +63,14 @@ CText& CodeListing(const CPtr_Array<CCode_Element>& code, CText& text) {
 
 CText& CodeListing(const CPtr_Array<CCode_Element>& code, std::int32_t first, std::int32_t last,
                    CText& text) {
+    // Each line is formed in a local line and appended at once.
     for (std::int32_t i = first; i < last && i < code.count; ++i) {
-        char index[16];
-        char* after = CText::WriteDecimal(index, i);
-        *after++ = '\t';
-        text.Append(index, 0, static_cast<std::int32_t>(after - index));
-        ElementName(*code.At(i), text);
-        text += '\n';
+        char line[16 + kMaxElementName];
+        char* end = CText::WriteDecimal(line, i);
+        *end++ = '\t';
+        end = FormatElementName(end, *code.At(i));
+        *end++ = '\n';
+        text.Append(line, 0, static_cast<std::int32_t>(end - line));
     }
     return text;
 }

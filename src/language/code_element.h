@@ -166,6 +166,9 @@ struct CCode_Element {
 CText& ElementName(const CCode_Element& element, CText& text);
 // Appends the form an emission item takes in the store log ("{" and "}" excluded).
 CText& OperationItemName(Operation operation, std::int32_t value, CText& text);
+// The same written at out (at most kMaxOperationItemName characters); returns the end.
+inline constexpr std::int32_t kMaxOperationItemName = 32;
+char* FormatOperationItemName(char* out, Operation operation, std::int32_t value);
 // Appends the code listing: index, tab, name, line feed for every element.
 CText& CodeListing(const CPtr_Array<CCode_Element>& code, CText& text);
 // The lines of the elements from first up to (not including) last only.

@@ -96,3 +96,6 @@ std::int32_t Find(const CText& text);
 // Appends the printed form of a code: the entry in double quotes, "var" or
 // "const" in double quotes for -1 and -2, "<don't found>" otherwise.
 CText& TerminalText(CText& out, std::int32_t code);
+// The same written at out (at most kMaxTerminalText characters); returns the end.
+inline constexpr std::int32_t kMaxTerminalText = 16;
+char* FormatTerminalText(char* out, std::int32_t code);

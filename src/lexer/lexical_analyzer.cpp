@@ -1,5 +1,6 @@
 #include "lexer/lexical_analyzer.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "foundation/console.h"
@@ -71,11 +72,12 @@ void CLexical_Analyzer::Run(CProgram* program, bool debug) {
     program_ = program;
     Reset();
     const CText& source = program_->source;
+    SetNextFigure(0);
     if ((this->*state_)(source.CharAt(position_))) {
         std::int64_t last_shown = 0;
         for (;;) {
             if (source.length < position_) throw CFailure("не найден конец кода \\0 \r\n "_cp);
-            ShowProgress(last_shown);
+            if (position_ >= figure_at_) ShowProgress(last_shown);
             if (!(this->*state_)(source.CharAt(position_))) break;
         }
     }
@@ -94,15 +96,27 @@ void CLexical_Analyzer::Reset() {
     text_.SetLength(0);
 }
 
-void CLexical_Analyzer::ShowProgress(std::int64_t& last_shown) const {
+// The figure is (position + 1) * 100 / length, shown whenever it changes.
+// It only grows, so it is looked at again only from the first position at
+// which it is above the one shown.
+void CLexical_Analyzer::ShowProgress(std::int64_t& last_shown) {
     // 64-bit, so that a large source cannot overflow the figure.
-    std::int64_t p = (static_cast<std::int64_t>(position_) + 1) * 100 / program_->source.length;
-    if (p == last_shown) return;
-    last_shown = p;
-    CText figure("\r");
-    figure += static_cast<std::int32_t>(p);
-    figure += "%  ";
-    console::Write(figure);
+    const std::int64_t p = (static_cast<std::int64_t>(position_) + 1) * 100 / program_->source.length;
+    if (p != last_shown) {
+        last_shown = p;
+        CText figure("\r");
+        figure += static_cast<std::int32_t>(p);
+        figure += "%  ";
+        console::Write(figure);
+    }
+    SetNextFigure(last_shown);
+}
+
+void CLexical_Analyzer::SetNextFigure(std::int64_t last_shown) {
+    // The first position with (position + 1) * 100 >= (last_shown + 1) * length.
+    const std::int64_t length = program_->source.length;
+    const std::int64_t next = ((last_shown + 1) * length + 99) / 100 - 1;
+    figure_at_ = static_cast<std::int32_t>(std::min(next, length + 1));
 }
 
 void CLexical_Analyzer::WriteDumps() const {
@@ -121,7 +135,12 @@ void CLexical_Analyzer::WriteDumps() const {
     const std::int32_t count = program_->lexemes.count;
     for (std::int32_t i = 0; i < count; ++i) {
         program_->LexemeLine(dump, i);
-        if (dump.length >= kDumpPiece || i + 1 == count) {
+        // Whole pieces, so that the writes fall on the same boundaries of the file.
+        while (dump.length >= kDumpPiece) {
+            if (open) lexemes.Write(dump.buffer, kDumpPiece);
+            dump.MarkWritten(kDumpPiece);
+        }
+        if (i + 1 == count) {
             if (open) lexemes.Write(dump);
             dump.MarkWritten();
         }
@@ -130,18 +149,22 @@ void CLexical_Analyzer::WriteDumps() const {
 }
 
 bool CLexical_Analyzer::Start(char c) {
-    const CharClass k = ClassOf(c);
+    CharClass k = ClassOf(c);
     switch (k) {
     case kZero:
         Begin();
         AddTerminal(terminal::kEndOfText); // the zero byte equals the empty entry
         return false;
     case kLineFeed:
-        ++line_;
-        Consume();
-        break;
     case kBlank:
-        Consume();
+        // A run of blanks and line feeds in one call.
+        for (;;) {
+            if (k == kLineFeed) ++line_;
+            Consume();
+            if (!TakesNext()) break;
+            k = ClassOf(Next());
+            if (k != kBlank && k != kLineFeed) break;
+        }
         break;
     case kSingle:
         Begin();
@@ -246,8 +269,11 @@ bool CLexical_Analyzer::AfterBang(char c) {
 bool CLexical_Analyzer::Word(char c) {
     CharClass k = ClassOf(c);
     if (k == kLetter || k == kDigit) {
-        text_.AppendChar(c);
-        Consume();
+        // The word's letters and digits in one call.
+        do {
+            text_.AppendChar(c);
+            Consume();
+        } while (TakesNext() && ((k = ClassOf(c = Next())) == kLetter || k == kDigit));
         return true;
     }
     static const CText kComment("rem");
@@ -262,21 +288,40 @@ bool CLexical_Analyzer::Word(char c) {
 
 bool CLexical_Analyzer::Comment(char c) {
     if (c != '\n' && c != '\0') {
-        Consume();
+        do {
+            Consume();
+        } while (TakesNext() && (c = Next()) != '\n' && c != '\0');
     } else {
         state_ = &CLexical_Analyzer::Start;
     }
     return true;
 }
 
+namespace {
+
+// The characters inside a constant that keep it in the same state.
+bool InConstantRun(CharClass k, char c) {
+    return k == kBlank || k == kLineFeed || k == kDigit || c == '+' || c == '-';
+}
+
+} // namespace
+
 bool CLexical_Analyzer::Constant(char c) {
-    const CharClass k = ClassOf(c);
-    if (k == kBlank || k == kLineFeed) {
-        if (k == kLineFeed) ++line_;
-        Consume();
-    } else if (k == kDigit || c == '+' || c == '-') {
-        text_.AppendChar(c);
-        Consume();
+    CharClass k = ClassOf(c);
+    if (InConstantRun(k, c)) {
+        // Digits and signs are kept, blanks and line feeds dropped, in one call.
+        for (;;) {
+            if (k == kLineFeed) {
+                ++line_;
+            } else if (k != kBlank) {
+                text_.AppendChar(c);
+            }
+            Consume();
+            if (!TakesNext()) break;
+            c = Next();
+            k = ClassOf(c);
+            if (!InConstantRun(k, c)) break;
+        }
     } else if (c == 'x') {
         text_.AppendChar(c);
         Consume();

@@ -32,8 +32,17 @@ private:
     // table's own texts, which live as long as the table.
     std::unordered_map<std::string_view, std::int32_t> identifier_index_;
 
+    // The position from which Run shows the next progress figure.  A state
+    // may take a run of characters in one call, but never the one at this
+    // position, before which Run looks at the figure.
+    std::int32_t figure_at_ = 0;
+
     void Reset();
-    void ShowProgress(std::int64_t& last_shown) const;
+    void ShowProgress(std::int64_t& last_shown);
+    void SetNextFigure(std::int64_t last_shown);
+    // Whether the character at the position may still be taken in the current call.
+    bool TakesNext() const { return position_ < figure_at_; }
+    char Next() const { return program_->source.buffer[position_]; }
     void WriteDumps() const;
 
     // The states: each consumes the character or leaves it for the next state.

@@ -2,6 +2,7 @@
 // adjustments of jumps that leave or enter blocks, and function starts.
 // Each is linear in the size of the code table.
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -9,27 +10,63 @@
 
 namespace {
 
-// Value -> index of the first element with that operation and value.
-std::unordered_map<std::int32_t, std::int32_t> FirstIndexByValue(const CPtr_Array<CCode_Element>& code,
-                                                                 Operation operation) {
-    std::unordered_map<std::int32_t, std::int32_t> first;
-    for (std::int32_t i = 0; i < code.count; ++i) {
-        const CCode_Element& element = *code.items[i];
-        if (element.operation == operation) first.emplace(element.value, i);
+// Value -> index of the first element with that operation and value.  The
+// values the parser gives labels lie close together (identifier indexes
+// from 0, generated labels from -2 down), so they index a table directly;
+// values spread wider go into a hash map.
+class FirstIndexByValue {
+public:
+    FirstIndexByValue(const CPtr_Array<CCode_Element>& code, Operation operation) {
+        std::int64_t count = 0;
+        for (std::int32_t i = 0; i < code.count; ++i) {
+            const CCode_Element& element = *code.items[i];
+            if (element.operation != operation) continue;
+            lowest_ = std::min<std::int64_t>(lowest_, element.value);
+            highest_ = std::max<std::int64_t>(highest_, element.value);
+            ++count;
+        }
+        direct_ = count == 0 || highest_ - lowest_ < 4 * count + 64;
+        if (direct_ && count > 0) table_.assign(static_cast<std::size_t>(highest_ - lowest_ + 1), -1);
+        for (std::int32_t i = 0; i < code.count; ++i) {
+            const CCode_Element& element = *code.items[i];
+            if (element.operation != operation) continue;
+            if (!direct_) {
+                map_.emplace(element.value, i);
+                continue;
+            }
+            std::int32_t& first = table_[Slot(element.value)];
+            if (first < 0) first = i;
+        }
     }
-    return first;
-}
+    // The index, or -1 when no element has the value.
+    std::int32_t Find(std::int32_t value) const {
+        if (!direct_) {
+            const auto found = map_.find(value);
+            return found == map_.end() ? -1 : found->second;
+        }
+        if (value < lowest_ || value > highest_) return -1;
+        return table_[Slot(value)];
+    }
+
+private:
+    std::int64_t lowest_ = INT32_MAX;
+    std::int64_t highest_ = INT32_MIN;
+    bool direct_ = true;
+    std::vector<std::int32_t> table_;
+    std::unordered_map<std::int32_t, std::int32_t> map_;
+    std::size_t Slot(std::int32_t value) const { return static_cast<std::size_t>(value - lowest_); }
+};
 
 // Sets the target of every jump that `selected` accepts to its label's index,
 // or to the size of the table + 1 when the label is missing.
 template <class Selected> void ResolveLabels(CPtr_Array<CCode_Element>& code, Selected selected) {
-    const auto labels = FirstIndexByValue(code, Operation::FDO_label);
+    const FirstIndexByValue labels(code, Operation::FDO_label);
     const std::int32_t missing = code.count + 1;
     for (std::int32_t i = 0; i < code.count; ++i) {
         CCode_Element& element = *code.items[i];
         if (!selected(element)) continue;
-        auto found = labels.find(element.value);
-        element.target = found == labels.end() ? missing : found->second;
+        const std::int32_t found = labels.Find(element.value);
+        element.target = found < 0 ? missing : found;
     }
 }
 
@@ -50,16 +87,18 @@ public:
         boundaries_.push_back(0);
         for (std::int32_t j = 0; j < code.count; ++j) {
             const CCode_Element& element = *code.items[j];
-            std::int64_t change = 0;
+            // Counted modulo 2^32: only the 32-bit difference is wanted.
+            std::uint32_t change = 0;
             if (element.operation == Operation::FDO_CreateVar) change = 1;
             if (element.operation == Operation::FDO_DeleteVar)
-                change = -static_cast<std::int64_t>(element.value);
+                change = 0u - static_cast<std::uint32_t>(element.value);
             variables_.push_back(variables_.back() + change);
             boundaries_.push_back(boundaries_.back() + (IsFunctionBoundary(element) ? 1 : 0));
         }
     }
     // Over the elements first .. end - 1 (0 <= first <= end <= the code size).
-    std::int64_t VariablesIn(std::int32_t first, std::int32_t end) const {
+    // The count modulo 2^32.
+    std::uint32_t VariablesIn(std::int32_t first, std::int32_t end) const {
         return variables_[Slot(end)] - variables_[Slot(first)];
     }
     bool CrossesFunction(std::int32_t first, std::int32_t end) const {
@@ -67,7 +106,7 @@ public:
     }
 
 private:
-    std::vector<std::int64_t> variables_;
+    std::vector<std::uint32_t> variables_;
     std::vector<std::int32_t> boundaries_;
     static std::size_t Slot(std::int32_t j) { return static_cast<std::size_t>(j); }
 };
@@ -101,21 +140,21 @@ void CLexeme_Creator::ComputeJumpAdjustments() {
         const std::int32_t first = forward ? i : std::max(target + 1, 0);
         const std::int32_t end = forward ? std::min(target, size) : i + 1;
         if (counts.CrossesFunction(first, end)) Fail(EParseError::kGotoOutsideFunction);
-        const std::int64_t sum = forward ? counts.VariablesIn(first, end) : -counts.VariablesIn(first, end);
+        const std::uint32_t sum =
+            forward ? counts.VariablesIn(first, end) : 0u - counts.VariablesIn(first, end);
         // The sum as the 32-bit count that it is.
-        element.value =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(sum)));
+        element.value = static_cast<std::int32_t>(sum);
     }
 }
 
 void CLexeme_Creator::ResolveFunctionStarts() {
-    const auto starts = FirstIndexByValue(program_->code, Operation::FDO_start_function);
+    const FirstIndexByValue starts(program_->code, Operation::FDO_start_function);
     for (std::int32_t r = 0; r < functions_.count; ++r) {
         CFunction_Record& record = *functions_.items[r];
         // One above the stored start is the function's label.
         record.start = static_cast<std::int32_t>(static_cast<std::uint32_t>(record.start) + 1u);
-        auto found = starts.find(record.start);
-        if (found == starts.end()) Fail(EParseError::kUndefinedFunction);
-        record.start = found->second;
+        const std::int32_t found = starts.Find(record.start);
+        if (found < 0) Fail(EParseError::kUndefinedFunction);
+        record.start = found;
     }
 }

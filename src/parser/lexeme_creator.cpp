@@ -3,6 +3,8 @@
 #include "parser/lexeme_creator.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
@@ -14,6 +16,13 @@ constexpr std::int32_t kStoreLogGrowth = 1000000;
 constexpr std::int32_t kStreamPiece = 1 << 20;  // bytes of log or listing written at once
 constexpr std::int32_t kListingPiece = 1 << 14; // elements listed at once
 
+// The heads of the log's two lines of an expansion: the store before it and after it.
+constexpr const char* kBefore = "было | "_cp;
+constexpr const char* kAfter = "стало| "_cp;
+constexpr std::int32_t kHeadLength = 7;
+static_assert(std::char_traits<char>::length(kBefore) == kHeadLength &&
+              std::char_traits<char>::length(kAfter) == kHeadLength);
+
 } // namespace
 
 CLexeme_Creator::CLexeme_Creator() {
@@ -22,6 +31,7 @@ CLexeme_Creator::CLexeme_Creator() {
 }
 
 CLexeme_Creator::~CLexeme_Creator() {
+    for (CStore_Item* item : production_) delete item;
     for (CStore_Item* item : spare_items_) delete item;
     functions_.Clear();
     arguments_.clear();
@@ -42,7 +52,7 @@ void CLexeme_Creator::Reset() {
     block_marks_.clear();
     arguments_.clear();
     store_.Clear();
-    production_.clear();
+    ClearProduction();
     if (program_ != nullptr) program_->code.Clear();
 
     const std::int32_t main_label = NewLabel();
@@ -52,7 +62,7 @@ void CLexeme_Creator::Reset() {
     store_.PushCopy(CStore_Item::Emission(Operation::FDO_jmp, main_label));
     top_item_.reset(PopStore());
     printed_valid_ = 0;
-    printed_depths_.clear();
+    printed_count_ = 0;
 }
 
 void CLexeme_Creator::Run(CProgram* program, bool debug) {
@@ -81,6 +91,7 @@ void CLexeme_Creator::Parse() {
     // table without any lexeme is refused like one that ends too early.
     if (lexemes.count == 0) Fail(EParseError::kLexemesEnd);
     std::int32_t last_percent = 0;
+    std::int32_t figure_at = FigurePosition(last_percent);
     for (;;) {
         const bool more = Step(lexemes.At(current_)->code);
         ReleaseTop();
@@ -88,10 +99,16 @@ void CLexeme_Creator::Parse() {
         top_item_.reset(PopStore());
         if (!top_item_) Fail(EParseError::kEmptyStore);
         if (current_ >= lexemes.count) Fail(EParseError::kLexemesEnd);
-        ShowProgress(last_percent);
+        if (current_ >= figure_at) {
+            ShowProgress(last_percent);
+            figure_at = FigurePosition(last_percent);
+        }
     }
 }
 
+// The figure is (current + 1) * 100 / count, shown whenever it changes; it
+// only grows, so it is looked at only from the first lexeme at which it is
+// above the one shown.
 void CLexeme_Creator::ShowProgress(std::int32_t& last_percent) const {
     const std::int32_t count = program_->lexemes.count;
     const auto percent = static_cast<std::int32_t>((static_cast<std::int64_t>(current_) + 1) * 100 / count);
@@ -101,6 +118,13 @@ void CLexeme_Creator::ShowProgress(std::int32_t& last_percent) const {
     figure += "%  ";
     console::Write(figure);
     last_percent = percent;
+}
+
+std::int32_t CLexeme_Creator::FigurePosition(std::int32_t last_percent) const {
+    // The first lexeme with (current + 1) * 100 >= (last_percent + 1) * count.
+    const std::int64_t count = program_->lexemes.count;
+    const std::int64_t first = ((static_cast<std::int64_t>(last_percent) + 1) * count + 99) / 100 - 1;
+    return static_cast<std::int32_t>(std::min(first, count));
 }
 
 void CLexeme_Creator::Finish() {
@@ -124,9 +148,12 @@ void CLexeme_Creator::WriteDumps() {
 }
 
 void CLexeme_Creator::StreamStoreLog() {
-    if (keep_store_log_ || store_log_.length < kStreamPiece) return;
-    if (log_to_file_) log_file_.Write(store_log_);
-    store_log_.MarkWritten();
+    if (keep_store_log_) return;
+    // Whole pieces, so that the writes fall on the same boundaries of the file.
+    while (store_log_.length >= kStreamPiece) {
+        if (log_to_file_) log_file_.Write(store_log_.buffer, kStreamPiece);
+        store_log_.MarkWritten(kStreamPiece);
+    }
 }
 
 // The rest of the log, then the listing in pieces.  The listing is far
@@ -145,14 +172,16 @@ void CLexeme_Creator::StreamListing() {
     const CPtr_Array<CCode_Element>& code = program_->code;
     for (std::int32_t first = 0; first < code.count; first += kListingPiece) {
         CodeListing(code, first, first + kListingPiece, store_log_);
-        if (store_log_.length >= kStreamPiece) {
-            listing.Write(store_log_);
-            store_log_.SetLength(0);
+        // Whole pieces, as the log's.
+        while (store_log_.length >= kStreamPiece) {
+            listing.Write(store_log_.buffer, kStreamPiece);
+            store_log_.MarkWritten(kStreamPiece);
         }
     }
     listing.Write(store_log_);
     listing.Commit();
     store_log_.SetLength(0);
+    store_log_.DropWritten();
 }
 
 bool CLexeme_Creator::Step(std::int32_t lookahead) {
@@ -182,15 +211,15 @@ bool CLexeme_Creator::Expand(const CStore_Item& item, std::int32_t lookahead) {
     if (item.nonterminal >= Nonterminal::kCount) Fail();
     if (expansion_lexemes_ != nullptr) expansion_lexemes_->push_back(current_);
     if (debug_) {
-        store_log_ += "было | "_cp;
+        store_log_.Append(kBefore, 0, kHeadLength);
         PrintTopItem(item);
         PrintStore(store_log_);
     }
-    production_.clear();
+    ClearProduction();
     const bool result = Dispatch(item.nonterminal, lookahead);
     PushProduction();
     if (debug_) {
-        store_log_ += "стало| "_cp;
+        store_log_.Append(kAfter, 0, kHeadLength);
         PrintStore(store_log_);
         StreamStoreLog();
     }
@@ -211,27 +240,22 @@ bool CLexeme_Creator::Dispatch(Nonterminal nonterminal, std::int32_t lookahead) 
 }
 
 void CLexeme_Creator::ReleaseTop() {
-    // Processed items are kept for the next pushes instead of going back to the heap.
-    if (top_item_ && spare_items_.size() < kSpareItems) {
-        spare_items_.push_back(top_item_.release());
-    } else {
-        top_item_.reset();
-    }
+    if (top_item_) Release(top_item_.release());
+}
+
+void CLexeme_Creator::ClearProduction() {
+    for (CStore_Item* item : production_) Release(item);
+    production_.clear();
 }
 
 void CLexeme_Creator::PushProduction() {
-    // The item processed first goes on top, so the list is pushed from its end.
-    for (auto item = production_.rbegin(); item != production_.rend(); ++item) {
-        if (spare_items_.empty()) {
-            store_.PushCopy(*item);
-        } else {
-            CStore_Item* spare = spare_items_.back();
-            spare_items_.pop_back();
-            *spare = *item;
-            store_.Push(spare);
-        }
+    // The item processed first goes on top, so the list is pushed from its
+    // end; the store takes each item as it is pushed.
+    while (!production_.empty()) {
+        CStore_Item* item = production_.back();
+        production_.pop_back();
+        if (item != nullptr) store_.Push(item);
     }
-    production_.clear();
 }
 
 CStore_Item* CLexeme_Creator::PopStore() {
@@ -245,7 +269,7 @@ void CLexeme_Creator::PrintTopItem(const CStore_Item& item) {
     // last printed, unless it was never printed (the initial store): then its
     // text and blank are still in the printed store.
     const auto position = static_cast<std::size_t>(store_.count);
-    if (position < printed_depths_.size()) {
+    if (position < static_cast<std::size_t>(printed_count_)) {
         const std::int32_t below = position == 0 ? 0 : printed_depths_[position - 1];
         const std::int32_t depth = printed_depths_[position];
         store_log_.Append(printed_store_.data() + printed_store_.size() - static_cast<std::size_t>(depth), 0,
@@ -253,43 +277,51 @@ void CLexeme_Creator::PrintTopItem(const CStore_Item& item) {
         return;
     }
     item.PrintItem(store_log_);
-    store_log_ += ' ';
+    store_log_.AppendChar(' ');
 }
 
 CText& CLexeme_Creator::PrintStore(CText& text) {
     // Drop what no longer is on the store, then put the items pushed since
-    // in front of the rest.
-    printed_depths_.resize(static_cast<std::size_t>(printed_valid_));
-    std::int32_t depth = printed_valid_ == 0 ? 0 : printed_depths_.back();
-    for (std::int32_t i = printed_valid_; i < store_.count; ++i) {
-        printed_item_.SetLength(0);
-        store_.items[i]->PrintItem(printed_item_);
-        printed_item_ += ' ';
-        const auto needed = static_cast<std::size_t>(depth) + static_cast<std::size_t>(printed_item_.length);
-        if (needed > printed_store_.size()) {
+    // in front of the rest: they are written from the top one down just in
+    // front of the room they may need, and moved up against the rest at once.
+    std::int32_t depth =
+        printed_valid_ == 0 ? 0 : printed_depths_[static_cast<std::size_t>(printed_valid_ - 1)];
+    const std::int32_t fresh = store_.count - printed_valid_;
+    if (fresh > 0) {
+        const std::size_t room = static_cast<std::size_t>(fresh) * (CStore_Item::kMaxPrintedLength + 1);
+        const std::size_t most = static_cast<std::size_t>(depth) + room;
+        if (most > printed_store_.size()) {
             // The text stays at the end of the larger buffer.
-            std::vector<char> larger(std::max(needed, 2 * printed_store_.size() + 4096));
+            std::vector<char> larger(std::max(most, 2 * printed_store_.size() + 4096));
             std::copy(printed_store_.end() - depth, printed_store_.end(), larger.end() - depth);
             printed_store_.swap(larger);
         }
-        std::copy(printed_item_.buffer, printed_item_.buffer + printed_item_.length,
-                  printed_store_.end() - static_cast<std::ptrdiff_t>(needed));
-        depth = static_cast<std::int32_t>(needed);
-        printed_depths_.push_back(depth);
+        if (printed_depths_.size() < static_cast<std::size_t>(store_.count))
+            printed_depths_.resize(static_cast<std::size_t>(store_.count));
+        char* const rest = printed_store_.data() + printed_store_.size() - depth;
+        char* const first = rest - room;
+        char* out = first;
+        for (std::int32_t i = store_.count - 1; i >= printed_valid_; --i) {
+            out = store_.items[i]->Format(out);
+            *out++ = ' ';
+            // For now the length of the items from the top one down to item i.
+            printed_depths_[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(out - first);
+        }
+        const auto written = static_cast<std::int32_t>(out - first);
+        std::memmove(rest - written, first, static_cast<std::size_t>(written));
+        // Item i begins where the items above it end.
+        for (std::int32_t i = printed_valid_; i < store_.count; ++i) {
+            const std::int32_t above =
+                i + 1 < store_.count ? printed_depths_[static_cast<std::size_t>(i + 1)] : 0;
+            printed_depths_[static_cast<std::size_t>(i)] = depth + written - above;
+        }
+        depth += written;
+        printed_valid_ = store_.count;
     }
-    printed_valid_ = store_.count;
+    printed_count_ = store_.count;
     text.Append(printed_store_.data() + printed_store_.size() - static_cast<std::size_t>(depth), 0, depth);
-    text += '\n';
+    text.AppendChar('\n');
     return text;
-}
-
-CLexeme_Creator::Attributes CLexeme_Creator::TopAttributes() const {
-    Attributes attributes;
-    if (top_item_) {
-        attributes.count = top_item_->attribute_count;
-        for (std::int32_t k = 0; k < attributes.count; ++k) attributes.values[k] = top_item_->attributes[k];
-    }
-    return attributes;
 }
 
 void CLexeme_Creator::Fail(EParseError error) const { throw CFailure(ErrorText(error)); }
@@ -310,22 +342,6 @@ std::int32_t CLexeme_Creator::NewLabel() {
     // The counter only decreases; a program has far fewer labels than 2^31.
     label_counter_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(label_counter_) - 1u);
     return label_counter_;
-}
-
-CLexeme_Creator::Production& CLexeme_Creator::Production::Match(std::int32_t terminal_code) {
-    items_.push_back(CStore_Item::Terminal(terminal_code));
-    return *this;
-}
-
-CLexeme_Creator::Production& CLexeme_Creator::Production::Emit(Operation operation, std::int32_t value) {
-    items_.push_back(CStore_Item::Emission(operation, value));
-    return *this;
-}
-
-CLexeme_Creator::Production& CLexeme_Creator::Production::Expand(Nonterminal nonterminal,
-                                                                 const Attributes& attributes) {
-    items_.push_back(CStore_Item::NonterminalItem(nonterminal, attributes.values, attributes.count));
-    return *this;
 }
 
 CLexeme_Creator::Production& CLexeme_Creator::Production::Guard(std::int32_t holds, std::int32_t fails) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <unordered_map>
@@ -114,10 +115,19 @@ private:
     // first one is processed first).  Step pushes it when the handler returns.
     class Production {
     public:
-        explicit Production(std::vector<CStore_Item>& items) : items_(items) {}
-        Production& Match(std::int32_t terminal_code);
-        Production& Emit(Operation operation, std::int32_t value = 0);
-        Production& Expand(Nonterminal nonterminal, const Attributes& attributes = {});
+        explicit Production(CLexeme_Creator& parser) : parser_(parser) {}
+        Production& Match(std::int32_t terminal_code) {
+            *Next() = CStore_Item::Terminal(terminal_code);
+            return *this;
+        }
+        Production& Emit(Operation operation, std::int32_t value = 0) {
+            *Next() = CStore_Item::Emission(operation, value);
+            return *this;
+        }
+        Production& Expand(Nonterminal nonterminal, const Attributes& attributes = {}) {
+            *Next() = CStore_Item::NonterminalItem(nonterminal, attributes.values, attributes.count);
+            return *this;
+        }
         // The guard of a while or an if, up to its block's "{":
         // "(" T ")" {ij holds} {jmp fails} {label holds} "{"
         Production& Guard(std::int32_t holds, std::int32_t fails);
@@ -127,7 +137,21 @@ private:
         }
 
     private:
-        std::vector<CStore_Item>& items_;
+        CLexeme_Creator& parser_;
+        // The item laid out next, a spare one when there is one.  Its place in
+        // the production is taken first, so that an item is never lost.
+        CStore_Item* Next() {
+            std::vector<CStore_Item*>& production = parser_.production_;
+            std::vector<CStore_Item*>& spares = parser_.spare_items_;
+            production.push_back(nullptr);
+            if (spares.empty()) {
+                production.back() = new CStore_Item;
+            } else {
+                production.back() = spares.back();
+                spares.pop_back();
+            }
+            return production.back();
+        }
     };
 
     // X -> "new" ID {CreateVar 0} ";" X[... a4+1 ...]: a declaration in a
@@ -138,15 +162,24 @@ private:
     // a step, and the final passes with the hand-over and the dumps.
     void Parse();
     void ShowProgress(std::int32_t& last_percent) const;
+    std::int32_t FigurePosition(std::int32_t last_percent) const;
     void Finish();
     // Replaces the nonterminal item by its production (logged with debug).
     bool Expand(const CStore_Item& item, std::int32_t lookahead);
     bool Dispatch(Nonterminal nonterminal, std::int32_t lookahead);
-    Production Produce() { return Production(production_); }
+    Production Produce() { return Production(*this); }
     void PushProduction();
 
     // The attributes of the item being expanded, as a list and by name.
-    Attributes TopAttributes() const;
+    Attributes TopAttributes() const {
+        // The whole list is copied at once; only the first count entries are read.
+        Attributes attributes;
+        if (top_item_) {
+            attributes.count = top_item_->attribute_count;
+            std::memcpy(attributes.values, top_item_->attributes, sizeof attributes.values);
+        }
+        return attributes;
+    }
     template <class Family> Family Top() const { return Family::From(TopAttributes()); }
     // Appends the line of lexeme j for an error text.
     void AppendLexemeLine(CText& text, std::int64_t j) const;
@@ -249,10 +282,22 @@ private:
     CPtr_Array<CFunction_Record> functions_;
     std::unordered_map<std::uint64_t, std::int32_t> function_index_; // (name, count) -> record
 
-    std::vector<CStore_Item> production_; // the production the current handler lays out
+    // The production the current handler lays out, in items of its own
+    // that the store takes over when the handler is done.
+    std::vector<CStore_Item*> production_;
     static constexpr std::size_t kSpareItems = 256;
     std::vector<CStore_Item*> spare_items_; // processed items, reused by the next pushes
     void ReleaseTop();                      // the top item is done with
+    void Release(CStore_Item* item) {       // an item no longer laid out or stored
+        // Processed items are kept for the next productions instead of going back to the heap.
+        if (item == nullptr) return;
+        if (spare_items_.size() < kSpareItems) {
+            spare_items_.push_back(item);
+        } else {
+            delete item;
+        }
+    }
+    void ClearProduction(); // releases a production left by a failure
 
     // The store as the log prints it, kept from one expansion to the next:
     // the printed items, each followed by its blank, at the end of the
@@ -262,7 +307,7 @@ private:
     std::vector<char> printed_store_;
     std::vector<std::int32_t> printed_depths_;
     std::int32_t printed_valid_ = 0;
-    CText printed_item_; // scratch for one item
+    std::int32_t printed_count_ = 0; // the store's size when it was last printed
     // Appends the item being expanded and a blank to the log, from the
     // printed store where it is there.
     void PrintTopItem(const CStore_Item& item);

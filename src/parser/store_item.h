@@ -66,15 +66,45 @@ struct CStore_Item {
     Operation operation = Operation::kCount;       // emission item: the element's operation
     Nonterminal nonterminal = Nonterminal::kCount; // nonterminal item: whose handler expands it
 
-    static CStore_Item Terminal(std::int32_t code);
-    static CStore_Item Emission(Operation operation, std::int32_t value = 0);
+    static CStore_Item Terminal(std::int32_t code) {
+        CStore_Item item;
+        item.kind = ItemKind::kTerminal;
+        item.terminal_code = code;
+        return item;
+    }
+    static CStore_Item Emission(Operation operation, std::int32_t value = 0) {
+        CStore_Item item;
+        item.kind = ItemKind::kEmission;
+        item.operation = operation;
+        item.value = value;
+        return item;
+    }
     // Attributes beyond kMaxAttributes are not kept; no production has that many.
-    static CStore_Item NonterminalItem(Nonterminal nonterminal, std::initializer_list<std::int32_t> list);
-    static CStore_Item NonterminalItem(Nonterminal nonterminal, const std::int32_t* list, std::int32_t count);
+    static CStore_Item NonterminalItem(Nonterminal nonterminal, std::initializer_list<std::int32_t> list) {
+        return NonterminalItem(nonterminal, list.begin(), static_cast<std::int32_t>(list.size()));
+    }
+    static CStore_Item NonterminalItem(Nonterminal nonterminal, const std::int32_t* list,
+                                       std::int32_t count) {
+        CStore_Item item;
+        item.kind = ItemKind::kNonterminal;
+        item.nonterminal = nonterminal;
+        if (count > kMaxAttributes) count = kMaxAttributes;
+        for (std::int32_t k = 0; k < count; ++k) item.attributes[k] = list[k];
+        item.attribute_count = count < 0 ? 0 : count;
+        return item;
+    }
 
     // Attribute k, or 0 at and beyond the attribute count.
     std::int32_t Attribute(std::int32_t k) const { return k >= 0 && k < attribute_count ? attributes[k] : 0; }
 
     // Appends the printed form: K:[0,0,0,0,0,-3,0,0], "while", {jmp_var_-4}.
     CText& PrintItem(CText& text) const;
+    // The longest printed form: a nonterminal's name (at most 13 characters
+    // for none of the 23) with kMaxAttributes numbers of at most 11
+    // characters and their separators.
+    static constexpr std::int32_t kMaxPrintedLength = 16 + kMaxAttributes * 12 + 4;
+    // Writes the printed form at out, which has room for kMaxPrintedLength
+    // characters, and returns its end.  The room behind the end may be
+    // written too.
+    char* Format(char* out) const;
 };

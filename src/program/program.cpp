@@ -1,5 +1,8 @@
 #include "program/program.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "language/terminals.h"
 
 bool CLexeme::SetTerminal(const CText& text) {
@@ -22,7 +25,7 @@ CText& CProgram::DumpConstants(CText& out) const {
         const CConstant& constant = *constants.At(i);
         out += i;
         out += ")\t";
-        out += constant.text;
+        out.Append(constant.text.buffer, 0, constant.text.length);
         out += "\t= ";
         constant.value.Print(out);
         out += "\r\n";
@@ -39,33 +42,66 @@ namespace {
 
 // Appends the literal text s at out; returns the end.
 template <std::size_t N> char* Put(char* out, const char (&s)[N]) {
-    for (std::size_t i = 0; i + 1 < N; ++i) *out++ = s[i];
-    return out;
+    std::memcpy(out, s, N - 1);
+    return out + (N - 1);
 }
+
+// What follows a terminal's text up to its start position when its index
+// is -1, as every terminal lexeme has it: "\t37 \tis-1= -1\tot: ".
+struct TerminalHeads {
+    static constexpr std::size_t kRoom = 32;
+    char text[terminal::kCount][kRoom];
+    std::size_t length[terminal::kCount];
+    constexpr TerminalHeads() : text{}, length{} {
+        constexpr std::string_view kRest = " \tis-1= -1\tot: ";
+        for (std::int32_t code = 0; code < terminal::kCount; ++code) {
+            std::size_t n = 0;
+            text[code][n++] = '\t';
+            if (code >= 10) text[code][n++] = static_cast<char>('0' + code / 10);
+            text[code][n++] = static_cast<char>('0' + code % 10);
+            for (const char c : kRest) text[code][n++] = c;
+            length[code] = n;
+        }
+    }
+};
+constexpr TerminalHeads kTerminalHeads;
 
 } // namespace
 
 CText& CProgram::LexemeLine(CText& out, std::int32_t i) const {
     const CLexeme* lexeme = lexemes.At(i);
-    if (lexeme == nullptr) return out += "\r\n";
+    if (lexeme == nullptr) {
+        out.Append("\r\n", 0, 2);
+        return out;
+    }
     // The text first, then the numbers of the line, built in one piece.
     char line[160];
     char* end = line;
     if (lexeme->code >= 0) {
-        out += terminal::Entry(lexeme->code);
-        *end++ = '\t';
-        end = CText::WriteDecimal(end, lexeme->code);
-        end = Put(end, " \tis-1= ");
-        end = CText::WriteDecimal(end, lexeme->index);
+        const std::string_view text = terminal::kTexts[lexeme->code];
+        out.Append(text.data(), 0, static_cast<std::int32_t>(text.size()));
+        if (lexeme->index == -1) {
+            // The whole room is copied, a fixed size; only its length counts.
+            std::memcpy(end, kTerminalHeads.text[lexeme->code], TerminalHeads::kRoom);
+            end += kTerminalHeads.length[lexeme->code];
+        } else {
+            *end++ = '\t';
+            end = CText::WriteDecimal(end, lexeme->code);
+            end = Put(end, " \tis-1= ");
+            end = CText::WriteDecimal(end, lexeme->index);
+            end = Put(end, "\tot: ");
+        }
     } else if (lexeme->code == terminal::kIdentifier) {
-        out += *identifiers.At(lexeme->index);
+        const CText& name = *identifiers.At(lexeme->index);
+        out.Append(name.buffer, 0, name.length);
         *end++ = '\t';
         end = CText::WriteDecimal(end, lexeme->code);
         end = Put(end, " \tvar  = ");
         end = CText::WriteDecimal(end, lexeme->index);
+        end = Put(end, "\tot: ");
     } else {
         const CConstant& constant = *constants.At(lexeme->index);
-        out += constant.text;
+        out.Append(constant.text.buffer, 0, constant.text.length);
         *end++ = '\t';
         end = CText::WriteDecimal(end, lexeme->code);
         end = Put(end, " \tconst = ");
@@ -74,8 +110,8 @@ CText& CProgram::LexemeLine(CText& out, std::int32_t i) const {
         out.Append(line, 0, static_cast<std::int32_t>(end - line));
         end = line;
         constant.value.Print(out);
+        end = Put(end, "\tot: ");
     }
-    end = Put(end, "\tot: ");
     end = CText::WriteDecimal(end, lexeme->start);
     end = Put(end, " to: ");
     end = CText::WriteDecimal(end, lexeme->end);

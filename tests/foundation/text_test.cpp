@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/failure.h"
 #include "foundation/text.h"
@@ -97,6 +100,26 @@ TEST(TextWriteInt, DecimalFormsAndCutting) {
     EXPECT_EQ(Str(chain), "n=-3,ok");
 }
 
+// The digits are written into their places from the last one: every change
+// of the digit count, both signs, and nothing written past the end returned.
+TEST(TextWriteDecimal, EveryDigitCountBoundary) {
+    std::vector<std::int64_t> values = {0, 1, 9, 2147483647, -2147483647 - 1};
+    for (std::int64_t power = 10; power <= 1000000000; power *= 10) {
+        for (std::int64_t v : {power - 1, power, power + 1, 2 * power + 7}) {
+            if (v <= 2147483647) values.insert(values.end(), {v, -v});
+        }
+    }
+    for (std::int64_t value : values) {
+        char out[16];
+        std::fill(std::begin(out), std::end(out), '#');
+        char* end = CText::WriteDecimal(out, static_cast<std::int32_t>(value));
+        const std::string expected = std::to_string(value);
+        EXPECT_EQ(std::string(out, static_cast<std::size_t>(end - out)), expected);
+        EXPECT_EQ(std::count(std::begin(out), std::end(out), '#'), 16 - static_cast<long>(expected.size()))
+            << value;
+    }
+}
+
 TEST(TextCompare, SignedBytesAndTerminatingZero) {
     struct Case {
         CText a, b;
@@ -181,6 +204,11 @@ TEST(TextWrittenInPieces, GrowsAndFailsAsTheWholeText) {
         if (next() % 7 == 0) {
             written += Str(pieces);
             pieces.MarkWritten();
+        } else if (next() % 5 == 0) {
+            // The first n characters only; the rest stays, moved to the front.
+            const auto n = static_cast<std::int32_t>(next() % static_cast<unsigned>(pieces.length + 1));
+            written += Str(pieces).substr(0, static_cast<std::size_t>(n));
+            pieces.MarkWritten(n);
         }
         ASSERT_EQ(static_cast<std::int64_t>(whole.capacity), pieces.capacity + pieces.Written()) << step;
         ASSERT_EQ(static_cast<std::int64_t>(whole.length), pieces.length + pieces.Written()) << step;

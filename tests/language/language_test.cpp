@@ -4,6 +4,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "foundation/ptr_array.h"
 #include "foundation/text.h"
@@ -23,6 +24,34 @@ TEST(Terminals, LookupComparesWholeTexts) {
     EXPECT_EQ(terminal::Find(CText('\0')), 42); // one zero byte equals the empty entry
     for (const char* word : {"rem", "Main", "WHILE", "whilex"})
         EXPECT_EQ(terminal::Find(CText(word)), -1) << word;
+}
+
+// Every entry is found at its code, and texts near an entry (cut short,
+// lengthened, its last character changed) only where they equal an entry.
+TEST(Terminals, LookupOfEveryEntryAndItsNeighbours) {
+    auto reference = [](const std::string& text) {
+        const std::string whole = text.substr(0, text.find('\0'));
+        for (std::int32_t code = 0; code < terminal::kCount; ++code) {
+            if (terminal::kTexts[code] == whole) return code;
+        }
+        return -1;
+    };
+    for (std::int32_t code = 0; code < terminal::kCount; ++code) {
+        const std::string entry(terminal::kTexts[code]);
+        EXPECT_EQ(terminal::Find(CText(entry.c_str())), code) << entry;
+        std::vector<std::string> near = {entry + "x", entry + "=", entry + ">", std::string(1, '\0') + entry};
+        if (!entry.empty()) {
+            near.push_back(entry.substr(0, entry.size() - 1));
+            near.push_back(entry.substr(1));
+            for (const char last : {'=', '>', '<', 'e', 'k'})
+                near.push_back(entry.substr(0, entry.size() - 1) + last);
+        }
+        for (const std::string& text : near) {
+            CText t;
+            t.Assign(text.data(), 0, static_cast<std::int32_t>(text.size()));
+            EXPECT_EQ(terminal::Find(t), reference(text)) << text;
+        }
+    }
 }
 
 TEST(Terminals, PrintedForms) {

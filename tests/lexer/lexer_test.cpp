@@ -119,6 +119,35 @@ TEST(LexicalAnalyzer, ProgressFigures) {
     EXPECT_EQ(figures.substr(figures.size() - 7), "\r110%  ");
 }
 
+// Every position from the second character to the end of text shows its
+// figure (position + 1) * 100 / length when it differs from the last one, also
+// inside runs of one kind (a long word, a comment, blanks, a constant) that
+// span several figures.
+TEST(LexicalAnalyzer, ProgressFiguresInsideRuns) {
+    const std::string word(40, 'w');
+    const std::string sources[] = {
+        "abcdefghi;",
+        word + ";",
+        "a" + std::string(57, ' ') + "\n\n  b" + std::string(30, '\n') + word + "1" + word + " c",
+        "rem " + word + word + "\nx = [ 12x^3 -  4 x^ 2\n +7x^0 ] ;",
+        "[" + std::string(90, '1') + "x^" + std::string(33, ' ') + "2]",
+        "x" + std::string(250, '9') + " rem tail without an end",
+    };
+    for (const std::string& source : sources) {
+        std::string expected;
+        const auto length = static_cast<std::int64_t>(source.size());
+        std::int64_t last = 0;
+        for (std::int64_t position = 1; position <= length; ++position) {
+            const std::int64_t figure = (position + 1) * 100 / length;
+            if (figure == last) continue;
+            expected += "\r" + std::to_string(figure) + "%  ";
+            last = figure;
+        }
+        CProgram program;
+        EXPECT_EQ(Lex(program, source), expected) << source;
+    }
+}
+
 TEST(LexicalAnalyzer, ErrorsQuoteTheStretchAndPositions) {
     const std::pair<const char*, const char*> cases[] = {
         {"5", "|0|0 \xE4\xEE 0"},

@@ -5,9 +5,13 @@
 // POLYTRAN_BIG_PROGRAM_DEBUG=1 for a run that builds the store log, and read
 // the time that the test reports.
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "foundation/cp1251.h"
+#include "foundation/failure.h"
 #include "parser_support.h"
 
 using namespace parser_test;
@@ -115,4 +119,51 @@ TEST(BigProgram, DeepNestingUsesTheStoreNotTheStack) {
     // jmp, start, label, CreateVar, the load and the store, one DeleteVar per block, main's end.
     EXPECT_EQ(t.program.code.count, 4 + 2 + depth + 3);
     EXPECT_EQ(Names(t.program, 4, 6), "<x_0 >x_0");
+}
+
+// The store log streamed, and only counted without an output folder, still
+// meets the size limit of one text at the depth where the whole log would:
+// 5,831 nested blocks translate and 5,832 do not, failing with the limit's
+// message and the store as it was at that expansion.
+TEST(BigProgram, StreamedStoreLogMeetsTheTextLimitAtTheSameDepth) {
+    namespace fs = std::filesystem;
+    const fs::path previous = fs::current_path();
+    const fs::path folder =
+        fs::temp_directory_path() /
+        ("polytran_limit_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::remove_all(folder);
+    fs::create_directories(folder); // no output folder in it
+    fs::current_path(folder);
+    for (const int depth : {5831, 5832}) {
+        std::string words = "void main { new a ;";
+        for (int i = 0; i < depth; ++i) words += " {";
+        words += " a = a ;";
+        for (int i = 0; i < depth; ++i) words += " }";
+        words += " }";
+        CProgram program;
+        BuildLexemes(program, words);
+        CLexeme_Creator parser;
+        parser.KeepStoreLog(false);
+        std::string message;
+        testing::internal::CaptureStdout();
+        try {
+            parser.Run(&program, true);
+        } catch (const CFailure& failure) {
+            message = failure.Message();
+        }
+        testing::internal::GetCapturedStdout();
+        if (depth == 5831) {
+            EXPECT_EQ(message, "") << depth;
+            continue;
+        }
+        EXPECT_EQ(message, "CText : текст превысил предельный размер 2147483646 символов \r\n "_cp);
+        // Within the last growth step of the limit; the lexeme and the store at that expansion.
+        const std::int64_t logged = parser.StoreLog().Written() + parser.StoreLog().length;
+        EXPECT_GT(logged, 0x7FFFFFFE - 2 * 1000000 - 2 * 63 * depth);
+        EXPECT_LE(logged, 0x7FFFFFFE);
+        EXPECT_EQ(parser.CurrentLexeme(), 11623);
+        EXPECT_EQ(parser.StoreSize(), 57);
+    }
+    fs::current_path(previous);
+    fs::remove_all(folder);
 }

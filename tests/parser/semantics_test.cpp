@@ -234,6 +234,33 @@ TEST(FinalPasses, AgreeWithThePlainWalkOnRandomTables) {
     EXPECT_GT(accepted, 1000);
 }
 
+// Labels far apart (the extremes of 32 bits) are found as labels close
+// together are: the first of equal labels, and a missing one gives size + 1.
+TEST(FinalPasses, LabelsFarApart) {
+    Translation t("void main { }");
+    ASSERT_TRUE(t.accepted);
+    const std::int32_t high = 2147483647;
+    const std::int32_t low = -2147483647 - 1;
+    const std::pair<Operation, std::int32_t> elements[] = {
+        {Operation::FDO_label, high}, {Operation::FDO_label, low}, {Operation::FDO_jmp, high},
+        {Operation::FDO_ij, low},     {Operation::FDO_jmp, 5},     {Operation::FDO_label, 0},
+        {Operation::FDO_jmp, 0},      {Operation::FDO_label, 0},
+    };
+    t.program.code.Clear();
+    for (const auto& [operation, value] : elements) {
+        CCode_Element e;
+        e.operation = operation;
+        e.value = value;
+        t.program.code.PushCopy(e);
+    }
+    t.parser.ResolveUserLabels();
+    t.parser.ResolveGeneratedLabels();
+    EXPECT_EQ(t.program.code.At(2)->target, 0);
+    EXPECT_EQ(t.program.code.At(3)->target, 1);
+    EXPECT_EQ(t.program.code.At(4)->target, 9); // no label 5: one beyond the table
+    EXPECT_EQ(t.program.code.At(6)->target, 5); // the first of the two labels 0
+}
+
 TEST(FinalPasses, FunctionStarts) {
     Translation t("void main { }");
     ASSERT_TRUE(t.accepted);

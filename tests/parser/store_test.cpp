@@ -19,6 +19,9 @@ TEST(StoreItem, PrintedForms) {
         {CStore_Item::Terminal(terminal::kEndOfText), "\"\""},
         {CStore_Item::Terminal(terminal::kIdentifier), "\"var\""},
         {CStore_Item::Terminal(terminal::kConstant), "\"const\""},
+        {CStore_Item::Terminal(-3), "<don't found>"},
+        {CStore_Item::Terminal(terminal::kCount), "<don't found>"},
+        {CStore_Item::Terminal(terminal::kDefault), "\"default\""},
         {CStore_Item::Emission(Operation::FDO_jmp_var, -4), "{jmp_var_-4}"},
         {CStore_Item::Emission(Operation::FDO_jmp, 7), "{jmp_7}"},
         {CStore_Item::Emission(Operation::FDO_ij, -9), "{ij_-9}"},
@@ -31,6 +34,17 @@ TEST(StoreItem, PrintedForms) {
         CText out("<");
         EXPECT_EQ(Str(item.PrintItem(out)), std::string("<") + printed);
     }
+    // The longest form there is: no name of the 23 and twelve numbers of eleven characters.
+    const std::int32_t lowest = -2147483647 - 1;
+    const std::int32_t twelve[CStore_Item::kMaxAttributes] = {lowest, lowest, lowest, lowest, lowest, lowest,
+                                                              lowest, lowest, lowest, lowest, lowest, lowest};
+    std::string longest = "<didn't find>:[";
+    for (int k = 0; k < CStore_Item::kMaxAttributes; ++k)
+        longest += (k == 0 ? "" : ",") + std::to_string(lowest);
+    longest += "]";
+    CText out;
+    EXPECT_EQ(Str(CStore_Item::NonterminalItem(Nonterminal::kCount, twelve, 12).PrintItem(out)), longest);
+    EXPECT_LE(static_cast<std::int32_t>(longest.size()), CStore_Item::kMaxPrintedLength);
 }
 
 TEST(StoreItem, NamesInSlotOrder) {
