@@ -79,7 +79,9 @@ private:
 
     void NewBlock() {
         void* memory = ::operator new (kBlockBytes, std::align_val_t{kBlockAlign});
-        large_pages::Advise(memory, kBlockBytes);
+        // Not the first block: a small program keeps small pages, which it
+        // touches only as far as it fills them.
+        if (last_ != nullptr) large_pages::Advise(memory, kBlockBytes);
         auto* block = new (memory) Block;
         block->previous = last_;
         last_ = block;

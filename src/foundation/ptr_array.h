@@ -36,11 +36,12 @@ public:
             std::int64_t slots = needed;
             if (needed > allocated_)
                 slots = std::max(needed, std::min(allocated_ + allocated_ / 2, limits::kMaxCapacity + 1));
+            const bool outgrown = items != nullptr; // the table is larger than its first step
             void* p = std::realloc(static_cast<void*>(items), static_cast<std::size_t>(slots) * sizeof(T*));
             if (p == nullptr) throw std::bad_alloc();
             items = static_cast<T**>(p);
             allocated_ = slots;
-            large_pages::Advise(p, static_cast<std::size_t>(slots) * sizeof(T*));
+            if (outgrown) large_pages::Advise(p, static_cast<std::size_t>(slots) * sizeof(T*));
         }
         items[count] = nullptr;
         capacity = n;
