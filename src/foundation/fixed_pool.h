@@ -71,7 +71,7 @@ private:
         while (last_ != nullptr) {
             Block* previous = last_->previous;
             last_->~Block();
-            ::operator delete (static_cast<void*>(last_), kBlockBytes, std::align_val_t{kBlockAlign});
+            ::operator delete (static_cast<void*>(last_), std::align_val_t{kBlockAlign});
             last_ = previous;
         }
         free_ = next_ = end_ = nullptr;
