@@ -19,6 +19,13 @@ bool CDump_File::Write(const CText& text) {
     return Write(text.buffer, static_cast<std::size_t>(text.length));
 }
 
+void CDump_File::WriteWholePieces(CText& text, bool write) {
+    while (text.length >= kDumpPiece) {
+        if (write) Write(text.buffer, static_cast<std::size_t>(kDumpPiece));
+        text.MarkWritten(kDumpPiece);
+    }
+}
+
 bool CDump_File::Commit() {
     if (finished_) return false;
     if (!file_.Commit()) return Failed();

@@ -13,10 +13,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/platform.h"
 
 class CText;
+
+// Bytes of a streamed dump written at once.
+inline constexpr std::int32_t kDumpPiece = 1 << 20;
 
 class CDump_File {
 public:
@@ -32,6 +36,10 @@ public:
     // Appends n bytes; false once anything has failed.
     bool Write(const char* data, std::size_t n);
     bool Write(const CText& text);
+    // The whole pieces of kDumpPiece bytes that text holds, written (when
+    // write is set) and marked written in text, which goes on counting them;
+    // whole pieces, so that the writes fall on the same boundaries of the file.
+    void WriteWholePieces(CText& text, bool write);
     // Puts the complete file under its name; false when it is not there.
     bool Commit();
     // Drops what was written; the name keeps what it had.

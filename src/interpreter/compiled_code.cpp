@@ -154,8 +154,8 @@ public:
         out_.numbers.clear();
         out_.numbers.reserve(out_.constants.size());
         for (const CPolynomial* constant : out_.constants) {
-            CNumber number{0, 0};
-            if (!constant->InlineTerm(number.exponent, number.coefficient)) number = CNumber{0, 0};
+            CNumber number{0, 0}; // stays so when the constant is not a number
+            constant->InlineTerm(number.exponent, number.coefficient);
             out_.numbers.push_back(number);
         }
         out_.entries.clear();

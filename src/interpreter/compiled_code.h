@@ -65,6 +65,8 @@ enum class Shape : std::uint8_t {
     M(__VA_ARGS__, FDO_plus)                                                                                 \
     M(__VA_ARGS__, FDO_minus)                                                                                \
     M(__VA_ARGS__, FDO_multiply) M(__VA_ARGS__, FDO_divide) M(__VA_ARGS__, FDO_remainder)
+// The same list again, for use inside the first: a macro is not expanded
+// within its own expansion.
 #define POLYTRAN_FOR_ARITHMETIC_TOO(M, ...)                                                                  \
     M(__VA_ARGS__, FDO_plus)                                                                                 \
     M(__VA_ARGS__, FDO_minus)                                                                                \
@@ -125,7 +127,7 @@ static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not
 struct CCompiled_Code {
     std::vector<CInstruction> instructions;    // one per element, then the end
     std::vector<const CPolynomial*> constants; // the program's constant values
-    std::vector<CNumber> numbers;              // the same as numbers, for the number units
+    std::vector<CNumber> numbers;              // the same constants as numbers, for the number units
     std::vector<std::int32_t> entries;         // per function, where a call continues
 };
 

@@ -249,13 +249,13 @@ CASE(kReturn): {
     const std::uint32_t callers = variables.count - static_cast<std::uint32_t>(drop);
     if (drop == 2 && stores->code == Code::kStoreTwo && static_cast<std::uint32_t>(stores[0].operand) < callers &&
         static_cast<std::uint32_t>(stores[1].operand) < callers) {
-        variables.At(2 + stores[0].operand)->Swap(*variables.At(0));
-        variables.At(2 + stores[1].operand)->Swap(*variables.At(1));
+        variables.Deep(2 + stores[0].operand)->Swap(*variables.Deep(0));
+        variables.Deep(2 + stores[1].operand)->Swap(*variables.Deep(1));
         variable_storage.Drop(2);
         JUMP(back + 3);
     }
     if (drop == 1 && stores->code == Code::FDO_read && static_cast<std::uint32_t>(stores->operand) < callers) {
-        variables.At(1 + stores->operand)->Swap(*variables.At(0));
+        variables.Deep(1 + stores->operand)->Swap(*variables.Deep(0));
         variable_storage.Drop(1);
         JUMP(back + 2);
     }
@@ -286,15 +286,12 @@ CASE(kCallOne): {
 }
 CASE(kParameterTwo):
     if (operand_stack.count < 2) BY_ITSELF();
-    variable_storage.PushSlot().Swap(operand_stack.Top());
-    operand_stack.Pop();
-    variable_storage.PushSlot().Swap(operand_stack.Top());
-    operand_stack.Pop();
+    TakeParameter();
+    TakeParameter();
     NEXT(4);
 CASE(kParameter):
     if (operand_stack.count == 0) BY_ITSELF();
-    variable_storage.PushSlot().Swap(operand_stack.Top());
-    operand_stack.Pop();
+    TakeParameter();
     NEXT(2);
 CASE(kStoreTwo): {
     CPolynomial* first = Variable(ip->operand);

@@ -227,6 +227,11 @@ private:
         const std::int32_t entry = compiled_.entries[static_cast<std::uint32_t>(f)];
         return compiled_.instructions[static_cast<std::uint32_t>(entry)].code == expected ? entry : -1;
     }
+    // The top value moved into a new variable (CreateVar, then read at depth 0).
+    void TakeParameter() {
+        variable_storage.PushSlot().Swap(operand_stack.Top());
+        operand_stack.Pop();
+    }
     void PushFrame(std::int32_t f, std::int32_t pc) {
         CFunction_Record& frame = function_stack.PushSlot();
         frame = *program_->functions.items[f];

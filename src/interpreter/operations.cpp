@@ -166,9 +166,7 @@ std::int32_t CInterpreter::CallElement(std::int32_t function_index, std::int32_t
     if (function_stack.count >= kMaxCallDepth) {
         Fail("FDO_call_function : слишком много вложенных вызовов (4194304)"_cp, pc);
     }
-    CFunction_Record& frame = function_stack.PushSlot();
-    frame = *function;
-    frame.return_index = pc;
+    PushFrame(function_index, pc);
     if (function->start < 0 || function->start >= program_->code.count) Throw(CText(" FDO_call_function "));
     return compiled_.entries[static_cast<std::size_t>(function_index)];
 }
@@ -215,8 +213,9 @@ bool CInterpreter::PushBinaryUnit(const CInstruction* unit, std::int32_t pc) {
     return true;
 }
 
-// The parameters of the return unit, checked, moved onto the operand stack
-// instead of copied (the DeleteVar behind get_result drops them), deepest first.
+// The parameters of the return unit (its checks passed), moved onto the
+// operand stack instead of copied, since the DeleteVar behind get_result
+// drops them; the deepest first.
 void CInterpreter::MoveParametersOut(std::int32_t drop) {
     for (std::int32_t depth = drop - 1; depth >= 0; --depth) operand_stack.PushSlot().Swap(*Variable(depth));
     variable_storage.Drop(drop);

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::int32_t kDumpPiece = 1 << 20; // bytes of the lexeme dump written at once
-
 // Character classes, looked up by the unsigned byte.
 enum CharClass : std::uint8_t {
     kOther, // every character that starts no lexeme
@@ -135,11 +133,7 @@ void CLexical_Analyzer::WriteDumps() const {
     const std::int32_t count = program_->lexemes.count;
     for (std::int32_t i = 0; i < count; ++i) {
         program_->LexemeLine(dump, i);
-        // Whole pieces, so that the writes fall on the same boundaries of the file.
-        while (dump.length >= kDumpPiece) {
-            if (open) lexemes.Write(dump.buffer, kDumpPiece);
-            dump.MarkWritten(kDumpPiece);
-        }
+        lexemes.WriteWholePieces(dump, open);
         if (i + 1 == count) {
             if (open) lexemes.Write(dump);
             dump.MarkWritten();

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr std::int32_t kStoreLogGrowth = 1000000;
-constexpr std::int32_t kStreamPiece = 1 << 20;  // bytes of log or listing written at once
 constexpr std::int32_t kListingPiece = 1 << 14; // elements listed at once
 
 // The heads of the log's two lines of an expansion: the store before it and after it.
@@ -149,11 +148,7 @@ void CLexeme_Creator::WriteDumps() {
 
 void CLexeme_Creator::StreamStoreLog() {
     if (keep_store_log_) return;
-    // Whole pieces, so that the writes fall on the same boundaries of the file.
-    while (store_log_.length >= kStreamPiece) {
-        if (log_to_file_) log_file_.Write(store_log_.buffer, kStreamPiece);
-        store_log_.MarkWritten(kStreamPiece);
-    }
+    log_file_.WriteWholePieces(store_log_, log_to_file_);
 }
 
 // The rest of the log, then the listing in pieces.  The listing is far
@@ -172,11 +167,7 @@ void CLexeme_Creator::StreamListing() {
     const CPtr_Array<CCode_Element>& code = program_->code;
     for (std::int32_t first = 0; first < code.count; first += kListingPiece) {
         CodeListing(code, first, first + kListingPiece, store_log_);
-        // Whole pieces, as the log's.
-        while (store_log_.length >= kStreamPiece) {
-            listing.Write(store_log_.buffer, kStreamPiece);
-            store_log_.MarkWritten(kStreamPiece);
-        }
+        listing.WriteWholePieces(store_log_, true);
     }
     listing.Write(store_log_);
     listing.Commit();
