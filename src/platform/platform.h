@@ -77,6 +77,9 @@ public:
     // Creates the temporary file for name (named the system's way).  text:
     // line feeds are written the way this platform's text files end lines.
     bool Open(const char* name, bool text);
+    // Appends n bytes.  A platform may write large pieces behind the caller's
+    // back (the bytes are copied first); a failure of such a write shows at a
+    // later Write or at Commit, with the same error.
     bool Write(const char* data, std::size_t n);
     // Closes the temporary file and renames it over the final name; on
     // failure the temporary file is removed.
@@ -95,6 +98,8 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
+    struct Writer;              // the platform's writer behind the caller, if any
+    Writer* writer_ = nullptr;  // owned; none until a large piece is written
     std::intptr_t handle_ = -1; // the open temporary file, -1 when none
     std::string path_;
     std::string temp_path_;

@@ -10,15 +10,24 @@
 //
 // Files are opened without blocking and only when they are regular files, so
 // a FIFO or a device named as a file never holds the run.
+//
+// A pending file that gets a large piece hands its writes to a thread of its
+// own from then on, so that the kernel's copy of a long dump into its cache
+// runs beside the work that produces the next piece.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/cp866.h"
 #include "platform/platform.h"
@@ -221,13 +230,124 @@ bool CPending_File::Open(const char* name, bool text) {
     return false;
 }
 
+// Pieces of at least this size start the file's writer thread.
+constexpr std::size_t kWriterPiece = 256 * 1024;
+// Pieces queued or being written at most; a producer that gets ahead waits.
+constexpr std::size_t kWriterQueue = 3;
+
+struct CPending_File::Writer {
+    // A piece's bytes live in pages of their own, not in the heap: the
+    // allocator would take the large blocks freed at the end as a sign to keep
+    // the program's own large blocks in the heap, which then grows for good.
+    struct Piece {
+        char* data = nullptr;
+        std::size_t size = 0;
+        std::size_t room = 0;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    Piece pieces[kWriterQueue]; // a ring: count pieces from first on are queued
+    std::size_t first = 0;
+    std::size_t count = 0; // the first of them is being written while the thread holds it
+    bool stop = false;     // no more pieces come
+    bool drop = false;     // and the queued ones go unwritten
+    int error = 0;         // the first failed write's errno; nothing is written after it
+    std::thread thread;
+
+    Writer() = default;
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer() {
+        for (Piece& piece : pieces) {
+            if (piece.data != nullptr) munmap(piece.data, piece.room);
+        }
+    }
+
+    void Run(int fd) {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return count != 0 || stop; });
+            if (count == 0 || drop) return;
+            const Piece& piece = pieces[first];
+            const bool go = error == 0;
+            lock.unlock();
+            int failed = 0;
+            if (go && !WriteDescriptor(fd, piece.data, piece.size)) failed = errno;
+            lock.lock();
+            if (error == 0) error = failed;
+            first = (first + 1) % kWriterQueue;
+            --count;
+            changed.notify_all();
+        }
+    }
+
+    // Queues a copy of the bytes; the failure so far, 0 when none.
+    int Queue(const char* data, std::size_t n) {
+        std::size_t slot = 0;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [this] { return count < kWriterQueue || error != 0; });
+            if (error != 0) return error;
+            slot = (first + count) % kWriterQueue;
+        }
+        // The slot is free: the thread does not look at it until it is counted.
+        Piece& piece = pieces[slot];
+        if (piece.room < n) {
+            if (piece.data != nullptr) munmap(piece.data, piece.room);
+            piece.data = nullptr;
+            piece.room = 0;
+            void* pages = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (pages == MAP_FAILED) return errno;
+            piece.data = static_cast<char*>(pages);
+            piece.room = n;
+        }
+        std::memcpy(piece.data, data, n);
+        piece.size = n;
+        std::lock_guard<std::mutex> lock(mutex);
+        ++count;
+        changed.notify_all();
+        return 0;
+    }
+
+    // Ends the writer, if there is one: its queued pieces written first unless
+    // drop_queued.  The failure of its writes, 0 when none.
+    static int End(Writer*& writer, bool drop_queued) {
+        if (writer == nullptr) return 0;
+        {
+            std::lock_guard<std::mutex> lock(writer->mutex);
+            writer->stop = true;
+            writer->drop = drop_queued;
+            writer->changed.notify_all();
+        }
+        writer->thread.join();
+        const int error = writer->error;
+        delete writer;
+        writer = nullptr;
+        return error;
+    }
+};
+
 bool CPending_File::Write(const char* data, std::size_t n) {
     if (handle_ < 0) {
         if (error_ == 0) error_ = EBADF;
         return false;
     }
-    if (WriteDescriptor(static_cast<int>(handle_), data, n)) return true;
-    error_ = errno;
+    if (writer_ == nullptr && n >= kWriterPiece) {
+        writer_ = new Writer;
+        try {
+            writer_->thread = std::thread(&Writer::Run, writer_, static_cast<int>(handle_));
+        } catch (const std::system_error&) {
+            delete writer_; // no thread to be had: this file is written here
+            writer_ = nullptr;
+        }
+    }
+    if (writer_ != nullptr) {
+        error_ = writer_->Queue(data, n);
+        if (error_ == 0) return true;
+    } else {
+        if (WriteDescriptor(static_cast<int>(handle_), data, n)) return true;
+        error_ = errno;
+    }
     Abandon();
     return false;
 }
@@ -235,6 +355,11 @@ bool CPending_File::Write(const char* data, std::size_t n) {
 bool CPending_File::Commit() {
     if (handle_ < 0) {
         if (error_ == 0) error_ = EBADF;
+        return false;
+    }
+    if (const int error = Writer::End(writer_, false); error != 0) {
+        error_ = error;
+        Abandon();
         return false;
     }
     int fd = static_cast<int>(handle_);
@@ -250,6 +375,7 @@ bool CPending_File::Commit() {
 }
 
 void CPending_File::Abandon() {
+    Writer::End(writer_, true);
     if (handle_ >= 0) close(static_cast<int>(handle_));
     handle_ = -1;
     if (!temp_path_.empty()) unlink(temp_path_.c_str());

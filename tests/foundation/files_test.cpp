@@ -234,3 +234,65 @@ TEST(ConsoleColours, AttributeFromIndexes) {
     EXPECT_EQ(CConsole::ComputeAttribute(0xF0, 16, 16), 0xFF); // keeps background, sets low bits
     EXPECT_EQ(CConsole::ComputeAttribute(0x00, 10, 7), 0x1E);
 }
+
+// Pieces of a quarter megabyte and more go through a writer beside the caller
+// on POSIX: the bytes arrive in order with the small pieces between them, and
+// a dump abandoned while large pieces wait leaves nothing behind.
+TEST_F(FilesTest, LargePiecesArriveWholeAndInOrder) {
+    fs::create_directory("output");
+    WriteFile("output/d.txt", "old");
+    std::string expected;
+    {
+        CDump_File dump;
+        ASSERT_TRUE(dump.Open("output\\d.txt", true));
+        const std::size_t sizes[] = {100, 300 * 1024, 1 << 20, 5, 2 << 20, 256 * 1024, 7, 1 << 20};
+        for (std::size_t i = 0; i < std::size(sizes); ++i) {
+            std::string piece(sizes[i], '\0');
+            for (std::size_t k = 0; k < piece.size(); ++k)
+                piece[k] = static_cast<char>('a' + (i * 7 + k) % 26);
+            expected += piece;
+            ASSERT_TRUE(dump.Write(piece.data(), piece.size()));
+        }
+        ASSERT_TRUE(dump.Commit());
+    }
+    EXPECT_EQ(ReadFile("output/d.txt"), expected);
+    {
+        CDump_File dropped;
+        ASSERT_TRUE(dropped.Open("output\\d.txt", true));
+        const std::string piece(1 << 20, 'q');
+        for (int i = 0; i < 6; ++i) ASSERT_TRUE(dropped.Write(piece.data(), piece.size()));
+        dropped.Abandon();
+    }
+    EXPECT_EQ(ReadFile("output/d.txt"), expected);
+    EXPECT_EQ(EntriesIn("output"), 1u);
+}
+
+// A large piece that fails behind the caller is reported once, at a later
+// write or at the commit, and the dump is gone as after any failed write.
+TEST_F(FilesTest, FailedLargePieceIsReportedOnceAndLeavesNoFile) {
+    fs::create_directory("output");
+    WriteFile("output/d.txt", "the previous run's");
+    platform::PrepareProcess();
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 768 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::int32_t failures = console::WriteFailures();
+    ::testing::internal::CaptureStderr();
+    CDump_File dump;
+    const bool opened = dump.Open("output\\d.txt", true);
+    const std::string piece(512 * 1024, 'p');
+    int accepted = 0;
+    for (int i = 0; i < 8; ++i) accepted += dump.Write(piece.data(), piece.size()) ? 1 : 0;
+    const bool committed = dump.Commit();
+    const std::string reported = ::testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_TRUE(opened);
+    EXPECT_GE(accepted, 1);
+    EXPECT_LT(accepted, 8); // the queue is short: the failure shows before the last piece
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(reported, "polytran: output/d.txt: File too large\n");
+    EXPECT_EQ(console::WriteFailures(), failures + 1);
+    EXPECT_EQ(EntriesIn("output"), 0u);
+}
