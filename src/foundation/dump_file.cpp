@@ -21,8 +21,16 @@ bool CDump_File::Write(const CText& text) {
 
 void CDump_File::WriteWholePieces(CText& text, bool write) {
     while (text.length >= kDumpPiece) {
-        if (write) Write(text.buffer, static_cast<std::size_t>(kDumpPiece));
-        text.MarkWritten(kDumpPiece);
+        if (!write || finished_) {
+            text.MarkWritten(kDumpPiece);
+            continue;
+        }
+        // The platform may take the buffer as it is and give the text another.
+        const auto rest = static_cast<std::size_t>(text.length - kDumpPiece) + 1; // with the zero
+        if (!file_.WriteBlock(text.buffer, static_cast<std::size_t>(kDumpPiece), rest,
+                              static_cast<std::size_t>(text.Allocated())))
+            Failed();
+        text.MarkWritten(kDumpPiece, true);
     }
 }
 

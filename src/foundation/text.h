@@ -180,13 +180,16 @@ public:
         buffer[0] = '\0';
     }
     // The same for the first n characters only (0 <= n <= length): the rest
-    // moves to the front of the buffer.
-    void MarkWritten(std::int32_t n) {
+    // moves to the front of the buffer, unless moved says that it is there
+    // already (another buffer of as many bytes took this one's place).
+    void MarkWritten(std::int32_t n, bool moved = false) {
         written_ += n;
         capacity -= n;
         length -= n;
-        std::memmove(buffer, buffer + n, static_cast<std::size_t>(length) + 1);
+        if (!moved) std::memmove(buffer, buffer + n, static_cast<std::size_t>(length) + 1);
     }
+    // Bytes the buffer really has (from std::malloc).
+    std::int64_t Allocated() const { return allocated_; }
     void DropWritten() { written_ = 0; }
     std::int64_t Written() const { return written_; }
 

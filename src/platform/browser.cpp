@@ -125,6 +125,13 @@ bool CPending_File::Commit() {
     return error_ == 0;
 }
 
+// Written here and now: the block stays the caller's.
+bool CPending_File::WriteBlock(char*& block, std::size_t n, std::size_t keep, std::size_t) {
+    const bool written = Write(block, n);
+    std::memmove(block, block + n, keep);
+    return written;
+}
+
 void CPending_File::Abandon() {
     handle_ = -1;
     temp_path_.clear();

@@ -81,6 +81,12 @@ public:
     // back (the bytes are copied first); a failure of such a write shows at a
     // later Write or at Commit, with the same error.
     bool Write(const char* data, std::size_t n);
+    // Writes the first n bytes of block, a buffer of room bytes from
+    // std::malloc, and leaves in block a buffer of room bytes from std::malloc
+    // that begins with the keep bytes that followed them (n + keep <= room),
+    // whether or not the write succeeds.  A platform that writes behind the
+    // caller may take the block itself and give back another one.
+    bool WriteBlock(char*& block, std::size_t n, std::size_t keep, std::size_t room);
     // Closes the temporary file and renames it over the final name; on
     // failure the temporary file is removed.
     bool Commit();

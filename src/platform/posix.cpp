@@ -15,7 +15,9 @@
 // own from then on, so that the kernel's copy of a long dump into its cache
 // runs beside the work that produces the next piece.
 #include <fcntl.h>
-#include <sys/mman.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -23,11 +25,13 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/cp866.h"
 #include "platform/platform.h"
@@ -91,6 +95,14 @@ bool WriteDescriptor(int fd, const char* data, std::size_t n) {
 } // namespace
 
 void PrepareProcess() {
+#ifdef __GLIBC__
+    // Blocks from 4 MB up are mapped on their own, always.  Left to itself the
+    // allocator moves that bound to the size of any large block freed, and a
+    // long translation, whose streamed dumps hand blocks of a megabyte to and
+    // fro, ended up with its mid-sized tables in a heap that only grew (30 MB
+    // more at the peak of 16 MB of source).
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+#endif
     std::signal(SIGPIPE, SIG_IGN);
     // Likewise a file size limit: the write that passes it fails (EFBIG).
     std::signal(SIGXFSZ, SIG_IGN);
@@ -236,11 +248,8 @@ constexpr std::size_t kWriterPiece = 256 * 1024;
 constexpr std::size_t kWriterQueue = 3;
 
 struct CPending_File::Writer {
-    // A piece's bytes live in pages of their own, not in the heap: the
-    // allocator would take the large blocks freed at the end as a sign to keep
-    // the program's own large blocks in the heap, which then grows for good.
     struct Piece {
-        char* data = nullptr;
+        char* data = nullptr; // from std::malloc, room bytes
         std::size_t size = 0;
         std::size_t room = 0;
     };
@@ -258,9 +267,7 @@ struct CPending_File::Writer {
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
     ~Writer() {
-        for (Piece& piece : pieces) {
-            if (piece.data != nullptr) munmap(piece.data, piece.room);
-        }
+        for (Piece& piece : pieces) std::free(piece.data);
     }
 
     void Run(int fd) {
@@ -281,32 +288,78 @@ struct CPending_File::Writer {
         }
     }
 
-    // Queues a copy of the bytes; the failure so far, 0 when none.
-    int Queue(const char* data, std::size_t n) {
+    // A free piece of at least room bytes, once one is free; null when a
+    // failure came first (the failure, or ENOMEM, in error_out).
+    Piece* FreePiece(std::size_t room, int& error_out) {
         std::size_t slot = 0;
         {
             std::unique_lock<std::mutex> lock(mutex);
             changed.wait(lock, [this] { return count < kWriterQueue || error != 0; });
-            if (error != 0) return error;
+            error_out = error;
+            if (error != 0) return nullptr;
             slot = (first + count) % kWriterQueue;
         }
         // The slot is free: the thread does not look at it until it is counted.
         Piece& piece = pieces[slot];
-        if (piece.room < n) {
-            if (piece.data != nullptr) munmap(piece.data, piece.room);
-            piece.data = nullptr;
-            piece.room = 0;
-            void* pages = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (pages == MAP_FAILED) return errno;
-            piece.data = static_cast<char*>(pages);
-            piece.room = n;
+        if (piece.room < room) {
+            std::free(piece.data);
+            piece.data = static_cast<char*>(std::malloc(room));
+            piece.room = piece.data != nullptr ? room : 0;
+            if (piece.data == nullptr) {
+                error_out = ENOMEM;
+                return nullptr;
+            }
         }
-        std::memcpy(piece.data, data, n);
-        piece.size = n;
+        return &piece;
+    }
+
+    void Count() {
         std::lock_guard<std::mutex> lock(mutex);
         ++count;
         changed.notify_all();
+    }
+
+    // Queues a copy of the bytes; the failure so far, 0 when none.
+    int Queue(const char* data, std::size_t n) {
+        int failed = 0;
+        Piece* piece = FreePiece(n, failed);
+        if (piece == nullptr) return failed;
+        std::memcpy(piece->data, data, n);
+        piece->size = n;
+        Count();
         return 0;
+    }
+
+    // Queues the block itself and gives back a free one with the kept bytes
+    // at its start; the failure so far, 0 when none (the bytes are kept then too).
+    int QueueBlock(char*& block, std::size_t n, std::size_t keep, std::size_t room) {
+        int failed = 0;
+        Piece* piece = FreePiece(room, failed);
+        if (piece == nullptr) {
+            std::memmove(block, block + n, keep);
+            return failed;
+        }
+        std::memcpy(piece->data, block + n, keep);
+        std::swap(piece->data, block);
+        std::swap(piece->room, room);
+        piece->size = n;
+        Count();
+        return 0;
+    }
+
+    // The writer of the file fd once a piece of n bytes comes; null while
+    // the file is written by its caller.
+    static Writer* For(Writer*& writer, std::intptr_t fd, std::size_t n) {
+        if (writer == nullptr && n >= kWriterPiece) {
+            writer = new Writer;
+            try {
+                writer->thread = std::thread(&Writer::Run, writer, static_cast<int>(fd));
+            } catch (const std::system_error&) {
+                delete writer; // no thread to be had: the caller writes the file
+                writer = nullptr;
+            }
+        }
+        return writer;
     }
 
     // Ends the writer, if there is one: its queued pieces written first unless
@@ -332,17 +385,8 @@ bool CPending_File::Write(const char* data, std::size_t n) {
         if (error_ == 0) error_ = EBADF;
         return false;
     }
-    if (writer_ == nullptr && n >= kWriterPiece) {
-        writer_ = new Writer;
-        try {
-            writer_->thread = std::thread(&Writer::Run, writer_, static_cast<int>(handle_));
-        } catch (const std::system_error&) {
-            delete writer_; // no thread to be had: this file is written here
-            writer_ = nullptr;
-        }
-    }
-    if (writer_ != nullptr) {
-        error_ = writer_->Queue(data, n);
+    if (Writer* writer = Writer::For(writer_, handle_, n)) {
+        error_ = writer->Queue(data, n);
         if (error_ == 0) return true;
     } else {
         if (WriteDescriptor(static_cast<int>(handle_), data, n)) return true;
@@ -350,6 +394,20 @@ bool CPending_File::Write(const char* data, std::size_t n) {
     }
     Abandon();
     return false;
+}
+
+bool CPending_File::WriteBlock(char*& block, std::size_t n, std::size_t keep, std::size_t room) {
+    if (handle_ >= 0) {
+        if (Writer* writer = Writer::For(writer_, handle_, n)) {
+            error_ = writer->QueueBlock(block, n, keep, room);
+            if (error_ == 0) return true;
+            Abandon();
+            return false;
+        }
+    }
+    const bool written = Write(block, n);
+    std::memmove(block, block + n, keep);
+    return written;
 }
 
 bool CPending_File::Commit() {

@@ -38,6 +38,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <string>
 
@@ -395,6 +396,13 @@ bool CPending_File::Commit() {
     }
     temp_path_.clear();
     return true;
+}
+
+// Written here and now: the block stays the caller's.
+bool CPending_File::WriteBlock(char*& block, std::size_t n, std::size_t keep, std::size_t) {
+    const bool written = Write(block, n);
+    std::memmove(block, block + n, keep);
+    return written;
 }
 
 void CPending_File::Abandon() {

@@ -296,3 +296,29 @@ TEST_F(FilesTest, FailedLargePieceIsReportedOnceAndLeavesNoFile) {
     EXPECT_EQ(console::WriteFailures(), failures + 1);
     EXPECT_EQ(EntriesIn("output"), 0u);
 }
+
+// A streamed text hands its whole pieces over (the platform may take the
+// buffer itself and give the text another one): the rest stays at the front,
+// still counted, and the file gets every byte once.
+TEST_F(FilesTest, WholePiecesLeaveTheRestInTheText) {
+    fs::create_directory("output");
+    CText text;
+    std::string expected;
+    for (int i = 0; expected.size() < 2 * kDumpPiece + 12345; ++i) {
+        const std::string line = "line " + std::to_string(i) + "\n";
+        expected += line;
+        text += line.c_str();
+    }
+    const std::int32_t total = text.length;
+    CDump_File dump;
+    ASSERT_TRUE(dump.Open("output\\d.txt", true));
+    dump.WriteWholePieces(text, true);
+    EXPECT_EQ(text.Written(), 2 * kDumpPiece);
+    EXPECT_EQ(text.length, total - 2 * kDumpPiece);
+    EXPECT_EQ(std::string(text.buffer), expected.substr(2 * kDumpPiece));
+    text += "tail\n";
+    expected += "tail\n";
+    ASSERT_TRUE(dump.Write(text));
+    ASSERT_TRUE(dump.Commit());
+    EXPECT_EQ(ReadFile("output/d.txt"), expected);
+}
