@@ -45,9 +45,16 @@ bool CDump_File::Failed() {
     if (file_.FolderMissing()) {
         file_.Abandon();
     } else {
-        console::ReportWriteFailure(file_.Path(), file_.Error());
+        held_ = true;
+        if (!hold_reports_) ReportHeld();
         file_.Discard(); // the previous run's file would pass for this run's
     }
     finished_ = true;
     return false;
+}
+
+void CDump_File::ReportHeld() {
+    if (!held_) return;
+    held_ = false;
+    console::ReportWriteFailure(file_.Path(), file_.Error());
 }

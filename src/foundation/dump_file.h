@@ -42,6 +42,10 @@ public:
     void WriteWholePieces(CText& text, bool write);
     // Puts the complete file under its name; false when it is not there.
     bool Commit();
+    // From now on a failure is reported only by ReportHeld, not when it
+    // happens: a dump written beside the run reports where the run says.
+    void HoldReports() { hold_reports_ = true; }
+    void ReportHeld();
     // Drops what was written; the name keeps what it had.
     void Abandon() {
         file_.Abandon();
@@ -52,6 +56,8 @@ private:
     platform::CPending_File file_;
     // Committed, abandoned, or failed and handled: nothing more is written.
     bool finished_ = false;
+    bool hold_reports_ = false;
+    bool held_ = false; // a failure waits for ReportHeld
 
     bool Failed(); // handles the failure the pending file reports; false
 };

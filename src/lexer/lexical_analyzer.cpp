@@ -67,6 +67,7 @@ CharClass ClassOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
 
 void CLexical_Analyzer::Run(CProgram* program, bool debug) {
     if (program == nullptr) throw CFailure("не верно: CProgram * _program == NULL  \r\n "_cp);
+    FinishDumps(); // the previous run's dump reads the tables that Reset empties
     program_ = program;
     Reset();
     const CText& source = program_->source;
@@ -117,29 +118,13 @@ void CLexical_Analyzer::SetNextFigure(std::int64_t last_shown) {
     figure_at_ = static_cast<std::int32_t>(std::min(next, length + 1));
 }
 
-void CLexical_Analyzer::WriteDumps() const {
+void CLexical_Analyzer::WriteDumps() {
     CText dump;
     dump.growth_step = 1000000;
     program_->DumpIdentifiers(dump).SaveToFile(CText("output\\VAR.txt"), false, true);
     dump.SetLength(0);
     program_->DumpConstants(dump).SaveToFile(CText("output\\Const.txt"), false, true);
-    dump.SetLength(0);
-    // The lexeme dump, about eleven times the source, goes out in pieces of
-    // a megabyte.  The text counts what it wrote, so a dump too long for a
-    // text fails at the same lexeme as when it was built whole, with or
-    // without the folder.
-    CDump_File lexemes;
-    const bool open = lexemes.Open(CText("output\\Lexem.txt").buffer, true);
-    const std::int32_t count = program_->lexemes.count;
-    for (std::int32_t i = 0; i < count; ++i) {
-        program_->LexemeLine(dump, i);
-        lexemes.WriteWholePieces(dump, open);
-        if (i + 1 == count) {
-            if (open) lexemes.Write(dump);
-            dump.MarkWritten();
-        }
-    }
-    if (open) lexemes.Commit();
+    lexeme_dump_.Start(*program_, true);
 }
 
 bool CLexical_Analyzer::Start(char c) {

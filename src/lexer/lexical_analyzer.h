@@ -8,6 +8,7 @@
 
 #include "foundation/failure.h"
 #include "foundation/text.h"
+#include "lexer/lexeme_dump.h"
 #include "program/program.h"
 
 class CLexical_Analyzer {
@@ -15,6 +16,10 @@ public:
     // Throws a CFailure on the first error.
     // With debug set, a successful run writes the three dumps into output/.
     void Run(CProgram* program, bool debug);
+    // Ends the lexeme dump that Run may have left to be written beside the
+    // translation: waits for it, commits it and reports its failure.
+    // Rethrows running out of memory that stopped it.
+    void FinishDumps() { lexeme_dump_.Finish(); }
     // The stretch of source that the last error names (positions as in its message).
     std::int32_t ErrorStart() const { return start_; }
     std::int32_t ErrorEnd() const { return position_; }
@@ -43,7 +48,8 @@ private:
     // Whether the character at the position may still be taken in the current call.
     bool TakesNext() const { return position_ < figure_at_; }
     char Next() const { return program_->source.buffer[position_]; }
-    void WriteDumps() const;
+    void WriteDumps();
+    CLexeme_Dump lexeme_dump_;
 
     // The states: each consumes the character or leaves it for the next state.
     bool Start(char c);

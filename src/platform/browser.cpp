@@ -175,4 +175,9 @@ void PlaceFile(const char* name, const char* data, std::size_t n) {
 
 } // namespace browser
 
+// No thread here: the task runs at once.
+void CBeside::Start(Task task, void* context) { task(context); }
+
+void CBeside::Wait() {}
+
 } // namespace platform

@@ -113,4 +113,25 @@ private:
     int error_ = 0;
 };
 
+// A task run beside the caller, on a thread of its own where the platform
+// has them (POSIX); elsewhere, or when no thread is to be had, Start runs it
+// at once.  Wait returns when it has run; so does the object's end.
+class CBeside {
+public:
+    using Task = void (*)(void* context);
+
+    CBeside() = default;
+    ~CBeside() { Wait(); }
+    CBeside(const CBeside&) = delete;
+    CBeside& operator=(const CBeside&) = delete;
+
+    // The task must not throw.  A task still running is waited for first.
+    void Start(Task task, void* context);
+    void Wait();
+
+private:
+    struct Thread;
+    Thread* thread_ = nullptr; // owned; none while no task runs beside
+};
+
 } // namespace platform

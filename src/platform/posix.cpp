@@ -447,4 +447,27 @@ void CPending_File::Discard() {
 
 bool CPending_File::FolderMissing() const { return error_ == ENOENT; }
 
+struct CBeside::Thread {
+    std::thread thread;
+};
+
+void CBeside::Start(Task task, void* context) {
+    Wait();
+    thread_ = new Thread;
+    try {
+        thread_->thread = std::thread(task, context);
+    } catch (const std::system_error&) {
+        delete thread_; // no thread to be had: the task runs here
+        thread_ = nullptr;
+        task(context);
+    }
+}
+
+void CBeside::Wait() {
+    if (thread_ == nullptr) return;
+    thread_->thread.join();
+    delete thread_;
+    thread_ = nullptr;
+}
+
 } // namespace platform

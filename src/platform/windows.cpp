@@ -419,4 +419,9 @@ void CPending_File::Discard() {
 
 bool CPending_File::FolderMissing() const { return error_ == ERROR_PATH_NOT_FOUND; }
 
+// No thread here: the task runs at once.
+void CBeside::Start(Task task, void* context) { task(context); }
+
+void CBeside::Wait() {}
+
 } // namespace platform

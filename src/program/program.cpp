@@ -68,7 +68,7 @@ constexpr TerminalHeads kTerminalHeads;
 
 } // namespace
 
-CText& CProgram::LexemeLine(CText& out, std::int32_t i) const {
+CText& CProgram::LexemeLine(CText& out, std::int32_t i, const CText* const* names) const {
     const CLexeme* lexeme = lexemes.At(i);
     if (lexeme == nullptr) {
         out.Append("\r\n", 0, 2);
@@ -92,7 +92,7 @@ CText& CProgram::LexemeLine(CText& out, std::int32_t i) const {
             end = Put(end, "\tot: ");
         }
     } else if (lexeme->code == terminal::kIdentifier) {
-        const CText& name = *identifiers.At(lexeme->index);
+        const CText& name = *names[lexeme->index];
         out.Append(name.buffer, 0, name.length);
         *end++ = '\t';
         end = CText::WriteDecimal(end, lexeme->code);

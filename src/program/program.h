@@ -52,6 +52,9 @@ public:
     CText& DumpIdentifiers(CText& out) const;
     CText& DumpConstants(CText& out) const;
     CText& DumpLexemes(CText& out) const;
-    // The one-line description of lexeme i, or "\r\n" alone outside the table.
-    CText& LexemeLine(CText& out, std::int32_t i) const;
+    // The one-line description of lexeme i, or "\r\n" alone outside the table;
+    // names: the identifier table's entries to read (at least those that the
+    // lexemes name), by default the table's own.
+    CText& LexemeLine(CText& out, std::int32_t i, const CText* const* names) const;
+    CText& LexemeLine(CText& out, std::int32_t i) const { return LexemeLine(out, i, identifiers.items); }
 };

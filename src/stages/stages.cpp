@@ -63,7 +63,25 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
     // Nothing reads the source after the lexical analysis; its memory goes back.
     program.source.Grow(0);
     console::Write("CLexical_Analyzer Accept\n");
-    in_stage(EStage::kTranslation, [&] { stages.lexeme_creator.Run(&program, kDebug); });
+    in_stage(EStage::kTranslation, [&] {
+        // The lexeme dump may still be written beside the translation: it is
+        // finished when the translation is, and also when the translation fails.
+        struct Finish {
+            CLexical_Analyzer& analyzer;
+            bool done = false;
+            ~Finish() {
+                if (done) return;
+                try {
+                    analyzer.FinishDumps();
+                } catch (...) {
+                    // The translation's own failure is the one that counts.
+                }
+            }
+        } finish{stages.lexical_analyzer};
+        stages.lexeme_creator.Run(&program, kDebug);
+        finish.done = true;
+        stages.lexical_analyzer.FinishDumps();
+    });
     console::Write("CLexeme_Creator Accept\n");
     stage = EStage::kRun;
     console::Write("Press any key for Debug Start\n");

@@ -195,35 +195,71 @@ std::string ReadFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-} // namespace
-
-// The lexeme dump goes out in pieces; the file must be the dump built whole,
-// across several pieces and with a line that straddles their boundary.
-TEST(LexicalAnalyzer, LexemeDumpInPiecesEqualsTheWholeDump) {
-    namespace fs = std::filesystem;
+// A source of 160,000 lexemes, whose lexeme dump is over 3 MB long.
+std::string LongSource() {
     std::string source;
     for (int i = 0; i < 40000; ++i)
         source += "v" + std::to_string(i % 500) + " = [" + std::to_string(i) + " x^2] ;\n";
+    return source;
+}
+
+// Runs the lexical analyzer with its dumps over source in a fresh folder that
+// has output/ (and output/Lexem.txt as a folder when blocked); the contents of
+// Lexem.txt, and what standard error got before and after FinishDumps.
+struct LongDump {
+    std::string dumped, reported_during, reported_at_finish;
+};
+LongDump RunWithDumps(CProgram& program, const std::string& source, bool blocked) {
+    namespace fs = std::filesystem;
     const fs::path previous = fs::current_path();
     const fs::path folder =
         fs::temp_directory_path() /
         ("polytran_lexer_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::remove_all(folder);
     fs::create_directories(folder / "output");
+    if (blocked) fs::create_directories(folder / "output" / "Lexem.txt");
     fs::current_path(folder);
-    CProgram program;
     program.source.Assign(source.data(), 0, static_cast<std::int32_t>(source.size()));
     CLexical_Analyzer lexer;
+    LongDump result;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     lexer.Run(&program, true);
     std::fflush(stdout);
     testing::internal::GetCapturedStdout();
-    const std::string dumped = ReadFile("output/Lexem.txt");
+    result.reported_during = testing::internal::GetCapturedStderr();
+    // A dump this long goes on beside the translation, which meanwhile adds
+    // names of its own to the identifier table (the table moves as it grows).
+    for (int i = 0; i < 100000; ++i) program.identifiers.PushCopy(CText("LocalVar_"));
+    testing::internal::CaptureStderr();
+    lexer.FinishDumps();
+    result.reported_at_finish = testing::internal::GetCapturedStderr();
+    if (!blocked) result.dumped = ReadFile("output/Lexem.txt");
     fs::current_path(previous);
     fs::remove_all(folder);
+    return result;
+}
+
+} // namespace
+
+// The lexeme dump goes out in pieces; the file must be the dump built whole,
+// across several pieces and with a line that straddles their boundary.
+TEST(LexicalAnalyzer, LexemeDumpInPiecesEqualsTheWholeDump) {
+    CProgram program;
+    const LongDump run = RunWithDumps(program, LongSource(), false);
     CText whole;
     program.DumpLexemes(whole);
     ASSERT_GT(whole.length, 3 << 20);
-    EXPECT_EQ(dumped.size(), static_cast<std::size_t>(whole.length));
-    EXPECT_TRUE(dumped == Str(whole));
+    EXPECT_EQ(run.dumped.size(), static_cast<std::size_t>(whole.length));
+    EXPECT_TRUE(run.dumped == Str(whole));
+    EXPECT_EQ(run.reported_during + run.reported_at_finish, "");
+}
+
+// A long dump that cannot take its name says so once, when the translation
+// ends, not in the middle of it.
+TEST(LexicalAnalyzer, LongLexemeDumpReportsItsFailureAtTheEnd) {
+    CProgram program;
+    const LongDump run = RunWithDumps(program, LongSource(), true);
+    EXPECT_EQ(run.reported_during, "");
+    EXPECT_EQ(run.reported_at_finish, "polytran: output/Lexem.txt: Is a directory\n");
 }

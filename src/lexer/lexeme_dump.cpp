@@ -1,0 +1,83 @@
+#include "lexer/lexeme_dump.h"
+
+#include <utility>
+
+#include "foundation/limits.h"
+#include "language/terminals.h"
+
+void CLexeme_Dump::Start(const CProgram& program, bool beside) {
+    Finish();
+    program_ = &program;
+    const CPtr_Array<CText>& identifiers = program.identifiers;
+    names_.assign(identifiers.items, identifiers.items + identifiers.count);
+    text_.SetLength(0);
+    text_.DropWritten();
+    text_.growth_step = 1000000;
+    failure_ = nullptr;
+    open_ = file_.Open(CText("output\\Lexem.txt").buffer, true);
+    // Beside only what cannot fail at the size limit of a text: that failure
+    // ends the lexical stage, before the translation begins.
+    beside = beside && program.lexemes.count >= kBesideLexemes &&
+             LengthBound(program) < limits::kMaxCapacity - 16 * std::int64_t{text_.growth_step};
+    if (!beside) {
+        Write();
+        return Finish();
+    }
+    file_.HoldReports();
+    beside_.Start(&CLexeme_Dump::WriteBeside, this);
+}
+
+void CLexeme_Dump::WriteBeside(void* dump) { static_cast<CLexeme_Dump*>(dump)->Write(); }
+
+// The text counts what it wrote, so a dump too long for a text fails at the
+// same lexeme as when it was built whole, with or without the folder.
+void CLexeme_Dump::Write() {
+    try {
+        const std::int32_t count = program_->lexemes.count;
+        for (std::int32_t i = 0; i < count; ++i) {
+            program_->LexemeLine(text_, i, names_.data());
+            file_.WriteWholePieces(text_, open_);
+            if (i + 1 == count) {
+                if (open_) file_.Write(text_);
+                text_.MarkWritten();
+            }
+        }
+    } catch (...) {
+        failure_ = std::current_exception();
+        file_.Abandon();
+    }
+}
+
+void CLexeme_Dump::Finish() {
+    if (program_ == nullptr) return;
+    beside_.Wait();
+    program_ = nullptr;
+    names_.clear();
+    text_.SetLength(0);
+    text_.DropWritten();
+    if (open_ && !failure_) file_.Commit();
+    open_ = false;
+    file_.ReportHeld();
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+std::int64_t CLexeme_Dump::LengthBound(const CProgram& program) {
+    // A line's numbers take at most 100 characters; a term of a printed
+    // constant at most 27 (" - ", ten digits, " x^", eleven characters of
+    // exponent), its brackets 2.
+    constexpr std::int64_t kNumbers = 100, kTerm = 27;
+    std::int64_t bound = 0;
+    for (std::int32_t i = 0; i < program.lexemes.count; ++i) {
+        const CLexeme& lexeme = *program.lexemes.items[i];
+        bound += kNumbers;
+        if (lexeme.code >= 0) {
+            bound += static_cast<std::int64_t>(terminal::kTexts[lexeme.code].size());
+        } else if (lexeme.code == terminal::kIdentifier) {
+            bound += program.identifiers.items[lexeme.index]->length;
+        } else {
+            const CConstant& constant = *program.constants.items[lexeme.index];
+            bound += constant.text.length + 2 + kTerm * constant.value.Count();
+        }
+    }
+    return bound;
+}
