@@ -1,6 +1,7 @@
 #include "interpreter/interpreter.h"
 
 #include <iostream>
+#include <utility>
 
 #include "foundation/cp1251.h"
 
@@ -21,9 +22,13 @@ void CInterpreter::Run(CProgram* program) {
     variable_storage.Clear();
     function_stack.Clear();
 
-    const bool bounded = step_limit_ >= 0;
-    Compile(*program, fusion_ && !bounded, compiled_);
-    if (bounded) {
+    compiling_.Wait();
+    const bool prepared = prepared_ == program && prepared_fuse_ == Fuses();
+    prepared_ = nullptr;
+    const std::exception_ptr failure = std::exchange(prepare_failure_, nullptr);
+    if (prepared && failure) std::rethrow_exception(failure);
+    if (!prepared || failure) Compile(*program, Fuses(), compiled_);
+    if (step_limit_ >= 0) {
         Execute<true>();
     } else {
         Execute<false>();
@@ -38,6 +43,26 @@ void CInterpreter::Run(CProgram* program) {
     message += function_stack.count;
     message += " \r\n";
     Throw(message);
+}
+
+void CInterpreter::Prepare(const CProgram& program) {
+    compiling_.Wait();
+    prepared_ = &program;
+    prepared_fuse_ = Fuses();
+    prepare_failure_ = nullptr;
+    // A thread would cost more than a short code takes to compile.
+    constexpr std::int32_t kBesideElements = 20000;
+    if (program.code.count < kBesideElements) return CompileBeside(this);
+    compiling_.Start(&CInterpreter::CompileBeside, this);
+}
+
+void CInterpreter::CompileBeside(void* interpreter) {
+    auto& self = *static_cast<CInterpreter*>(interpreter);
+    try {
+        Compile(*self.prepared_, self.prepared_fuse_, self.compiled_);
+    } catch (...) {
+        self.prepare_failure_ = std::current_exception();
+    }
 }
 
 // ---------------------------------------------------------------------------

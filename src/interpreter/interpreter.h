@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <iosfwd>
 
 #include "foundation/failure.h"
@@ -17,6 +18,7 @@
 #include "interpreter/compiled_code.h"
 #include "interpreter/value_store.h"
 #include "language/code_element.h"
+#include "platform/platform.h"
 #include "polynomial/polynomial.h"
 #include "program/function_record.h"
 #include "program/program.h"
@@ -37,6 +39,16 @@ public:
     // Executes the code table of program from index 0.  Throws a CFailure
     // when the run fails.
     void Run(CProgram* program);
+    // Compiles the code of program beside the caller, for the next Run of
+    // the same program with the same settings, which waits for it (any other
+    // Run compiles again).  Nothing may change the program while it is
+    // compiled; DropPrepared waits for the compiling and forgets it.
+    void Prepare(const CProgram& program);
+    void DropPrepared() {
+        compiling_.Wait();
+        prepared_ = nullptr;
+        prepare_failure_ = nullptr;
+    }
 
     // "\n на коде: " followed by the lexeme line, the element name and the
     // index of element pc, or by "вышли за приделы кода" outside the code.
@@ -64,6 +76,12 @@ private:
     mutable std::int32_t failed_element_ = -1;
     CCompiled_Code compiled_;
     CPolynomial scratch_; // a value being computed outside the stores
+    // What Prepare compiles into compiled_, and what stopped it.
+    const CProgram* prepared_ = nullptr;
+    bool prepared_fuse_ = false;
+    std::exception_ptr prepare_failure_;
+    bool Fuses() const { return fusion_ && step_limit_ < 0; } // a bounded run runs every element by itself
+    static void CompileBeside(void* interpreter);
 
     // Calls that may be active at once.
     static constexpr std::int32_t kMaxCallDepth = 1 << 22;
@@ -237,6 +255,7 @@ private:
         frame = *program_->functions.items[f];
         frame.return_index = pc;
     }
+    platform::CBeside compiling_; // last: its end waits for the compiling before the rest goes
 };
 
 POLYTRAN_INLINE bool CInterpreter::NumberStep(Operation op, CNumber& left, CNumber right) {

@@ -133,6 +133,7 @@ void CLexeme_Creator::Finish() {
     ResolveFunctionStarts();
 
     program_->functions = functions_;
+    if (code_ready_ != nullptr) code_ready_(code_ready_context_, *program_);
 
     if (debug_) WriteDumps();
 }

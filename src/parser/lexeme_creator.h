@@ -53,6 +53,13 @@ public:
     // listing are written into the folder "output".  Throws a CFailure when
     // the program is refused.
     void Run(CProgram* program, bool debug);
+    // Called when the code is complete, before the listing is written: the
+    // caller may start on the code meanwhile (it is not changed again).
+    using CodeReady = void (*)(void* context, const CProgram& program);
+    void OnCodeReady(CodeReady hook, void* context) {
+        code_ready_ = hook;
+        code_ready_context_ = context;
+    }
 
     // Empties every table of the parser and of the program's code, and lays
     // the initial store: Z0, S[0, main label] and the jump to the main label.
@@ -263,6 +270,8 @@ private:
     std::int32_t label_counter_ = -1;
     CText store_log_;
     bool debug_ = false;
+    CodeReady code_ready_ = nullptr;
+    void* code_ready_context_ = nullptr;
     bool keep_store_log_ = true;
     CDump_File log_file_;      // the store log's file while it is streamed
     bool log_to_file_ = false; // the file is open

@@ -54,6 +54,19 @@ void Begin(CConsole& console, int argc, const char* const* argv) {
 }
 
 void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
+    // The lexeme dump may be written beside the translation, and the code
+    // compiled beside the listing: both read the program, and they end before
+    // it can go, also when a stage fails (whose failure is the one that counts).
+    struct Beside {
+        CStages& stages;
+        ~Beside() {
+            try {
+                stages.lexical_analyzer.FinishDumps();
+            } catch (...) {
+            }
+            stages.interpreter.DropPrepared();
+        }
+    } beside{stages};
     auto in_stage = [&stage](EStage next, auto&& step) {
         stage = next;
         failure::InStage(next, step);
@@ -63,23 +76,13 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
     // Nothing reads the source after the lexical analysis; its memory goes back.
     program.source.Grow(0);
     console::Write("CLexical_Analyzer Accept\n");
+    stages.lexeme_creator.OnCodeReady(
+        [](void* interpreter, const CProgram& code) {
+            static_cast<CInterpreter*>(interpreter)->Prepare(code);
+        },
+        &stages.interpreter);
     in_stage(EStage::kTranslation, [&] {
-        // The lexeme dump may still be written beside the translation: it is
-        // finished when the translation is, and also when the translation fails.
-        struct Finish {
-            CLexical_Analyzer& analyzer;
-            bool done = false;
-            ~Finish() {
-                if (done) return;
-                try {
-                    analyzer.FinishDumps();
-                } catch (...) {
-                    // The translation's own failure is the one that counts.
-                }
-            }
-        } finish{stages.lexical_analyzer};
         stages.lexeme_creator.Run(&program, kDebug);
-        finish.done = true;
         stages.lexical_analyzer.FinishDumps();
     });
     console::Write("CLexeme_Creator Accept\n");

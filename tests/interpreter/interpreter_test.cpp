@@ -640,6 +640,40 @@ TEST_F(InterpreterTest, OutputShowsThePrefixAndThePrintedValue) {
     EXPECT_EQ(out, "Вывод : []\nВывод : [1 x^2 - 1 x^0]\n"); // code page 866 shown as UTF-8
 }
 
+// Code compiled beside the caller serves the next run of that program only;
+// a dropped one, or one for another program, is compiled again by the run.
+TEST_F(InterpreterTest, PreparedCodeServesOnlyTheRunOfItsProgram) {
+    EmitValue(Poly({{0, 3}}));
+    Emit(Operation::FDO_output);
+    auto run = [this](CProgram& which) {
+        testing::internal::CaptureStdout();
+        interpreter.Run(&which);
+        return testing::internal::GetCapturedStdout();
+    };
+    interpreter.Prepare(program);
+    EXPECT_EQ(run(program), "Вывод : [3 x^0]\n");
+
+    CProgram other;
+    other.lexemes.Push(new CLexeme(4, 5, 0));
+    auto constant = std::make_unique<CConstant>();
+    constant->value = Poly({{1, 5}});
+    other.constants.Push(constant.release());
+    for (Operation operation : {Operation::FDO_writeConst, Operation::FDO_output}) {
+        auto element = std::make_unique<CCode_Element>();
+        element->operation = operation;
+        element->lexeme = 0;
+        other.code.Push(element.release());
+    }
+    interpreter.Prepare(program);
+    EXPECT_EQ(run(other), "Вывод : [5 x^1]\n");
+
+    interpreter.Prepare(program);
+    interpreter.DropPrepared();
+    EmitValue(Poly({{2, 7}}));
+    Emit(Operation::FDO_output);
+    EXPECT_EQ(run(program), "Вывод : [3 x^0]\nВывод : [7 x^2]\n");
+}
+
 TEST_F(InterpreterTest, StopShowsTheStoresAndContinues) {
     Emit(Operation::FDO_CreateVar);
     EmitValue(Poly({{0, 1}}));
