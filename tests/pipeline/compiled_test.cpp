@@ -176,3 +176,38 @@ TEST(CompiledCode, GeneratedProgramsRunAlike) {
     }
     EXPECT_GT(compared, 350);
 }
+
+// A long code compiled beside the translation's listing (as a run prepares
+// it when the parser says the code is complete) runs as the code that the
+// run compiles itself.
+TEST(CompiledCode, CodePreparedBesideTheListingRunsAlike) {
+    std::string source = "void main {\n new a; new b; a = [1x^0]; b = [2x^1];\n";
+    for (int k = 0; k < 3000; ++k) {
+        source += " a = a + b * [" + std::to_string(k % 7) + "x^0];";
+        source += " if (a > b) { b = b + [1x^0]; } else { a = a - [" + std::to_string(k % 5) + "x^1]; }\n";
+    }
+    source += " print a, b;\n}\n";
+    CProgram program;
+    program.source.Assign(source.data(), 0, static_cast<std::int32_t>(source.size()));
+    CLexical_Analyzer lexer;
+    CLexeme_Creator parser;
+    CInterpreter interpreter;
+    parser.OnCodeReady(
+        [](void* context, const CProgram& code) { static_cast<CInterpreter*>(context)->Prepare(code); },
+        &interpreter);
+    testing::internal::CaptureStdout();
+    try {
+        lexer.Run(&program, false);
+        parser.Run(&program, false);
+    } catch (const CFailure& failure) {
+        testing::internal::GetCapturedStdout();
+        FAIL() << failure.Message();
+    }
+    testing::internal::GetCapturedStdout();
+    ASSERT_GT(program.code.count, 20000);
+    testing::internal::CaptureStdout();
+    interpreter.Run(&program);
+    const std::string prepared = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(prepared + "|(none)", RunOnce(program, "", true));
+    EXPECT_NE(prepared, "");
+}
