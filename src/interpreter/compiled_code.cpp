@@ -1,5 +1,6 @@
 #include "interpreter/compiled_code.h"
 
+#include <array>
 #include <iterator>
 
 #include "program/program.h"
@@ -23,6 +24,13 @@ constexpr std::size_t Length(const Pattern& pattern) {
     while (n < kMaxUnit && pattern.shapes[n] != kNone) ++n;
     return n;
 }
+
+// Each pattern's length, worked out once rather than for every element tried.
+constexpr auto kPatternLengths = [] {
+    std::array<std::size_t, std::size(kPatterns)> lengths{};
+    for (std::size_t p = 0; p < std::size(kPatterns); ++p) lengths[p] = Length(kPatterns[p]);
+    return lengths;
+}();
 
 // Whether an element of operation op (and value 0 where it matters) fits shape.
 constexpr bool Fits(Shape shape, Operation op, bool value_zero) {
@@ -215,13 +223,16 @@ private:
     // the first an entry; its length, or 0.
     std::size_t Match(std::int32_t i, const std::vector<bool>& entry, const std::vector<ShapeMask>& shapes,
                       const Pattern*& found) const {
-        for (const Pattern& pattern : kPatterns) {
-            const std::size_t length = Length(pattern);
+        const ShapeMask first = shapes[static_cast<std::size_t>(i)];
+        for (std::size_t p = 0; p < std::size(kPatterns); ++p) {
+            const Pattern& pattern = kPatterns[p];
+            if ((first & Bit(pattern.shapes[0])) == 0) continue;
+            const std::size_t length = kPatternLengths[p];
             if (static_cast<std::size_t>(i) + length > static_cast<std::size_t>(n_)) continue;
             bool fits = true;
-            for (std::size_t k = 0; k < length && fits; ++k) {
+            for (std::size_t k = 1; k < length && fits; ++k) {
                 const std::size_t at = static_cast<std::size_t>(i) + k;
-                fits = (shapes[at] & Bit(pattern.shapes[k])) != 0 && (k == 0 || !entry[at]);
+                fits = (shapes[at] & Bit(pattern.shapes[k])) != 0 && !entry[at];
             }
             if (fits) {
                 found = &pattern;
