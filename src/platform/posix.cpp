@@ -96,12 +96,12 @@ bool WriteDescriptor(int fd, const char* data, std::size_t n) {
 
 void PrepareProcess() {
 #ifdef __GLIBC__
-    // Blocks from 4 MB up are mapped on their own, always.  Left to itself the
+    // Blocks from 1 MB up are mapped on their own, always.  Left to itself the
     // allocator moves that bound to the size of any large block freed, and a
     // long translation, whose streamed dumps hand blocks of a megabyte to and
     // fro, ended up with its mid-sized tables in a heap that only grew (30 MB
     // more at the peak of 16 MB of source).
-    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 #endif
     std::signal(SIGPIPE, SIG_IGN);
     // Likewise a file size limit: the write that passes it fails (EFBIG).
