@@ -114,8 +114,9 @@ private:
 };
 
 // A task run beside the caller, on a thread of its own where the platform
-// has them (POSIX); elsewhere, or when no thread is to be had, Start runs it
-// at once.  Wait returns when it has run; so does the object's end.
+// has them (POSIX, Windows); elsewhere (the page), or when no thread is to be
+// had, Start runs it at once.  Wait returns when it has run; so does the
+// object's end.
 class CBeside {
 public:
     using Task = void (*)(void* context);

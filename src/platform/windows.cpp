@@ -37,6 +37,7 @@
 #include <process.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -419,9 +420,38 @@ void CPending_File::Discard() {
 
 bool CPending_File::FolderMissing() const { return error_ == ERROR_PATH_NOT_FOUND; }
 
-// No thread here: the task runs at once.
-void CBeside::Start(Task task, void* context) { task(context); }
+struct CBeside::Thread {
+    Task task;
+    void* context;
+    HANDLE handle = nullptr;
 
-void CBeside::Wait() {}
+    static unsigned __stdcall Run(void* self) {
+        auto* thread = static_cast<Thread*>(self);
+        thread->task(thread->context);
+        return 0;
+    }
+};
+
+void CBeside::Start(Task task, void* context) {
+    Wait();
+    thread_ = new Thread{task, context};
+    // The C runtime's own start, so that the task may use all of it.
+    const std::uintptr_t handle = _beginthreadex(nullptr, 0, &Thread::Run, thread_, 0, nullptr);
+    if (handle == 0) {
+        delete thread_; // no thread to be had: the task runs here
+        thread_ = nullptr;
+        task(context);
+        return;
+    }
+    thread_->handle = reinterpret_cast<HANDLE>(handle);
+}
+
+void CBeside::Wait() {
+    if (thread_ == nullptr) return;
+    WaitForSingleObject(thread_->handle, INFINITE);
+    CloseHandle(thread_->handle);
+    delete thread_;
+    thread_ = nullptr;
+}
 
 } // namespace platform
