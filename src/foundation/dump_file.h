@@ -42,8 +42,8 @@ public:
     void WriteWholePieces(CText& text, bool write);
     // Puts the complete file under its name; false when it is not there.
     bool Commit();
-    // From now on a failure is reported only by ReportHeld, not when it
-    // happens: a dump written beside the run reports where the run says.
+    // Until the next Open a failure is reported only by ReportHeld, not when
+    // it happens: a dump written beside the run reports where the run says.
     void HoldReports() { hold_reports_ = true; }
     void ReportHeld();
     // Drops what was written; the name keeps what it had.

@@ -27,7 +27,7 @@ void CInterpreter::Run(CProgram* program) {
     prepared_ = nullptr;
     const std::exception_ptr failure = std::exchange(prepare_failure_, nullptr);
     if (prepared && failure) std::rethrow_exception(failure);
-    if (!prepared || failure) Compile(*program, Fuses(), compiled_);
+    if (!prepared) Compile(*program, Fuses(), compiled_);
     if (step_limit_ >= 0) {
         Execute<true>();
     } else {

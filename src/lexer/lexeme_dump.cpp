@@ -53,8 +53,6 @@ void CLexeme_Dump::Finish() {
     beside_.Wait();
     program_ = nullptr;
     names_.clear();
-    text_.SetLength(0);
-    text_.DropWritten();
     if (open_ && !failure_) file_.Commit();
     open_ = false;
     file_.ReportHeld();

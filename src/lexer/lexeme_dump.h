@@ -37,9 +37,6 @@ public:
     // when no dump is under way.
     void Finish();
 
-    // An upper bound of the dump's length in characters.
-    static std::int64_t LengthBound(const CProgram& program);
-
 private:
     const CProgram* program_ = nullptr; // while a dump is under way
     std::vector<const CText*> names_;   // the identifier table's entries
@@ -51,4 +48,6 @@ private:
 
     void Write(); // the lines, in pieces
     static void WriteBeside(void* dump);
+    // An upper bound of the dump's length in characters.
+    static std::int64_t LengthBound(const CProgram& program);
 };
