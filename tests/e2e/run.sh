@@ -208,6 +208,16 @@ read_settings() {
   fi
 }
 
+# True when a run under wine captured nothing at all: no standard output, no
+# standard error and no file in output/, where the program would have written
+# its argument lines before anything else.
+wine_left_no_trace() {
+  local work=$1
+  [ "$platform" = windows ] && [ "${settings[stdout]}" = capture ] || return 1
+  [ ! -s "$work/.stdout" ] && [ ! -s "$work/.stderr" ] || return 1
+  [ ! -d "$work/output" ] || [ -z "$(ls -A "$work/output")" ]
+}
+
 # Runs the program with standard output as the case's settings say.
 run_program() {
   local work=$1 stdin=$2
@@ -262,6 +272,14 @@ run_case() {
   : > "$work/.stderr"
   (cd "$work" && run_program "$work" "$stdin")
   status=$?
+  if wine_left_no_trace "$work"; then
+    # Seen once on a loaded machine: wine ended with status 1 before the
+    # program wrote a byte.  The program always writes its argument lines
+    # first, so this run never reached it; it is run once more, and said so.
+    echo "retry $name: wine ended with status $status before the program wrote anything"
+    (cd "$work" && run_program "$work" "$stdin")
+    status=$?
+  fi
   local ok=1 why=""
   if [ -z "${settings[status]:-}" ]; then
     ok=0; why+="no expected status; "
