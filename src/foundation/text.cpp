@@ -101,9 +101,7 @@ void CText::Grow(std::int32_t n) {
 // text near its limit fails with a message instead of wrapping.
 void CText::EnsureRoom(std::int64_t test, std::int64_t new_capacity) {
     if (static_cast<std::int64_t>(capacity) > test) return;
-    if (new_capacity + written_ > limits::kMaxCapacity || test + written_ >= limits::kMaxCapacity) {
-        limits::ThrowTextTooLarge();
-    }
+    if (OutgrowsLimit(test, new_capacity, written_)) limits::ThrowTextTooLarge();
     Grow(static_cast<std::int32_t>(new_capacity));
 }
 

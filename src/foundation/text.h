@@ -192,6 +192,11 @@ public:
     std::int64_t Allocated() const { return allocated_; }
     void DropWritten() { written_ = 0; }
     std::int64_t Written() const { return written_; }
+    // Whether growing to new_capacity, when the capacity is at most test,
+    // takes a text with written characters before it past the size limit.
+    static bool OutgrowsLimit(std::int64_t test, std::int64_t new_capacity, std::int64_t written) {
+        return new_capacity + written > limits::kMaxCapacity || test + written >= limits::kMaxCapacity;
+    }
 
 private:
     std::int64_t written_ = 0; // characters marked written, before the buffer's first
@@ -207,3 +212,52 @@ private:
 };
 
 CText operator+(const CText& left, const CText& right);
+
+// CText_Measure: a text that is only counted.  Given the same appends and the
+// same pieces marked written as a CText with the same growth step (from
+// empty, capacity 0), it has the same capacity and length after each, and it
+// fails with the same size-limit failure at the same append, without a
+// character stored: a log that is printed elsewhere, or not at all, still
+// fails where the whole text would.
+class CText_Measure {
+public:
+    explicit CText_Measure(std::int32_t growth_step = 100) : growth_step_(growth_step) {}
+
+    void Append(std::int32_t n) {
+        if (n <= 0) return;
+        if (capacity_ - length_ <= n) {
+            EnsureRoom(static_cast<std::int64_t>(length_) + n,
+                       static_cast<std::int64_t>(growth_step_) + capacity_ + n);
+        }
+        length_ += n;
+    }
+    void AppendChar() {
+        if (capacity_ <= length_ + 1) {
+            EnsureRoom(static_cast<std::int64_t>(length_) + 1,
+                       static_cast<std::int64_t>(growth_step_) + capacity_ + 1);
+        }
+        ++length_;
+    }
+    void MarkWritten(std::int32_t n) {
+        written_ += n;
+        capacity_ -= n;
+        length_ -= n;
+    }
+
+    std::int32_t Capacity() const { return capacity_; }
+    std::int32_t Length() const { return length_; }
+    std::int64_t Written() const { return written_; }
+
+private:
+    std::int32_t growth_step_;
+    std::int32_t capacity_ = 0;
+    std::int32_t length_ = 0;
+    std::int64_t written_ = 0;
+
+    // CText::EnsureRoom, on the figures alone.
+    void EnsureRoom(std::int64_t test, std::int64_t new_capacity) {
+        if (static_cast<std::int64_t>(capacity_) > test) return;
+        if (CText::OutgrowsLimit(test, new_capacity, written_)) limits::ThrowTextTooLarge();
+        capacity_ = static_cast<std::int32_t>(new_capacity);
+    }
+};

@@ -12,15 +12,7 @@
 
 namespace {
 
-constexpr std::int32_t kStoreLogGrowth = 1000000;
 constexpr std::int32_t kListingPiece = 1 << 14; // elements listed at once
-
-// The heads of the log's two lines of an expansion: the store before it and after it.
-constexpr const char* kBefore = "было | "_cp;
-constexpr const char* kAfter = "стало| "_cp;
-constexpr std::int32_t kHeadLength = 7;
-static_assert(std::char_traits<char>::length(kBefore) == kHeadLength &&
-              std::char_traits<char>::length(kAfter) == kHeadLength);
 
 } // namespace
 
@@ -60,8 +52,7 @@ void CLexeme_Creator::Reset() {
     store_.PushCopy(CStore_Item::NonterminalItem(Nonterminal::S, program.values, program.count));
     store_.PushCopy(CStore_Item::Emission(Operation::FDO_jmp, main_label));
     top_item_.reset(PopStore());
-    printed_valid_ = 0;
-    printed_count_ = 0;
+    printer_.Reset();
 }
 
 void CLexeme_Creator::Run(CProgram* program, bool debug) {
@@ -71,14 +62,26 @@ void CLexeme_Creator::Run(CProgram* program, bool debug) {
     debug_ = debug;
     store_log_.Grow(0); // empty, and the memory of a previous log released
     store_log_.DropWritten();
-    store_log_.growth_step = kStoreLogGrowth;
+    store_log_.growth_step = store_log::kGrowth;
     log_to_file_ = debug_ && !keep_store_log_ && log_file_.Open(CText("output\\магазин.txt").buffer, false);
+    // A streamed log without its file is only measured; a long one is
+    // printed beside the parse.
+    log_measured_ =
+        debug_ && !keep_store_log_ && (!log_to_file_ || program_->lexemes.count >= kBesideLexemes);
+    if (log_measured_) {
+        log_beside_.Start(log_to_file_ ? &log_file_ : nullptr);
+        for (std::int32_t i = 0; i < store_.count; ++i) log_beside_.Pushed(*store_.items[i], i);
+        log_beside_.Pushed(*top_item_, store_.count);
+    }
 
     try {
         Parse();
     } catch (...) {
-        // The failure goes on unchanged; only the item being processed is ours to release.
+        // The failure goes on unchanged; only the item being processed is
+        // ours to release, and the log printed beside ours to stop.
         top_item_.reset();
+        log_beside_.Stop();
+        log_file_.ReportHeld();
         throw;
     }
     Finish();
@@ -156,9 +159,11 @@ void CLexeme_Creator::StreamStoreLog() {
 // shorter than the log, which never outgrows its text when it gets here, so
 // without a file it is not built at all.
 void CLexeme_Creator::StreamListing() {
+    log_beside_.Finish(); // a log printed beside is all written now
     if (log_to_file_) {
-        log_file_.Write(store_log_);
+        if (!log_measured_) log_file_.Write(store_log_);
         log_file_.Commit();
+        log_file_.ReportHeld();
         log_to_file_ = false;
     }
     store_log_.SetLength(0);
@@ -203,17 +208,25 @@ bool CLexeme_Creator::Expand(const CStore_Item& item, std::int32_t lookahead) {
     if (item.nonterminal >= Nonterminal::kCount) Fail();
     if (expansion_lexemes_ != nullptr) expansion_lexemes_->push_back(current_);
     if (debug_) {
-        store_log_.Append(kBefore, 0, kHeadLength);
-        PrintTopItem(item);
-        PrintStore(store_log_);
+        if (log_beside_.Active()) {
+            log_beside_.Expanding(store_.count);
+        } else {
+            store_log_.Append(store_log::kBefore, 0, store_log::kHeadLength);
+            printer_.PrintTopItem(item, store_.count, store_log_);
+            PrintStore(store_log_);
+        }
     }
     ClearProduction();
     const bool result = Dispatch(item.nonterminal, lookahead);
     PushProduction();
     if (debug_) {
-        store_log_.Append(kAfter, 0, kHeadLength);
-        PrintStore(store_log_);
-        StreamStoreLog();
+        if (log_beside_.Active()) {
+            log_beside_.Expanded(store_.count);
+        } else {
+            store_log_.Append(store_log::kAfter, 0, store_log::kHeadLength);
+            PrintStore(store_log_);
+            StreamStoreLog();
+        }
     }
     return result;
 }
@@ -246,73 +259,20 @@ void CLexeme_Creator::PushProduction() {
     while (!production_.empty()) {
         CStore_Item* item = production_.back();
         production_.pop_back();
-        if (item != nullptr) store_.Push(item);
+        if (item == nullptr) continue;
+        store_.Push(item);
+        if (log_beside_.Active()) log_beside_.Pushed(*item, store_.count - 1);
     }
 }
 
 CStore_Item* CLexeme_Creator::PopStore() {
     CStore_Item* item = store_.PopLast();
-    if (printed_valid_ > store_.count) printed_valid_ = store_.count;
+    printer_.Popped(store_.count);
     return item;
 }
 
-void CLexeme_Creator::PrintTopItem(const CStore_Item& item) {
-    // The top item was the store's item at this position when the store was
-    // last printed, unless it was never printed (the initial store): then its
-    // text and blank are still in the printed store.
-    const auto position = static_cast<std::size_t>(store_.count);
-    if (position < static_cast<std::size_t>(printed_count_)) {
-        const std::int32_t below = position == 0 ? 0 : printed_depths_[position - 1];
-        const std::int32_t depth = printed_depths_[position];
-        store_log_.Append(printed_store_.data() + printed_store_.size() - static_cast<std::size_t>(depth), 0,
-                          depth - below);
-        return;
-    }
-    item.PrintItem(store_log_);
-    store_log_.AppendChar(' ');
-}
-
 CText& CLexeme_Creator::PrintStore(CText& text) {
-    // Drop what no longer is on the store, then put the items pushed since
-    // in front of the rest: they are written from the top one down just in
-    // front of the room they may need, and moved up against the rest at once.
-    std::int32_t depth =
-        printed_valid_ == 0 ? 0 : printed_depths_[static_cast<std::size_t>(printed_valid_ - 1)];
-    const std::int32_t fresh = store_.count - printed_valid_;
-    if (fresh > 0) {
-        const std::size_t room = static_cast<std::size_t>(fresh) * (CStore_Item::kMaxPrintedLength + 1);
-        const std::size_t most = static_cast<std::size_t>(depth) + room;
-        if (most > printed_store_.size()) {
-            // The text stays at the end of the larger buffer.
-            std::vector<char> larger(std::max(most, 2 * printed_store_.size() + 4096));
-            std::copy(printed_store_.end() - depth, printed_store_.end(), larger.end() - depth);
-            printed_store_.swap(larger);
-        }
-        if (printed_depths_.size() < static_cast<std::size_t>(store_.count))
-            printed_depths_.resize(static_cast<std::size_t>(store_.count));
-        char* const rest = printed_store_.data() + printed_store_.size() - depth;
-        char* const first = rest - room;
-        char* out = first;
-        for (std::int32_t i = store_.count - 1; i >= printed_valid_; --i) {
-            out = store_.items[i]->Format(out);
-            *out++ = ' ';
-            // For now the length of the items from the top one down to item i.
-            printed_depths_[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(out - first);
-        }
-        const auto written = static_cast<std::int32_t>(out - first);
-        std::memmove(rest - written, first, static_cast<std::size_t>(written));
-        // Item i begins where the items above it end.
-        for (std::int32_t i = printed_valid_; i < store_.count; ++i) {
-            const std::int32_t above =
-                i + 1 < store_.count ? printed_depths_[static_cast<std::size_t>(i + 1)] : 0;
-            printed_depths_[static_cast<std::size_t>(i)] = depth + written - above;
-        }
-        depth += written;
-        printed_valid_ = store_.count;
-    }
-    printed_count_ = store_.count;
-    text.Append(printed_store_.data() + printed_store_.size() - static_cast<std::size_t>(depth), 0, depth);
-    text.AppendChar('\n');
+    printer_.PrintStore(store_.items, store_.count, text);
     return text;
 }
 

@@ -22,6 +22,7 @@
 #include "foundation/text.h"
 #include "parser/attributes.h"
 #include "parser/store_item.h"
+#include "parser/store_log.h"
 #include "program/program.h"
 
 // The errors with which the parser refuses a program.  The first eight keep
@@ -101,6 +102,10 @@ public:
     // a log too long for a text fails at the same point.
     void KeepStoreLog(bool keep) { keep_store_log_ = keep; }
     const CText& StoreLog() const { return store_log_; }
+    // The characters of the store log so far, written or not, printed or only measured.
+    std::int64_t StoreLogLength() const {
+        return log_measured_ ? log_beside_.Measured() : store_log_.Written() + store_log_.length;
+    }
     // With a list given, every expansion adds the current lexeme index to it
     // (one entry per line pair of the store log); off when null.
     void RecordExpansions(std::vector<std::int32_t>* lexemes) { expansion_lexemes_ = lexemes; }
@@ -308,18 +313,11 @@ private:
     }
     void ClearProduction(); // releases a production left by a failure
 
-    // The store as the log prints it, kept from one expansion to the next:
-    // the printed items, each followed by its blank, at the end of the
-    // buffer, the top one first, so that a line of the log is one copy.
-    // Item k begins printed_depths_[k] bytes before the end; items 0 to
-    // printed_valid_ - 1 are in it.
-    std::vector<char> printed_store_;
-    std::vector<std::int32_t> printed_depths_;
-    std::int32_t printed_valid_ = 0;
-    std::int32_t printed_count_ = 0; // the store's size when it was last printed
-    // Appends the item being expanded and a blank to the log, from the
-    // printed store where it is there.
-    void PrintTopItem(const CStore_Item& item);
+    CStore_Printer printer_; // the store as the log prints it here
+    // Programs of at least this many lexemes print a streamed log beside the parse.
+    static constexpr std::int32_t kBesideLexemes = 20000;
+    CStore_Log_Beside log_beside_; // a streamed log measured here: without its file, or a long one
+    bool log_measured_ = false;    // the run's log is measured by log_beside_
     // Takes the top item off the store.
     CStore_Item* PopStore();
 };

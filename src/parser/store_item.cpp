@@ -130,6 +130,45 @@ char* CStore_Item::Format(char* out) const {
     return out;
 }
 
+namespace {
+
+// The characters of v's decimal form.
+std::int32_t DecimalLength(std::int32_t v) {
+    if (static_cast<std::uint32_t>(v) < 10u) return 1;
+    const std::uint32_t magnitude =
+        v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+    return (v < 0 ? 1 : 0) + CText::DecimalDigits(magnitude);
+}
+
+} // namespace
+
+std::int32_t CStore_Item::PrintedLength() const {
+    switch (kind) {
+    case ItemKind::kNonterminal: {
+        const auto slot = static_cast<std::size_t>(nonterminal);
+        if (slot >= static_cast<std::size_t>(Nonterminal::kCount)) break;
+        // The head, each number with its comma or the closing "]", or "]" alone.
+        auto length =
+            static_cast<std::int32_t>(kNonterminalHeads.length[slot]) + (attribute_count > 0 ? 0 : 1);
+        for (std::int32_t k = 0; k < attribute_count; ++k) length += DecimalLength(attributes[k]) + 1;
+        return length;
+    }
+    case ItemKind::kTerminal:
+        if (terminal_code < kFirstQuoted || terminal_code >= terminal::kCount) break;
+        return static_cast<std::int32_t>(
+            kTerminalHeads.length[static_cast<std::size_t>(terminal_code - kFirstQuoted)]);
+    case ItemKind::kEmission: {
+        const auto slot = static_cast<std::size_t>(operation);
+        if (slot >= static_cast<std::size_t>(Operation::kCount)) break;
+        return static_cast<std::int32_t>(kEmissionHeads.length[slot]) +
+               (operation::kTable[slot].item_value ? DecimalLength(value) : 0) + 1;
+    }
+    }
+    // The forms outside the tables are rare: written to be counted.
+    char line[kMaxPrintedLength];
+    return static_cast<std::int32_t>(Format(line) - line);
+}
+
 CText& CStore_Item::PrintItem(CText& text) const {
     char line[kMaxPrintedLength];
     text.Append(line, 0, static_cast<std::int32_t>(Format(line) - line));

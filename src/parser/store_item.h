@@ -107,4 +107,6 @@ struct CStore_Item {
     // characters, and returns its end.  The room behind the end may be
     // written too.
     char* Format(char* out) const;
+    // The length of the printed form, found without writing it.
+    std::int32_t PrintedLength() const;
 };

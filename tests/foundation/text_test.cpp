@@ -243,3 +243,51 @@ TEST(TextWrittenInPieces, GrowsAndFailsAsTheWholeText) {
     }
     EXPECT_EQ(total, length);
 }
+
+// A measured text keeps the figures of the text it stands for: the same
+// appends and pieces marked written give the same capacity, length and count
+// written after each, and the size limit fails at the same append.
+TEST(TextMeasure, CountsAndFailsAsTheText) {
+    unsigned seed = 777;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    // Small pieces first, then appends of up to 300 KB and pieces of a
+    // megabyte written until the limit is met, as a streamed log has them.
+    for (const std::int32_t step : {97, 1000000}) {
+        CText text(0, step);
+        CText_Measure measure(step);
+        const std::int32_t most = step == 97 ? 60 : 300000;
+        const std::int32_t piece = step == 97 ? 500 : 1 << 20;
+        const std::string chars(static_cast<std::size_t>(most), 'y');
+        bool text_failed = false, measure_failed = false;
+        for (int i = 0; i < 50000 && !text_failed; ++i) {
+            const bool one = next() % 3 == 0;
+            const auto n = static_cast<std::int32_t>(next() % static_cast<unsigned>(most + 1));
+            try {
+                if (one)
+                    text.AppendChar('z');
+                else
+                    text.Append(chars.data(), 0, n);
+            } catch (const CFailure&) {
+                text_failed = true;
+            }
+            try {
+                if (one)
+                    measure.AppendChar();
+                else
+                    measure.Append(n);
+            } catch (const CFailure&) {
+                measure_failed = true;
+            }
+            ASSERT_EQ(text_failed, measure_failed) << step << " " << i;
+            while (!text_failed && text.length >= piece) {
+                text.MarkWritten(piece);
+                measure.MarkWritten(piece);
+            }
+            ASSERT_EQ(text.capacity, measure.Capacity()) << step << " " << i;
+            ASSERT_EQ(text.length, measure.Length()) << step << " " << i;
+            ASSERT_EQ(text.Written(), measure.Written()) << step << " " << i;
+        }
+        // The long run reaches the limit well within its appends.
+        EXPECT_EQ(text_failed, step != 97);
+    }
+}

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "foundation/cp1251.h"
@@ -121,49 +123,111 @@ TEST(BigProgram, DeepNestingUsesTheStoreNotTheStack) {
     EXPECT_EQ(Names(t.program, 4, 6), "<x_0 >x_0");
 }
 
+namespace {
+
+// Runs body in a fresh working folder, with an empty output folder in it
+// when with_output, and goes back.
+template <class Body> void InFreshFolder(const char* tag, bool with_output, Body&& body) {
+    namespace fs = std::filesystem;
+    const fs::path previous = fs::current_path();
+    const fs::path folder =
+        fs::temp_directory_path() / (std::string("polytran_") + tag + "_" +
+                                     std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    if (with_output) fs::create_directory(folder / "output");
+    fs::current_path(folder);
+    body();
+    fs::current_path(previous);
+    fs::remove_all(folder);
+}
+
+// Translates program with debug, its store log streamed unless keep; the
+// failure's message, empty when it was accepted.
+std::string Translate(CLexeme_Creator& parser, CProgram& program, bool keep) {
+    parser.KeepStoreLog(keep);
+    std::string message;
+    testing::internal::CaptureStdout();
+    try {
+        parser.Run(&program, true);
+    } catch (const CFailure& failure) {
+        message = failure.Message();
+    }
+    testing::internal::GetCapturedStdout();
+    return message;
+}
+
+} // namespace
+
 // The store log streamed, and only counted without an output folder, still
 // meets the size limit of one text at the depth where the whole log would:
 // 5,831 nested blocks translate and 5,832 do not, failing with the limit's
 // message and the store as it was at that expansion.
 TEST(BigProgram, StreamedStoreLogMeetsTheTextLimitAtTheSameDepth) {
-    namespace fs = std::filesystem;
-    const fs::path previous = fs::current_path();
-    const fs::path folder =
-        fs::temp_directory_path() /
-        ("polytran_limit_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    fs::remove_all(folder);
-    fs::create_directories(folder); // no output folder in it
-    fs::current_path(folder);
-    for (const int depth : {5831, 5832}) {
-        std::string words = "void main { new a ;";
-        for (int i = 0; i < depth; ++i) words += " {";
-        words += " a = a ;";
-        for (int i = 0; i < depth; ++i) words += " }";
-        words += " }";
-        CProgram program;
-        BuildLexemes(program, words);
-        CLexeme_Creator parser;
-        parser.KeepStoreLog(false);
-        std::string message;
-        testing::internal::CaptureStdout();
-        try {
-            parser.Run(&program, true);
-        } catch (const CFailure& failure) {
-            message = failure.Message();
+    InFreshFolder("limit", false, [] {
+        for (const int depth : {5831, 5832}) {
+            std::string words = "void main { new a ;";
+            for (int i = 0; i < depth; ++i) words += " {";
+            words += " a = a ;";
+            for (int i = 0; i < depth; ++i) words += " }";
+            words += " }";
+            CProgram program;
+            BuildLexemes(program, words);
+            CLexeme_Creator parser;
+            const std::string message = Translate(parser, program, false);
+            if (depth == 5831) {
+                EXPECT_EQ(message, "") << depth;
+                continue;
+            }
+            EXPECT_EQ(message, "CText : текст превысил предельный размер 2147483646 символов \r\n "_cp);
+            // Within the last growth step of the limit; the lexeme and the store at that expansion.
+            const std::int64_t logged = parser.StoreLogLength();
+            EXPECT_GT(logged, 0x7FFFFFFE - 2 * 1000000 - 2 * 63 * depth);
+            EXPECT_LE(logged, 0x7FFFFFFE);
+            EXPECT_EQ(parser.CurrentLexeme(), 11623);
+            EXPECT_EQ(parser.StoreSize(), 57);
         }
-        testing::internal::GetCapturedStdout();
-        if (depth == 5831) {
-            EXPECT_EQ(message, "") << depth;
-            continue;
+    });
+}
+
+namespace {
+
+// The store log of words, built whole (keep) or streamed, read back from
+// output/ ("(missing)" when there is none); the failure's message in message.
+std::string StoreLogOf(const std::string& words, bool keep, std::string& message) {
+    std::string log = "(missing)";
+    InFreshFolder("beside", true, [&] {
+        {
+            CProgram program;
+            BuildLexemes(program, words);
+            EXPECT_GE(program.lexemes.count, 20000); // long enough to be printed beside the parse
+            CLexeme_Creator parser;
+            message = Translate(parser, program, keep);
         }
-        EXPECT_EQ(message, "CText : текст превысил предельный размер 2147483646 символов \r\n "_cp);
-        // Within the last growth step of the limit; the lexeme and the store at that expansion.
-        const std::int64_t logged = parser.StoreLog().Written() + parser.StoreLog().length;
-        EXPECT_GT(logged, 0x7FFFFFFE - 2 * 1000000 - 2 * 63 * depth);
-        EXPECT_LE(logged, 0x7FFFFFFE);
-        EXPECT_EQ(parser.CurrentLexeme(), 11623);
-        EXPECT_EQ(parser.StoreSize(), 57);
-    }
-    fs::current_path(previous);
-    fs::remove_all(folder);
+        std::ifstream in(std::filesystem::u8path("output/магазин.txt"), std::ios::binary);
+        if (in) log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    return log;
+}
+
+} // namespace
+
+// A long program's streamed log is printed beside the parse from the store's
+// changes: it is the log built whole, byte for byte, over many pieces of the
+// file.  When the parse fails, the message is the same and no file stays.
+TEST(BigProgram, StoreLogPrintedBesideTheParseIsTheWholeLog) {
+    std::string words = BigProgram(300, 10);
+    std::string message;
+    const std::string whole = StoreLogOf(words, true, message);
+    ASSERT_EQ(message, "");
+    EXPECT_GT(whole.size(), 20u * kDumpPiece);
+    EXPECT_TRUE(StoreLogOf(words, false, message) == whole);
+    EXPECT_EQ(message, "");
+
+    words.insert(words.size() - 2, " x = a ;"); // main has no x
+    std::string refused;
+    EXPECT_EQ(StoreLogOf(words, false, message), "(missing)");
+    EXPECT_EQ(StoreLogOf(words, true, refused), "(missing)");
+    EXPECT_EQ(message, refused);
+    EXPECT_NE(message, "");
 }

@@ -1,7 +1,9 @@
 // The store items, the driving loop, the store log and the files of a run.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "foundation/cp1251.h"
 #include "parser/store_item.h"
@@ -33,6 +35,7 @@ TEST(StoreItem, PrintedForms) {
     for (const auto& [item, printed] : cases) {
         CText out("<");
         EXPECT_EQ(Str(item.PrintItem(out)), std::string("<") + printed);
+        EXPECT_EQ(item.PrintedLength(), static_cast<std::int32_t>(std::strlen(printed))) << printed;
     }
     // The longest form there is: no name of the 23 and twelve numbers of eleven characters.
     const std::int32_t lowest = -2147483647 - 1;
@@ -45,6 +48,27 @@ TEST(StoreItem, PrintedForms) {
     CText out;
     EXPECT_EQ(Str(CStore_Item::NonterminalItem(Nonterminal::kCount, twelve, 12).PrintItem(out)), longest);
     EXPECT_LE(static_cast<std::int32_t>(longest.size()), CStore_Item::kMaxPrintedLength);
+}
+
+// The length found without printing is the printed length for every
+// nonterminal, terminal and operation, with values of every digit count.
+TEST(StoreItem, PrintedLengthOfEveryForm) {
+    const std::int32_t values[] = {0, 9, 10, -1, -10, 99999, 1000000000, -2147483647 - 1, 2147483647};
+    std::vector<CStore_Item> items;
+    for (int slot = 0; slot <= static_cast<int>(Nonterminal::kCount); ++slot) {
+        const auto nonterminal = static_cast<Nonterminal>(slot);
+        items.push_back(CStore_Item::NonterminalItem(nonterminal, {}));
+        items.push_back(CStore_Item::NonterminalItem(nonterminal, values, 9));
+    }
+    for (std::int32_t code = terminal::kConstant - 2; code <= terminal::kCount; ++code)
+        items.push_back(CStore_Item::Terminal(code));
+    for (int slot = 0; slot <= static_cast<int>(Operation::kCount); ++slot)
+        for (const std::int32_t value : values)
+            items.push_back(CStore_Item::Emission(static_cast<Operation>(slot), value));
+    for (const CStore_Item& item : items) {
+        CText out;
+        EXPECT_EQ(item.PrintedLength(), item.PrintItem(out).length) << Str(out);
+    }
 }
 
 TEST(StoreItem, NamesInSlotOrder) {
