@@ -180,4 +180,6 @@ void CBeside::Start(Task task, void* context) { task(context); }
 
 void CBeside::Wait() {}
 
+void CBeside::End() {}
+
 } // namespace platform

@@ -116,13 +116,15 @@ private:
 // A task run beside the caller, on a thread of its own where the platform
 // has them (POSIX, Windows); elsewhere (the page), or when no thread is to be
 // had, Start runs it at once.  Wait returns when it has run; so does the
-// object's end.
+// object's end.  The thread is started with the first task and kept for the
+// next ones until the object ends: a new thread can take milliseconds to get
+// going, a waiting one a fraction of that.
 class CBeside {
 public:
     using Task = void (*)(void* context);
 
     CBeside() = default;
-    ~CBeside() { Wait(); }
+    ~CBeside() { End(); }
     CBeside(const CBeside&) = delete;
     CBeside& operator=(const CBeside&) = delete;
 
@@ -132,7 +134,8 @@ public:
 
 private:
     struct Thread;
-    Thread* thread_ = nullptr; // owned; none while no task runs beside
+    Thread* thread_ = nullptr; // owned; none until a task goes beside
+    void End();                // waits for the task, then ends the thread
 };
 
 } // namespace platform

@@ -448,23 +448,61 @@ void CPending_File::Discard() {
 bool CPending_File::FolderMissing() const { return error_ == ENOENT; }
 
 struct CBeside::Thread {
+    std::mutex mutex;
+    std::condition_variable changed;
+    Task task = nullptr; // the task to run, null when none waits or runs
+    void* context = nullptr;
+    bool stop = false;
     std::thread thread;
+
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return task != nullptr || stop; });
+            if (task == nullptr) return;
+            lock.unlock();
+            task(context);
+            lock.lock();
+            task = nullptr;
+            changed.notify_all();
+        }
+    }
 };
 
 void CBeside::Start(Task task, void* context) {
     Wait();
-    thread_ = new Thread;
-    try {
-        thread_->thread = std::thread(task, context);
-    } catch (const std::system_error&) {
-        delete thread_; // no thread to be had: the task runs here
-        thread_ = nullptr;
-        task(context);
+    if (thread_ == nullptr) {
+        thread_ = new Thread;
+        try {
+            thread_->thread = std::thread(&Thread::Run, thread_);
+        } catch (const std::system_error&) {
+            delete thread_; // no thread to be had: the task runs here
+            thread_ = nullptr;
+            task(context);
+            return;
+        }
     }
+    {
+        std::lock_guard<std::mutex> lock(thread_->mutex);
+        thread_->task = task;
+        thread_->context = context;
+    }
+    thread_->changed.notify_all();
 }
 
 void CBeside::Wait() {
     if (thread_ == nullptr) return;
+    std::unique_lock<std::mutex> lock(thread_->mutex);
+    thread_->changed.wait(lock, [this] { return thread_->task == nullptr; });
+}
+
+void CBeside::End() {
+    if (thread_ == nullptr) return;
+    {
+        std::lock_guard<std::mutex> lock(thread_->mutex);
+        thread_->stop = true; // after the task, if one runs
+    }
+    thread_->changed.notify_all();
     thread_->thread.join();
     delete thread_;
     thread_ = nullptr;

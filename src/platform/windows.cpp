@@ -421,33 +421,71 @@ void CPending_File::Discard() {
 bool CPending_File::FolderMissing() const { return error_ == ERROR_PATH_NOT_FOUND; }
 
 struct CBeside::Thread {
-    Task task;
-    void* context;
+    CRITICAL_SECTION lock;
+    CONDITION_VARIABLE changed;
+    Task task = nullptr; // the task to run, null when none waits or runs
+    void* context = nullptr;
+    bool stop = false;
     HANDLE handle = nullptr;
+
+    Thread() {
+        InitializeCriticalSection(&lock);
+        InitializeConditionVariable(&changed);
+    }
+    ~Thread() { DeleteCriticalSection(&lock); }
 
     static unsigned __stdcall Run(void* self) {
         auto* thread = static_cast<Thread*>(self);
-        thread->task(thread->context);
+        EnterCriticalSection(&thread->lock);
+        for (;;) {
+            while (thread->task == nullptr && !thread->stop)
+                SleepConditionVariableCS(&thread->changed, &thread->lock, INFINITE);
+            if (thread->task == nullptr) break;
+            LeaveCriticalSection(&thread->lock);
+            thread->task(thread->context);
+            EnterCriticalSection(&thread->lock);
+            thread->task = nullptr;
+            WakeAllConditionVariable(&thread->changed);
+        }
+        LeaveCriticalSection(&thread->lock);
         return 0;
     }
 };
 
 void CBeside::Start(Task task, void* context) {
     Wait();
-    thread_ = new Thread{task, context};
-    // The C runtime's own start, so that the task may use all of it.
-    const std::uintptr_t handle = _beginthreadex(nullptr, 0, &Thread::Run, thread_, 0, nullptr);
-    if (handle == 0) {
-        delete thread_; // no thread to be had: the task runs here
-        thread_ = nullptr;
-        task(context);
-        return;
+    if (thread_ == nullptr) {
+        thread_ = new Thread;
+        // The C runtime's own start, so that the task may use all of it.
+        const std::uintptr_t handle = _beginthreadex(nullptr, 0, &Thread::Run, thread_, 0, nullptr);
+        if (handle == 0) {
+            delete thread_; // no thread to be had: the task runs here
+            thread_ = nullptr;
+            task(context);
+            return;
+        }
+        thread_->handle = reinterpret_cast<HANDLE>(handle);
     }
-    thread_->handle = reinterpret_cast<HANDLE>(handle);
+    EnterCriticalSection(&thread_->lock);
+    thread_->task = task;
+    thread_->context = context;
+    WakeAllConditionVariable(&thread_->changed);
+    LeaveCriticalSection(&thread_->lock);
 }
 
 void CBeside::Wait() {
     if (thread_ == nullptr) return;
+    EnterCriticalSection(&thread_->lock);
+    while (thread_->task != nullptr) SleepConditionVariableCS(&thread_->changed, &thread_->lock, INFINITE);
+    LeaveCriticalSection(&thread_->lock);
+}
+
+void CBeside::End() {
+    if (thread_ == nullptr) return;
+    EnterCriticalSection(&thread_->lock);
+    thread_->stop = true; // after the task, if one runs
+    WakeAllConditionVariable(&thread_->changed);
+    LeaveCriticalSection(&thread_->lock);
     WaitForSingleObject(thread_->handle, INFINITE);
     CloseHandle(thread_->handle);
     delete thread_;
