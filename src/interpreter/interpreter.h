@@ -44,6 +44,9 @@ public:
     // Run compiles again).  Nothing may change the program while it is
     // compiled; DropPrepared waits for the compiling and forgets it.
     void Prepare(const CProgram& program);
+    // A code is coming from about as many lexemes: when it is long enough to
+    // be compiled beside, the thread for it is started ahead.
+    void ExpectCode(std::int32_t lexemes);
     void DropPrepared() {
         compiling_.Wait();
         prepared_ = nullptr;

@@ -155,6 +155,7 @@ void CStore_Log_Beside::Start(CDump_File* file) {
     next_ = buffers_[0].get();
     full_ = next_ + kRecordsHanded;
     file->HoldReports();
+    beside_.Ready();
 }
 
 void CStore_Log_Beside::Pushed(const CStore_Item& item, std::int32_t position) {

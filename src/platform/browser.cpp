@@ -182,4 +182,8 @@ void CBeside::Wait() {}
 
 void CBeside::End() {}
 
+void CBeside::Ready() {}
+
+bool CBeside::Launch() { return false; }
+
 } // namespace platform

@@ -78,8 +78,9 @@ public:
     // line feeds are written the way this platform's text files end lines.
     bool Open(const char* name, bool text);
     // Appends n bytes.  A platform may write large pieces behind the caller's
-    // back (the bytes are copied first); a failure of such a write shows at a
-    // later Write or at Commit, with the same error.
+    // back (the bytes are copied first), from the second one on: a file
+    // written in one piece gains nothing by it.  A failure of such a write
+    // shows at a later Write or at Commit, with the same error.
     bool Write(const char* data, std::size_t n);
     // Writes the first n bytes of block, a buffer of room bytes from
     // std::malloc, and leaves in block a buffer of room bytes from std::malloc
@@ -104,9 +105,10 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
-    struct Writer;              // the platform's writer behind the caller, if any
-    Writer* writer_ = nullptr;  // owned; none until a large piece is written
-    std::intptr_t handle_ = -1; // the open temporary file, -1 when none
+    struct Writer;               // the platform's writer behind the caller, if any
+    Writer* writer_ = nullptr;   // owned; none until a large piece is written
+    bool large_written_ = false; // a large piece went out by Write
+    std::intptr_t handle_ = -1;  // the open temporary file, -1 when none
     std::string path_;
     std::string temp_path_;
     bool text_ = false;
@@ -131,11 +133,15 @@ public:
     // The task must not throw.  A task still running is waited for first.
     void Start(Task task, void* context);
     void Wait();
+    // Starts the thread ahead of the first task, so that the task need not
+    // wait for it.
+    void Ready();
 
 private:
     struct Thread;
     Thread* thread_ = nullptr; // owned; none until a task goes beside
     void End();                // waits for the task, then ends the thread
+    bool Launch();             // starts the thread; false when there is none to be had
 };
 
 } // namespace platform

@@ -222,6 +222,7 @@ bool FileSize(std::FILE* file, const char*, std::uint64_t& size) { return stat_f
 bool CPending_File::Open(const char* name, bool text) {
     Abandon();
     error_ = 0;
+    large_written_ = false;
     text_ = text; // text files end their lines with a line feed here, as binary ones do
     path_ = NativePath(name);
     const std::string folder = path_.substr(0, path_.rfind('/') + 1);
@@ -385,7 +386,10 @@ bool CPending_File::Write(const char* data, std::size_t n) {
         if (error_ == 0) error_ = EBADF;
         return false;
     }
-    if (Writer* writer = Writer::For(writer_, handle_, n)) {
+    // The first large piece is written here; a file that gets a second one is streamed.
+    const bool first_large = n >= kWriterPiece && !large_written_;
+    if (n >= kWriterPiece) large_written_ = true;
+    if (Writer* writer = first_large ? writer_ : Writer::For(writer_, handle_, n)) {
         error_ = writer->Queue(data, n);
         if (error_ == 0) return true;
     } else {
@@ -469,18 +473,27 @@ struct CBeside::Thread {
     }
 };
 
+bool CBeside::Launch() {
+    thread_ = new Thread;
+    try {
+        thread_->thread = std::thread(&Thread::Run, thread_);
+    } catch (const std::system_error&) {
+        delete thread_;
+        thread_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void CBeside::Ready() {
+    if (thread_ == nullptr) Launch();
+}
+
 void CBeside::Start(Task task, void* context) {
     Wait();
-    if (thread_ == nullptr) {
-        thread_ = new Thread;
-        try {
-            thread_->thread = std::thread(&Thread::Run, thread_);
-        } catch (const std::system_error&) {
-            delete thread_; // no thread to be had: the task runs here
-            thread_ = nullptr;
-            task(context);
-            return;
-        }
+    if (thread_ == nullptr && !Launch()) {
+        task(context); // no thread to be had: the task runs here
+        return;
     }
     {
         std::lock_guard<std::mutex> lock(thread_->mutex);

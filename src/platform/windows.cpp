@@ -452,19 +452,28 @@ struct CBeside::Thread {
     }
 };
 
+bool CBeside::Launch() {
+    thread_ = new Thread;
+    // The C runtime's own start, so that the task may use all of it.
+    const std::uintptr_t handle = _beginthreadex(nullptr, 0, &Thread::Run, thread_, 0, nullptr);
+    if (handle == 0) {
+        delete thread_;
+        thread_ = nullptr;
+        return false;
+    }
+    thread_->handle = reinterpret_cast<HANDLE>(handle);
+    return true;
+}
+
+void CBeside::Ready() {
+    if (thread_ == nullptr) Launch();
+}
+
 void CBeside::Start(Task task, void* context) {
     Wait();
-    if (thread_ == nullptr) {
-        thread_ = new Thread;
-        // The C runtime's own start, so that the task may use all of it.
-        const std::uintptr_t handle = _beginthreadex(nullptr, 0, &Thread::Run, thread_, 0, nullptr);
-        if (handle == 0) {
-            delete thread_; // no thread to be had: the task runs here
-            thread_ = nullptr;
-            task(context);
-            return;
-        }
-        thread_->handle = reinterpret_cast<HANDLE>(handle);
+    if (thread_ == nullptr && !Launch()) {
+        task(context); // no thread to be had: the task runs here
+        return;
     }
     EnterCriticalSection(&thread_->lock);
     thread_->task = task;

@@ -76,6 +76,7 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
     // Nothing reads the source after the lexical analysis; its memory goes back.
     program.source.Grow(0);
     console::Write("CLexical_Analyzer Accept\n");
+    stages.interpreter.ExpectCode(program.lexemes.count);
     stages.lexeme_creator.OnCodeReady(
         [](void* interpreter, const CProgram& code) {
             static_cast<CInterpreter*>(interpreter)->Prepare(code);

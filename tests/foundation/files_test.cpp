@@ -235,9 +235,10 @@ TEST(ConsoleColours, AttributeFromIndexes) {
     EXPECT_EQ(CConsole::ComputeAttribute(0x00, 10, 7), 0x1E);
 }
 
-// Pieces of a quarter megabyte and more go through a writer beside the caller
-// on POSIX: the bytes arrive in order with the small pieces between them, and
-// a dump abandoned while large pieces wait leaves nothing behind.
+// Pieces of a quarter megabyte and more, from the second one on, go through
+// a writer beside the caller on POSIX: the bytes arrive in order with the
+// small pieces between them, and a dump abandoned while large pieces wait
+// leaves nothing behind.
 TEST_F(FilesTest, LargePiecesArriveWholeAndInOrder) {
     fs::create_directory("output");
     WriteFile("output/d.txt", "old");
