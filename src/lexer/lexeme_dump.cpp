@@ -5,6 +5,14 @@
 #include "foundation/limits.h"
 #include "language/terminals.h"
 
+namespace {
+
+const char* const kNames = "output\\VAR.txt";
+const char* const kConstants = "output\\Const.txt";
+const char* const kLexemes = "output\\Lexem.txt";
+
+} // namespace
+
 void CLexeme_Dump::Start(const CProgram& program, bool beside) {
     Finish();
     program_ = &program;
@@ -14,20 +22,52 @@ void CLexeme_Dump::Start(const CProgram& program, bool beside) {
     text_.DropWritten();
     text_.growth_step = 1000000;
     failure_ = nullptr;
-    open_ = file_.Open(CText("output\\Lexem.txt").buffer, true);
     // Beside only what cannot fail at the size limit of a text: that failure
-    // ends the lexical stage, before the translation begins.
-    beside = beside && program.lexemes.count >= kBesideLexemes &&
-             LengthBound(program) < limits::kMaxCapacity - 16 * std::int64_t{text_.growth_step};
-    if (!beside) {
+    // ends the lexical stage, before the translation begins.  The bound
+    // holds for VAR.txt and Const.txt as well, whose lines are shorter than
+    // those of the lexemes that print the same names and constants.
+    tables_beside_ = beside && program.lexemes.count >= kBesideLexemes &&
+                     LengthBound(program) < limits::kMaxCapacity - 16 * std::int64_t{text_.growth_step};
+    if (!tables_beside_) {
+        WriteTables();
+        open_ = file_.Open(kLexemes, true);
         Write();
         return Finish();
     }
-    file_.HoldReports();
+    // All opened here, in their order, so that a name that cannot be had is said at once.
+    names_file_.Open(kNames, true);
+    constants_file_.Open(kConstants, true);
+    open_ = file_.Open(kLexemes, true);
+    for (CDump_File* file : {&names_file_, &constants_file_, &file_}) file->HoldReports();
     beside_.Start(&CLexeme_Dump::WriteBeside, this);
 }
 
-void CLexeme_Dump::WriteBeside(void* dump) { static_cast<CLexeme_Dump*>(dump)->Write(); }
+void CLexeme_Dump::WriteBeside(void* dump) {
+    auto& self = *static_cast<CLexeme_Dump*>(dump);
+    try {
+        self.WriteTables();
+    } catch (...) {
+        self.failure_ = std::current_exception();
+        self.file_.Abandon();
+        return;
+    }
+    self.Write();
+}
+
+void CLexeme_Dump::WriteTables() {
+    CText dump;
+    dump.growth_step = 1000000;
+    WriteTable(names_file_, kNames,
+               program_->DumpIdentifiers(dump, names_.data(), static_cast<std::int32_t>(names_.size())));
+    dump.SetLength(0);
+    WriteTable(constants_file_, kConstants, program_->DumpConstants(dump));
+}
+
+void CLexeme_Dump::WriteTable(CDump_File& file, const char* name, const CText& text) {
+    // Written at once, a table's file is opened here; beside, Start opened it.
+    if (!tables_beside_ && !file.Open(name, true)) return;
+    if (file.Write(text)) file.Commit();
+}
 
 // The text counts what it wrote, so a dump too long for a text fails at the
 // same lexeme as when it was built whole, with or without the folder.
@@ -55,7 +95,7 @@ void CLexeme_Dump::Finish() {
     names_.clear();
     if (open_ && !failure_) file_.Commit();
     open_ = false;
-    file_.ReportHeld();
+    for (CDump_File* file : {&names_file_, &constants_file_, &file_}) file->ReportHeld();
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 

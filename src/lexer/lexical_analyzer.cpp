@@ -118,14 +118,7 @@ void CLexical_Analyzer::SetNextFigure(std::int64_t last_shown) {
     figure_at_ = static_cast<std::int32_t>(std::min(next, length + 1));
 }
 
-void CLexical_Analyzer::WriteDumps() {
-    CText dump;
-    dump.growth_step = 1000000;
-    program_->DumpIdentifiers(dump).SaveToFile(CText("output\\VAR.txt"), false, true);
-    dump.SetLength(0);
-    program_->DumpConstants(dump).SaveToFile(CText("output\\Const.txt"), false, true);
-    lexeme_dump_.Start(*program_, true);
-}
+void CLexical_Analyzer::WriteDumps() { lexeme_dump_.Start(*program_, true); }
 
 bool CLexical_Analyzer::Start(char c) {
     CharClass k = ClassOf(c);

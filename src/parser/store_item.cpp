@@ -147,10 +147,13 @@ std::int32_t CStore_Item::PrintedLength() const {
     case ItemKind::kNonterminal: {
         const auto slot = static_cast<std::size_t>(nonterminal);
         if (slot >= static_cast<std::size_t>(Nonterminal::kCount)) break;
-        // The head, each number with its comma or the closing "]", or "]" alone.
-        auto length =
-            static_cast<std::int32_t>(kNonterminalHeads.length[slot]) + (attribute_count > 0 ? 0 : 1);
-        for (std::int32_t k = 0; k < attribute_count; ++k) length += DecimalLength(attributes[k]) + 1;
+        // The head, each number with its comma or the closing "]", or "]"
+        // alone; most numbers are one digit.
+        auto length = static_cast<std::int32_t>(kNonterminalHeads.length[slot]) +
+                      (attribute_count > 0 ? 2 * attribute_count : 1);
+        for (std::int32_t k = 0; k < attribute_count; ++k) {
+            if (static_cast<std::uint32_t>(attributes[k]) >= 10u) length += DecimalLength(attributes[k]) - 1;
+        }
         return length;
     }
     case ItemKind::kTerminal:

@@ -79,7 +79,9 @@ std::int32_t* RecordItem(std::int32_t* out, const CStore_Item& item) {
     case ItemKind::kNonterminal:
         *out++ = static_cast<std::int32_t>(item.kind) | static_cast<std::int32_t>(item.nonterminal) << 8 |
                  item.attribute_count << 16;
-        return std::copy(item.attributes, item.attributes + item.attribute_count, out);
+        // All of them at once, in the room a record has; the count tells how many are kept.
+        std::memcpy(out, item.attributes, sizeof item.attributes);
+        return out + item.attribute_count;
     case ItemKind::kTerminal:
         *out++ = static_cast<std::int32_t>(item.kind);
         *out++ = item.terminal_code;

@@ -95,9 +95,9 @@ private:
     std::int32_t printed_count_ = 0;    // the store's size at the last line
     // The records go into one of two buffers of words, and a full one goes
     // beside while the other fills.
-    static constexpr std::size_t kRecordsHanded = 1 << 18; // words of a full buffer
-    static constexpr std::size_t kRecordRoom = 64;         // more than the longest record takes
-    static_assert(2 + 1 + CStore_Item::kMaxAttributes < kRecordRoom);
+    static constexpr std::size_t kRecordsHanded = 1 << 18;            // words of a full buffer
+    static constexpr std::size_t kRecordRoom = 64;                    // more than the longest record takes
+    static_assert(2 + 1 + CStore_Item::kMaxAttributes < kRecordRoom); // a push writes every attribute
     std::unique_ptr<std::int32_t[]> buffers_[2];
     int filling_ = 0;
     std::int32_t* next_ = nullptr; // where the next record goes

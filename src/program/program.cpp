@@ -10,11 +10,11 @@ bool CLexeme::SetTerminal(const CText& text) {
     return code >= 0;
 }
 
-CText& CProgram::DumpIdentifiers(CText& out) const {
-    for (std::int32_t i = 0; i < identifiers.count; ++i) {
+CText& CProgram::DumpIdentifiers(CText& out, const CText* const* names, std::int32_t count) const {
+    for (std::int32_t i = 0; i < count; ++i) {
         out += i;
         out += ")\t";
-        out += *identifiers.At(i);
+        out += *names[i];
         out += "\r\n";
     }
     return out;

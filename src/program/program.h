@@ -49,7 +49,11 @@ public:
         code.growth_step = 1000000;
     }
 
-    CText& DumpIdentifiers(CText& out) const;
+    CText& DumpIdentifiers(CText& out) const {
+        return DumpIdentifiers(out, identifiers.items, identifiers.count);
+    }
+    // The same for the first count entries of names, a copy of the table's.
+    CText& DumpIdentifiers(CText& out, const CText* const* names, std::int32_t count) const;
     CText& DumpConstants(CText& out) const;
     CText& DumpLexemes(CText& out) const;
     // The one-line description of lexeme i, or "\r\n" alone outside the table;

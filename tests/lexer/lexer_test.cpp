@@ -205,9 +205,11 @@ std::string LongSource() {
 
 // Runs the lexical analyzer with its dumps over source in a fresh folder that
 // has output/ (and output/Lexem.txt as a folder when blocked); the contents of
-// Lexem.txt, and what standard error got before and after FinishDumps.
+// Lexem.txt, VAR.txt and Const.txt, the identifiers the analysis found, and
+// what standard error got before and after FinishDumps.
 struct LongDump {
-    std::string dumped, reported_during, reported_at_finish;
+    std::string dumped, names, constants, reported_during, reported_at_finish;
+    std::int32_t identifiers = 0;
 };
 LongDump RunWithDumps(CProgram& program, const std::string& source, bool blocked) {
     namespace fs = std::filesystem;
@@ -228,6 +230,7 @@ LongDump RunWithDumps(CProgram& program, const std::string& source, bool blocked
     std::fflush(stdout);
     testing::internal::GetCapturedStdout();
     result.reported_during = testing::internal::GetCapturedStderr();
+    result.identifiers = program.identifiers.count;
     // A dump this long goes on beside the translation, which meanwhile adds
     // names of its own to the identifier table (the table moves as it grows).
     for (int i = 0; i < 100000; ++i) program.identifiers.PushCopy(CText("LocalVar_"));
@@ -235,6 +238,8 @@ LongDump RunWithDumps(CProgram& program, const std::string& source, bool blocked
     lexer.FinishDumps();
     result.reported_at_finish = testing::internal::GetCapturedStderr();
     if (!blocked) result.dumped = ReadFile("output/Lexem.txt");
+    result.names = ReadFile("output/VAR.txt");
+    result.constants = ReadFile("output/Const.txt");
     fs::current_path(previous);
     fs::remove_all(folder);
     return result;
@@ -243,7 +248,9 @@ LongDump RunWithDumps(CProgram& program, const std::string& source, bool blocked
 } // namespace
 
 // The lexeme dump goes out in pieces; the file must be the dump built whole,
-// across several pieces and with a line that straddles their boundary.
+// across several pieces and with a line that straddles their boundary.  The
+// tables' dumps, written beside as well, show the tables as the analysis left
+// them.
 TEST(LexicalAnalyzer, LexemeDumpInPiecesEqualsTheWholeDump) {
     CProgram program;
     const LongDump run = RunWithDumps(program, LongSource(), false);
@@ -252,6 +259,11 @@ TEST(LexicalAnalyzer, LexemeDumpInPiecesEqualsTheWholeDump) {
     ASSERT_GT(whole.length, 3 << 20);
     EXPECT_EQ(run.dumped.size(), static_cast<std::size_t>(whole.length));
     EXPECT_TRUE(run.dumped == Str(whole));
+    CText names, constants;
+    EXPECT_EQ(run.identifiers, 500);
+    EXPECT_EQ(run.names, Str(program.DumpIdentifiers(names, program.identifiers.items, run.identifiers)));
+    EXPECT_TRUE(run.constants == Str(program.DumpConstants(constants)));
+    EXPECT_EQ(run.constants.substr(0, 16), "0)\t[0x^2]\t= []\r\n");
     EXPECT_EQ(run.reported_during + run.reported_at_finish, "");
 }
 
