@@ -81,7 +81,6 @@ void CLexeme_Creator::Run(CProgram* program, bool debug) {
         // ours to release, and the log printed beside ours to stop.
         top_item_.reset();
         log_beside_.Stop();
-        log_file_.ReportHeld();
         throw;
     }
     Finish();
@@ -163,13 +162,14 @@ void CLexeme_Creator::StreamListing() {
     if (log_to_file_) {
         if (!log_measured_) log_file_.Write(store_log_);
         log_file_.Commit();
-        log_file_.ReportHeld();
         log_to_file_ = false;
     }
     store_log_.SetLength(0);
     store_log_.DropWritten();
-    CDump_File listing;
+    CDump_File& listing = listing_file_;
     if (!listing.Open(CText("output\\обратная польская запись.txt").buffer, true)) return;
+    // A long program's dumps report after the lexical analysis's, which are written beside.
+    if (log_measured_) listing.HoldReports();
     const CPtr_Array<CCode_Element>& code = program_->code;
     for (std::int32_t first = 0; first < code.count; first += kListingPiece) {
         CodeListing(code, first, first + kListingPiece, store_log_);

@@ -101,6 +101,13 @@ public:
     // when there is no output folder; the code listing likewise.  Either way
     // a log too long for a text fails at the same point.
     void KeepStoreLog(bool keep) { keep_store_log_ = keep; }
+    // The failures of a long program's store log and listing wait for this,
+    // which the run calls after the lexical analysis's dumps have reported,
+    // whether the translation succeeded or not.
+    void ReportDumps() {
+        log_file_.ReportHeld();
+        listing_file_.ReportHeld();
+    }
     const CText& StoreLog() const { return store_log_; }
     // The characters of the store log so far, written or not, printed or only measured.
     std::int64_t StoreLogLength() const {
@@ -279,6 +286,7 @@ private:
     void* code_ready_context_ = nullptr;
     bool keep_store_log_ = true;
     CDump_File log_file_;      // the store log's file while it is streamed
+    CDump_File listing_file_;  // the code listing's, while it is streamed
     bool log_to_file_ = false; // the file is open
     // Streamed: past a piece's worth, what the log holds goes to its file.
     void StreamStoreLog();

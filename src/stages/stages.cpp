@@ -64,6 +64,7 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
                 stages.lexical_analyzer.FinishDumps();
             } catch (...) {
             }
+            stages.lexeme_creator.ReportDumps();
             stages.interpreter.DropPrepared();
         }
     } beside{stages};
@@ -85,6 +86,7 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
     in_stage(EStage::kTranslation, [&] {
         stages.lexeme_creator.Run(&program, kDebug);
         stages.lexical_analyzer.FinishDumps();
+        stages.lexeme_creator.ReportDumps();
     });
     console::Write("CLexeme_Creator Accept\n");
     stage = EStage::kRun;
