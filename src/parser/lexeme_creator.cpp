@@ -76,6 +76,7 @@ void CLexeme_Creator::Run(CProgram* program, bool debug) {
 
     try {
         Parse();
+        Finish();
     } catch (...) {
         // The failure goes on unchanged; only the item being processed is
         // ours to release, and the log printed beside ours to stop.
@@ -83,7 +84,6 @@ void CLexeme_Creator::Run(CProgram* program, bool debug) {
         log_beside_.Stop();
         throw;
     }
-    Finish();
 }
 
 void CLexeme_Creator::Parse() {

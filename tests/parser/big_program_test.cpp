@@ -224,10 +224,14 @@ TEST(BigProgram, StoreLogPrintedBesideTheParseIsTheWholeLog) {
     EXPECT_TRUE(StoreLogOf(words, false, message) == whole);
     EXPECT_EQ(message, "");
 
-    words.insert(words.size() - 2, " x = a ;"); // main has no x
-    std::string refused;
-    EXPECT_EQ(StoreLogOf(words, false, message), "(missing)");
-    EXPECT_EQ(StoreLogOf(words, true, refused), "(missing)");
-    EXPECT_EQ(message, refused);
-    EXPECT_NE(message, "");
+    // Refused while parsing (main has no x), and in the final passes (g is never defined).
+    std::string in_main = words, undefined = " init g ( new ) ;" + words;
+    in_main.insert(in_main.size() - 2, " x = a ;");
+    for (const std::string& changed : {in_main, undefined}) {
+        std::string refused;
+        EXPECT_EQ(StoreLogOf(changed, false, message), "(missing)");
+        EXPECT_EQ(StoreLogOf(changed, true, refused), "(missing)");
+        EXPECT_EQ(message, refused);
+        EXPECT_NE(message, "");
+    }
 }
