@@ -80,10 +80,12 @@ std::string NativePath(const char* name) {
 
 // Writes all n bytes to the descriptor; false with errno set when it cannot.
 // Bytes handed to one write at most.  Linux takes a file's data into its
-// cache far faster in calls of a quarter megabyte than of a megabyte and more
-// (1.5 GB on the bench machine: 0.55 s against 1.4 s), where it looks for
-// larger pages to hold each call's bytes.
-constexpr std::size_t kWriteSlice = 256 * 1024;
+// cache far faster in small calls than in calls of a megabyte and more, for
+// which it looks for larger pages (on the bench machine, 1.5 GB alone: 0.55 s
+// in calls of a quarter megabyte against 1.4 s; the 16 MB translation, its
+// other threads at work: 1.9 to 2.3 s in calls of 32 to 128 KB against 2.6
+// to 3.1 s in calls of a quarter megabyte).
+constexpr std::size_t kWriteSlice = 64 * 1024;
 
 bool WriteDescriptor(int fd, const char* data, std::size_t n) {
     while (n != 0) {
