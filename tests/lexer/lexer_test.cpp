@@ -216,7 +216,8 @@ LongDump RunWithDumps(CProgram& program, const std::string& source, bool blocked
     const fs::path previous = fs::current_path();
     const fs::path folder =
         fs::temp_directory_path() /
-        ("polytran_lexer_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        ("polytran_lexer_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name()); // the tests may run at once
     fs::remove_all(folder);
     fs::create_directories(folder / "output");
     if (blocked) fs::create_directories(folder / "output" / "Lexem.txt");
