@@ -137,7 +137,14 @@ public:
         }
         return end;
     }
-    // The number of decimal digits of m, 1 to 10.
+    // The characters of v's decimal form, its sign included.
+    static std::int32_t DecimalLength(std::int32_t v) {
+        if (static_cast<std::uint32_t>(v) < 10u) return 1;
+        const std::uint32_t magnitude =
+            v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+        return (v < 0 ? 1 : 0) + DecimalDigits(magnitude);
+    }
+    // The number of decimal digits of m, 1 to 10, for m above 0 (0 gives 0).
     static std::int32_t DecimalDigits(std::uint32_t m) {
         // From the bit length: 1233 / 4096 is just above log10(2), so t is
         // the digit count or one more, which the power of ten tells apart.

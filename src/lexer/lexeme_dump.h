@@ -43,9 +43,9 @@ public:
 private:
     const CProgram* program_ = nullptr; // while a dump is under way
     std::vector<const CText*> names_;   // the identifier table's entries
-    CDump_File names_file_;             // VAR.txt and Const.txt, when written beside
-    CDump_File constants_file_;
-    CDump_File file_; // Lexem.txt
+    CDump_File names_file_;             // VAR.txt
+    CDump_File constants_file_;         // Const.txt
+    CDump_File file_;                   // Lexem.txt
     bool open_ = false;
     CText text_;
     std::exception_ptr failure_;

@@ -130,18 +130,6 @@ char* CStore_Item::Format(char* out) const {
     return out;
 }
 
-namespace {
-
-// The characters of v's decimal form.
-std::int32_t DecimalLength(std::int32_t v) {
-    if (static_cast<std::uint32_t>(v) < 10u) return 1;
-    const std::uint32_t magnitude =
-        v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-    return (v < 0 ? 1 : 0) + CText::DecimalDigits(magnitude);
-}
-
-} // namespace
-
 std::int32_t CStore_Item::PrintedLength() const {
     switch (kind) {
     case ItemKind::kNonterminal: {
@@ -152,7 +140,8 @@ std::int32_t CStore_Item::PrintedLength() const {
         auto length = static_cast<std::int32_t>(kNonterminalHeads.length[slot]) +
                       (attribute_count > 0 ? 2 * attribute_count : 1);
         for (std::int32_t k = 0; k < attribute_count; ++k) {
-            if (static_cast<std::uint32_t>(attributes[k]) >= 10u) length += DecimalLength(attributes[k]) - 1;
+            if (static_cast<std::uint32_t>(attributes[k]) >= 10u)
+                length += CText::DecimalLength(attributes[k]) - 1;
         }
         return length;
     }
@@ -164,7 +153,7 @@ std::int32_t CStore_Item::PrintedLength() const {
         const auto slot = static_cast<std::size_t>(operation);
         if (slot >= static_cast<std::size_t>(Operation::kCount)) break;
         return static_cast<std::int32_t>(kEmissionHeads.length[slot]) +
-               (operation::kTable[slot].item_value ? DecimalLength(value) : 0) + 1;
+               (operation::kTable[slot].item_value ? CText::DecimalLength(value) : 0) + 1;
     }
     }
     // The forms outside the tables are rare: written to be counted.

@@ -2,14 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
-
-#include "foundation/cp1251.h"
-
-namespace store_log {
-const char* const kBefore = "было | "_cp;
-const char* const kAfter = "стало| "_cp;
-} // namespace store_log
 
 void CStore_Printer::PrintTopItem(const CStore_Item& item, std::int32_t position, CText& text) {
     // The top item was the store's item at this position when the store was

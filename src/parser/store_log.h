@@ -14,6 +14,9 @@
 #include <memory>
 #include <vector>
 
+#include <string>
+
+#include "foundation/cp1251.h"
 #include "foundation/dump_file.h"
 #include "foundation/text.h"
 #include "parser/store_item.h"
@@ -21,9 +24,11 @@
 
 // The heads of the log's two lines of an expansion: the store before it and after it.
 namespace store_log {
-extern const char* const kBefore;
-extern const char* const kAfter;
+inline constexpr const char* kBefore = "было | "_cp;
+inline constexpr const char* kAfter = "стало| "_cp;
 inline constexpr std::int32_t kHeadLength = 7;
+static_assert(std::char_traits<char>::length(kBefore) == kHeadLength &&
+              std::char_traits<char>::length(kAfter) == kHeadLength);
 inline constexpr std::int32_t kGrowth = 1000000; // the log text's growth step
 } // namespace store_log
 

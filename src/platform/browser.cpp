@@ -175,15 +175,13 @@ void PlaceFile(const char* name, const char* data, std::size_t n) {
 
 } // namespace browser
 
-// No thread here: the task runs at once.
-void CBeside::Start(Task task, void* context) { task(context); }
+// No thread here: Start runs the task at once.
+bool CBeside::Launch() { return false; }
+
+void CBeside::Hand(Task task, void* context) { task(context); }
 
 void CBeside::Wait() {}
 
 void CBeside::End() {}
-
-void CBeside::Ready() {}
-
-bool CBeside::Launch() { return false; }
 
 } // namespace platform

@@ -131,17 +131,24 @@ public:
     CBeside& operator=(const CBeside&) = delete;
 
     // The task must not throw.  A task still running is waited for first.
-    void Start(Task task, void* context);
+    void Start(Task task, void* context) {
+        Wait();
+        if (thread_ == nullptr && !Launch()) return task(context); // no thread to be had: it runs here
+        Hand(task, context);
+    }
     void Wait();
     // Starts the thread ahead of the first task, so that the task need not
     // wait for it.
-    void Ready();
+    void Ready() {
+        if (thread_ == nullptr) Launch();
+    }
 
 private:
     struct Thread;
-    Thread* thread_ = nullptr; // owned; none until a task goes beside
-    void End();                // waits for the task, then ends the thread
-    bool Launch();             // starts the thread; false when there is none to be had
+    Thread* thread_ = nullptr;           // owned; none until a task goes beside
+    void End();                          // waits for the task, then ends the thread
+    bool Launch();                       // starts the thread; false when there is none to be had
+    void Hand(Task task, void* context); // gives the waiting thread its task
 };
 
 } // namespace platform

@@ -78,7 +78,6 @@ std::string NativePath(const char* name) {
     return path;
 }
 
-// Writes all n bytes to the descriptor; false with errno set when it cannot.
 // Bytes handed to one write at most.  Linux takes a file's data into its
 // cache far faster in small calls than in calls of a megabyte and more, for
 // which it looks for larger pages (on the bench machine, 1.5 GB alone: 0.55 s
@@ -87,6 +86,7 @@ std::string NativePath(const char* name) {
 // to 3.1 s in calls of a quarter megabyte).
 constexpr std::size_t kWriteSlice = 64 * 1024;
 
+// Writes all n bytes to the descriptor; false with errno set when it cannot.
 bool WriteDescriptor(int fd, const char* data, std::size_t n) {
     while (n != 0) {
         ssize_t done = write(fd, data, std::min(n, kWriteSlice));
@@ -494,16 +494,7 @@ bool CBeside::Launch() {
     return true;
 }
 
-void CBeside::Ready() {
-    if (thread_ == nullptr) Launch();
-}
-
-void CBeside::Start(Task task, void* context) {
-    Wait();
-    if (thread_ == nullptr && !Launch()) {
-        task(context); // no thread to be had: the task runs here
-        return;
-    }
+void CBeside::Hand(Task task, void* context) {
     {
         std::lock_guard<std::mutex> lock(thread_->mutex);
         thread_->task = task;

@@ -465,16 +465,7 @@ bool CBeside::Launch() {
     return true;
 }
 
-void CBeside::Ready() {
-    if (thread_ == nullptr) Launch();
-}
-
-void CBeside::Start(Task task, void* context) {
-    Wait();
-    if (thread_ == nullptr && !Launch()) {
-        task(context); // no thread to be had: the task runs here
-        return;
-    }
+void CBeside::Hand(Task task, void* context) {
     EnterCriticalSection(&thread_->lock);
     thread_->task = task;
     thread_->context = context;

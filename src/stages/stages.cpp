@@ -54,9 +54,10 @@ void Begin(CConsole& console, int argc, const char* const* argv) {
 }
 
 void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
-    // The lexeme dump may be written beside the translation, and the code
-    // compiled beside the listing: both read the program, and they end before
-    // it can go, also when a stage fails (whose failure is the one that counts).
+    // The lexical dumps may be written beside the translation, and the code
+    // compiled beside the listing: they read the program, and they end before
+    // it can go, also when a stage fails (whose failure is the one that
+    // counts); the dumps' held failures are reported in their order.
     struct Beside {
         CStages& stages;
         ~Beside() {
