@@ -37,16 +37,31 @@ test-sanitize: deps
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN)
 
-# Every C++ source of src/ and tests/ in the layout of .clang-format.
+# The page's tooling from npm, pinned by web/package-lock.json: esbuild bundles
+# the page's modules, Prettier and ESLint check its scripts.
+WEB_TOOLS = web/node_modules/.package-lock.json
+$(WEB_TOOLS): web/package.json web/package-lock.json
+	@tools/install-deps.sh node:nodejs npm:npm
+	cd web && npm ci --no-audit --no-fund --loglevel=error
+	@touch $@
+
+# Every C++ source of src/ and tests/ in the layout of .clang-format, and the
+# page's scripts (and their tests) in Prettier's layout and clean by ESLint.
 FORMAT_SOURCES = $(shell find src tests -name node_modules -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | \
                    LC_ALL=C sort)
-format:
+WEB_SCRIPTS    = $(sort $(wildcard web/*.mjs web/*.js web/js/*.js tests/web/*.mjs))
+PRETTIER       = web/node_modules/.bin/prettier --config web/.prettierrc.json
+ESLINT         = web/node_modules/.bin/eslint --config web/eslint.config.mjs --max-warnings 0
+format: $(WEB_TOOLS)
 	@tools/install-deps.sh clang-format:clang-format
 	clang-format -i $(FORMAT_SOURCES)
+	$(PRETTIER) --log-level warn --write $(WEB_SCRIPTS)
 
-format-check:
+format-check: $(WEB_TOOLS)
 	@tools/install-deps.sh clang-format:clang-format
 	clang-format --dry-run --Werror $(FORMAT_SOURCES)
+	$(PRETTIER) --check $(WEB_SCRIPTS)
+	$(ESLINT) $(WEB_SCRIPTS)
 
 # Windows: a cross build with mingw-w64 into $(BUILD_WIN)/polytran.exe (static,
 # no DLLs beside it), and the end-to-end cases run against it under wine.
@@ -96,7 +111,8 @@ bench: bench-build
 	bench/run.sh $(BUILD_RELEASE)/polytran --runs $(BENCH_RUNS) $(BENCH_ARGS)
 
 # The page: the same sources built with Emscripten into $(BUILD_WEB)/site/,
-# which opens from file:// or any static server.  Debian's Emscripten runs its
+# with the page's modules bundled into one script (esbuild, from $(WEB_TOOLS)),
+# so that it opens from file:// or any static server.  Debian's Emscripten runs its
 # JS optimizer on Node with acorn from node-acorn, found through NODE_PATH.
 BUILD_WEB ?= build-web
 WEB_ENV    = NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH)) \
@@ -108,7 +124,7 @@ deps-web:
 $(BUILD_WEB)/CMakeCache.txt: | deps-web
 	$(WEB_ENV) emcmake cmake -S . -B $(BUILD_WEB) -DCMAKE_BUILD_TYPE=Release -DPOLYTRAN_TESTS=OFF
 
-web: deps-web $(BUILD_WEB)/CMakeCache.txt
+web: deps-web $(BUILD_WEB)/CMakeCache.txt $(WEB_TOOLS)
 	$(WEB_ENV) cmake --build $(BUILD_WEB) -j $(JOBS)
 	node web/build-site.mjs $(BUILD_WEB)/polytran_web.js $(BUILD_WEB)/site
 

@@ -1,7 +1,7 @@
-// Worker side of the engine: appended by the build to the generated module
-// script, which defines createPolytran.  One message, one run.
-"use strict";
-const enginePromise = createPolytran();
+// Worker side of the engine: the build puts it after the script that the
+// WebAssembly build made, which defines createPolytran on the worker's global
+// scope.  One message, one run.
+const enginePromise = self.createPolytran();
 const kParts = 8;
 
 function copyIn(module, bytes) {
@@ -28,11 +28,17 @@ self.onmessage = async (event) => {
     const parts = [];
     for (let k = 0; k < kParts; ++k) {
       const n = module._polytran_part_size(k);
-      if (n < 0) { parts.push(null); continue; }
+      if (n < 0) {
+        parts.push(null);
+        continue;
+      }
       const at = module._polytran_part_data(k);
       parts.push(module.HEAPU8.slice(at, at + n));
     }
-    self.postMessage({ id, status, ms, parts }, parts.filter((p) => p).map((p) => p.buffer));
+    self.postMessage(
+      { id, status, ms, parts },
+      parts.filter((p) => p).map((p) => p.buffer),
+    );
   } catch (error) {
     self.postMessage({ id, crashed: String((error && error.message) || error) });
   }

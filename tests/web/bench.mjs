@@ -12,7 +12,8 @@ import { launch } from "./browser.mjs";
 import { runNative } from "./native.mjs";
 
 const [binary, site, bytesArg, runsArg] = process.argv.slice(2);
-const size = Number(bytesArg || 1000000), runs = Number(runsArg || 3);
+const size = Number(bytesArg || 1000000),
+  runs = Number(runsArg || 3);
 const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const sourcePath = join(execFileSync("mktemp", ["-d"]).toString().trim(), "source.txt");
 execFileSync("python3", [join(root, "bench", "gen_source.py"), String(size), "ours", sourcePath, "1"]);
@@ -29,23 +30,34 @@ for (let i = 0; i < runs; ++i) {
 }
 
 const browser = await launch();
-const engine = [], page = [];
+const engine = [],
+  page = [];
 try {
   const p = await browser.context.newPage();
   await p.goto(pathToFileURL(resolve(site, "index.html")).href);
-  await p.waitForFunction(() => window.PT && window.PT.run);
+  await p.waitForFunction(() => document.body.dataset.ready === "true");
   // Every example, from the click on Run to the panes drawn.
   for (const name of await p.$$eval("#examples option", (os) => os.map((o) => o.value).filter((v) => v))) {
     await p.selectOption("#examples", name);
-    await p.evaluate(() => { document.body.dataset.state = ""; });
+    await p.evaluate(() => {
+      document.body.dataset.state = "";
+    });
     const began = Date.now();
     await p.click("#run");
     await p.waitForFunction(() => document.body.dataset.state === "done");
     console.log(`example ${name}: ${Date.now() - began} ms in the page (${await p.textContent("#run-state")})`);
   }
-  await p.evaluate((text) => { PT.editor.text = text; document.getElementById("input").value = ""; }, source.toString("utf8"));
+  // As typing it would: the editor hears of the text through its input event.
+  await p.evaluate((text) => {
+    const editor = document.getElementById("editor");
+    editor.value = text;
+    editor.dispatchEvent(new Event("input"));
+    document.getElementById("input").value = "";
+  }, source.toString("utf8"));
   for (let i = 0; i < runs; ++i) {
-    await p.evaluate(() => { document.body.dataset.state = ""; });
+    await p.evaluate(() => {
+      document.body.dataset.state = "";
+    });
     const began = Date.now();
     await p.click("#run");
     await p.waitForFunction(() => document.body.dataset.state === "done", null, { timeout: 300000 });
@@ -59,5 +71,9 @@ try {
   await browser.close();
 }
 console.log(`native run (process, ${runs} runs, median): ${median(native).toFixed(0)} ms`);
-console.log(`page engine call (median):             ${median(engine).toFixed(0)} ms  = ${(median(engine) / median(native)).toFixed(2)}x native`);
-console.log(`page, Run click to panes drawn:        ${median(page).toFixed(0)} ms  = ${(median(page) / median(native)).toFixed(2)}x native`);
+console.log(
+  `page engine call (median):             ${median(engine).toFixed(0)} ms  = ${(median(engine) / median(native)).toFixed(2)}x native`,
+);
+console.log(
+  `page, Run click to panes drawn:        ${median(page).toFixed(0)} ms  = ${(median(page) / median(native)).toFixed(2)}x native`,
+);

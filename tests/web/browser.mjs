@@ -12,7 +12,12 @@ function findChromium() {
   for (const dir of (process.env.PATH || "").split(delimiter)) {
     for (const name of ["chromium", "chromium-browser"]) {
       const path = join(dir, name);
-      try { accessSync(path, constants.X_OK); return path; } catch { /* not here */ }
+      try {
+        accessSync(path, constants.X_OK);
+        return path;
+      } catch {
+        /* not here */
+      }
     }
   }
   throw new Error("no chromium on the PATH (set CHROMIUM)");
@@ -26,11 +31,21 @@ export async function launch() {
     chromiumSandbox: process.getuid?.() !== 0,
     acceptDownloads: true,
     viewport: { width: 1366, height: 900 },
-    args: ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
+    args: [
+      "--headless",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
   });
   return {
     context,
-    async close() { await context.close(); rmSync(profile, { recursive: true, force: true }); },
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
   };
 }

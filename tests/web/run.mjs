@@ -11,7 +11,10 @@ import { launch } from "./browser.mjs";
 import { runNative } from "./native.mjs";
 
 const [binary, site] = process.argv.slice(2);
-if (!binary || !site) { console.error("usage: run.mjs NATIVE_BINARY SITE_DIR"); process.exit(2); }
+if (!binary || !site) {
+  console.error("usage: run.mjs NATIVE_BINARY SITE_DIR");
+  process.exit(2);
+}
 const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const pageUrl = pathToFileURL(resolve(site, "index.html")).href;
 const cp1251 = new TextDecoder("windows-1251");
@@ -20,26 +23,47 @@ const utf8 = new TextDecoder("utf-8");
 // ---- Cases: every example, and end-to-end cases of each stage's failure.
 // status: the exit status that the stage which ends the run gives.
 const cases = [];
-for (const name of readdirSync(join(root, "examples")).filter((f) => f.endsWith(".txt")).sort()) {
+for (const name of readdirSync(join(root, "examples"))
+  .filter((f) => f.endsWith(".txt"))
+  .sort()) {
   const inPath = join(root, "examples", name.replace(/\.txt$/, ".in"));
-  cases.push({ name: "example " + name, source: readFileSync(join(root, "examples", name)),
-               input: existsSync(inPath) ? readFileSync(inPath) : Buffer.alloc(0), status: 0 });
+  cases.push({
+    name: "example " + name,
+    source: readFileSync(join(root, "examples", name)),
+    input: existsSync(inPath) ? readFileSync(inPath) : Buffer.alloc(0),
+    status: 0,
+  });
 }
 for (const [name, status] of [
-  ["lex-error-stray-char", 2], ["lex-error-cyrillic", 2],
-  ["parse-error-undeclared-variable", 3], ["parse-error-first-lexeme", 3],
-  ["run-divide-by-zero-error", 4], ["run-input-ended-error", 4], ["run-endless-recursion-error", 4],
-  ["parse-switch", 0], ["run-statements", 0],
+  ["lex-error-stray-char", 2],
+  ["lex-error-cyrillic", 2],
+  ["parse-error-undeclared-variable", 3],
+  ["parse-error-first-lexeme", 3],
+  ["run-divide-by-zero-error", 4],
+  ["run-input-ended-error", 4],
+  ["run-endless-recursion-error", 4],
+  ["parse-switch", 0],
+  ["run-statements", 0],
 ]) {
   const dir = join(root, "tests", "e2e", "cases", name);
-  cases.push({ name: "e2e " + name, source: readFileSync(join(dir, "input.txt")),
-               input: existsSync(join(dir, "stdin")) ? readFileSync(join(dir, "stdin")) : Buffer.alloc(0), status });
+  cases.push({
+    name: "e2e " + name,
+    source: readFileSync(join(dir, "input.txt")),
+    input: existsSync(join(dir, "stdin")) ? readFileSync(join(dir, "stdin")) : Buffer.alloc(0),
+    status,
+  });
 }
-const dumpFiles = { VAR: "VAR.txt", Const: "Const.txt", Lexem: "Lexem.txt", store: "магазин.txt",
-                    code: "обратная польская запись.txt" };
+const dumpFiles = {
+  VAR: "VAR.txt",
+  Const: "Const.txt",
+  Lexem: "Lexem.txt",
+  store: "магазин.txt",
+  code: "обратная польская запись.txt",
+};
 
 // ---- A tiny harness: each check is a named async function that throws on failure.
-let passed = 0, failed = 0;
+let passed = 0,
+  failed = 0;
 async function check(name, body) {
   try {
     await body();
@@ -47,20 +71,29 @@ async function check(name, body) {
     console.log("ok   " + name);
   } catch (error) {
     failed++;
-    console.log("FAIL " + name + ": " + (error && error.stack ? error.stack.split("\n").slice(0, 3).join(" | ") : error));
+    console.log(
+      "FAIL " + name + ": " + (error && error.stack ? error.stack.split("\n").slice(0, 3).join(" | ") : error),
+    );
   }
 }
-function expect(condition, what) { if (!condition) throw new Error(what); }
+function expect(condition, what) {
+  if (!condition) throw new Error(what);
+}
 function expectEqual(actual, expected, what) {
   if (actual === expected) return;
-  const a = String(actual), e = String(expected);
+  const a = String(actual),
+    e = String(expected);
   let i = 0;
   while (i < a.length && a[i] === e[i]) ++i;
-  throw new Error(`${what}: differs at ${i}: got ${JSON.stringify(a.slice(i, i + 60))}, expected ${JSON.stringify(e.slice(i, i + 60))}`);
+  throw new Error(
+    `${what}: differs at ${i}: got ${JSON.stringify(a.slice(i, i + 60))}, expected ${JSON.stringify(e.slice(i, i + 60))}`,
+  );
 }
 function expectBytes(actual, expected, what) {
-  expect(Buffer.compare(Buffer.from(actual), Buffer.from(expected)) === 0,
-         `${what}: ${actual.length} bytes differ from the expected ${expected.length}`);
+  expect(
+    Buffer.compare(Buffer.from(actual), Buffer.from(expected)) === 0,
+    `${what}: ${actual.length} bytes differ from the expected ${expected.length}`,
+  );
 }
 
 // ---- Page helpers.
@@ -69,17 +102,21 @@ async function openPage(context, url = pageUrl) {
   page.errors = [];
   page.on("pageerror", (e) => page.errors.push(e.message));
   await page.goto(url);
-  await page.waitForFunction(() => window.PT && window.PT.run);
+  await page.waitForFunction(() => document.body.dataset.ready === "true");
   return page;
 }
 async function waitForRun(page, timeout = 20000) {
-  await page.waitForFunction(() => ["done", "failed", "stopped"].includes(document.body.dataset.state), null, { timeout });
+  await page.waitForFunction(() => ["done", "failed", "stopped"].includes(document.body.dataset.state), null, {
+    timeout,
+  });
   return page.evaluate(() => document.body.dataset.state);
 }
 async function runInPage(page, source, input) {
   await page.fill("#editor", utf8.decode(source));
   await page.fill("#input", utf8.decode(input));
-  await page.evaluate(() => { document.body.dataset.state = ""; });
+  await page.evaluate(() => {
+    document.body.dataset.state = "";
+  });
   await page.click("#run");
   expectEqual(await waitForRun(page), "done", "run state");
 }
@@ -100,7 +137,7 @@ async function downloads(page) {
   await page.click("#tab-dumps");
   const got = {};
   for (const key of Object.keys(dumpFiles)) {
-    if (await page.locator("#download-" + key).count() === 0) continue;
+    if ((await page.locator("#download-" + key).count()) === 0) continue;
     const download = await clickToDownload(page, "#download-" + key);
     got[key] = { name: download.suggestedFilename(), bytes: readFileSync(await download.path()) };
   }
@@ -136,7 +173,7 @@ try {
     await check(c.name + ": console, exit status and dumps as the native build", async () => {
       await runInPage(page, c.source, c.input);
       expectEqual(await page.textContent("#console"), utf8.decode(native.stdout), "console");
-      const status = await page.evaluate(() => window.PT && document.getElementById("exit-status").textContent);
+      const status = await page.textContent("#exit-status");
       expect(status.startsWith(String(c.status) + " "), `exit status ${status}, expected ${c.status}`);
       // Once the native driver gives the statuses too, they must agree.
       expect(native.status === 0 || native.status === c.status, `native exit status ${native.status}`);
@@ -169,7 +206,10 @@ try {
         expectEqual((await chips(page, "store-before")).join(" "), words(last.before).join(" "), "store before");
         expectEqual((await chips(page, "store-after")).join(" "), words(last.after).join(" "), "store after");
         // The last expansion is Z0's, at the end-of-text lexeme (the last of Lexem.txt).
-        const lexemes = utf8.decode(native.files[dumpFiles.Lexem]).split("\r\n").filter((l) => l).length;
+        const lexemes = utf8
+          .decode(native.files[dumpFiles.Lexem])
+          .split("\r\n")
+          .filter((l) => l).length;
         expect((await page.textContent("#step-reading")).startsWith(`#${lexemes - 1} `), "reading the end of text");
         await page.keyboard.press("ArrowLeft");
         expectEqual(await page.textContent("#step-count"), `Шаг ${steps.length - 1} из ${steps.length}`, "arrow key");
@@ -185,8 +225,8 @@ try {
         await page.click("#tab-errors");
         const message = await page.textContent("#error-message");
         expect(message.length > 0 && utf8.decode(native.stdout).endsWith(message), "message is the end of the console");
-        expect(await page.locator("#error-source mark").count() === 1, "the span is marked");
-        expect(await page.locator("#backdrop mark.error").count() === 1, "the span is lit in the editor");
+        expect((await page.locator("#error-source mark").count()) === 1, "the span is marked");
+        expect((await page.locator("#backdrop mark.error").count()) === 1, "the span is lit in the editor");
       });
     }
   }
@@ -205,13 +245,15 @@ try {
     expect(await page.isVisible("#parse-note"), "the note on the partial log");
     const n = logSteps(cp1251.decode(got.store.bytes)).length;
     expectEqual(await page.textContent("#step-count"), `Шаг ${n} из ${n}`, "opens at the failing step");
-    expect(await page.locator("#backdrop mark.error").count() === 1, "the failing lexeme is lit");
+    expect((await page.locator("#backdrop mark.error").count()) === 1, "the failing lexeme is lit");
     expectEqual(await page.textContent("#backdrop mark.error"), "y", "the failing lexeme");
   });
 
   await check("lexemes and code link to the source both ways", async () => {
     await page.selectOption("#examples", "euclid.txt");
-    await page.evaluate(() => { document.body.dataset.state = ""; });
+    await page.evaluate(() => {
+      document.body.dataset.state = "";
+    });
     await page.click("#run");
     await waitForRun(page);
     await page.click("#tab-lexemes");
@@ -220,25 +262,38 @@ try {
     const text = await row.locator("td").nth(1).textContent();
     expectEqual(await page.textContent("#backdrop mark"), text, "hovered lexeme lit");
     // The reverse: the caret inside lexeme 5 selects its row.
-    const start = await page.evaluate(() => PT.editor.text.search(/void\s+main/) + 5);
-    await page.evaluate((s) => { const a = document.getElementById("editor"); a.focus(); a.setSelectionRange(s + 1, s + 1); }, start);
+    const start = await page.evaluate(() => document.getElementById("editor").value.search(/void\s+main/) + 5);
+    await page.evaluate((s) => {
+      const a = document.getElementById("editor");
+      a.focus();
+      a.setSelectionRange(s + 1, s + 1);
+    }, start);
     await page.keyboard.press("Shift");
     expectEqual(await page.textContent("#lexeme-table tbody tr.lit td:nth-child(2)"), "main", "caret selects the row");
     // The caret on an identifier or a constant lights its row of VAR.txt or Const.txt too.
     // (The pointer leaves the tables first: rows scrolled under it would light by hovering.)
     await page.mouse.move(0, 0);
     const caretAt = async (needle, offset) => {
-      const at = await page.evaluate(([n, o]) => PT.editor.text.indexOf(n) + o, [needle, offset]);
-      await page.evaluate((s) => { const a = document.getElementById("editor"); a.focus(); a.setSelectionRange(s, s); }, at);
+      const at = await page.evaluate(
+        ([n, o]) => document.getElementById("editor").value.indexOf(n) + o,
+        [needle, offset],
+      );
+      await page.evaluate((s) => {
+        const a = document.getElementById("editor");
+        a.focus();
+        a.setSelectionRange(s, s);
+      }, at);
       await page.keyboard.press("Shift");
     };
-    const litEntries = () => page.$$eval("#var-table tbody tr.lit, #const-table tbody tr.lit",
-                                         (rows) => rows.map((r) => r.closest("table").id + " " + r.children[1].textContent));
+    const litEntries = () =>
+      page.$$eval("#var-table tbody tr.lit, #const-table tbody tr.lit", (rows) =>
+        rows.map((r) => r.closest("table").id + " " + r.children[1].textContent),
+      );
     for (const [needle, offset, expected] of [
-      ["r = a % b", 4, ["var-table a"]],            // the a of "r = a % b"
+      ["r = a % b", 4, ["var-table a"]], // the a of "r = a % b"
       ["b = r;", 4, ["var-table r"]],
       ["[1x^2 + 4x^1 + 3x^0]", 3, ["const-table [1x^2+4x^1+3x^0]"]], // as Const.txt keeps it
-      ["while", 2, []],                             // a keyword has no entry
+      ["while", 2, []], // a keyword has no entry
     ]) {
       await caretAt(needle, offset);
       expectEqual((await litEntries()).join("; "), expected.join("; "), `entries lit by the caret in ${needle}`);
@@ -249,19 +304,25 @@ try {
     await jump.click();
     expectEqual(await page.textContent("#code-table tbody tr.target td"), String(target), "jump target row");
     await page.locator("#code-table tbody tr").nth(3).hover();
-    expect(await page.locator("#backdrop mark").count() === 1, "element lights its source");
+    expect((await page.locator("#backdrop mark").count()) === 1, "element lights its source");
   });
 
   await check("a call in the Code listing links to the first element of the function it enters", async () => {
     // Numbered by init (g 0, f 1) but defined f first: the listing's order of
     // function starts is not the functions' numbering.
-    const source = Buffer.from("init g(new); init f(new);\nvoid f(a) { print a; }\nvoid g(b) { call f(b); }\n" +
-                               "void main { new p; p = [1x^1]; call g(p); call f(p); }\n");
+    const source = Buffer.from(
+      "init g(new); init f(new);\nvoid f(a) { print a; }\nvoid g(b) { call f(b); }\n" +
+        "void main { new p; p = [1x^1]; call g(p); call f(p); }\n",
+    );
     await runInPage(page, source, Buffer.alloc(0));
     await page.click("#tab-code");
-    const rows = await page.$$eval("#code-table tbody tr", (trs) => trs.map((tr) => ({
-      element: tr.children[1].textContent, link: tr.querySelector("a.callOf")?.textContent ?? null,
-      source: tr.children[3].textContent })));
+    const rows = await page.$$eval("#code-table tbody tr", (trs) =>
+      trs.map((tr) => ({
+        element: tr.children[1].textContent,
+        link: tr.querySelector("a.callOf")?.textContent ?? null,
+        source: tr.children[3].textContent,
+      })),
+    );
     const calls = rows.filter((r) => r.element.startsWith("call_function_"));
     expectEqual(calls.length, 3, "calls in the listing");
     for (const call of calls) {
@@ -280,7 +341,8 @@ try {
   });
 
   await check("the share link round-trips a program with Cyrillic comments", async () => {
-    const program = "rem Квадрат: значение вводится, результат печатается\nvoid main {\n new x; rem переменная\n input x;\n print x * x;\n}\n";
+    const program =
+      "rem Квадрат: значение вводится, результат печатается\nvoid main {\n new x; rem переменная\n input x;\n print x * x;\n}\n";
     const input = "[3x^1]\n";
     await page.fill("#editor", program);
     await page.fill("#input", input);
@@ -298,7 +360,9 @@ try {
 
   await check("Stop ends a program that loops forever and the page stays responsive", async () => {
     await page.fill("#editor", "void main {\n new x;\n while ([1x^0] > []) { x = x + [1x^0]; }\n}\n");
-    await page.evaluate(() => { document.body.dataset.state = ""; });
+    await page.evaluate(() => {
+      document.body.dataset.state = "";
+    });
     await page.click("#run");
     await page.waitForTimeout(1500);
     expectEqual(await page.evaluate(() => document.body.dataset.state), "running", "still running");
@@ -313,41 +377,56 @@ try {
     expectEqual(await page.textContent("#console"), utf8.decode(native.stdout), "a run after Stop");
   });
 
-  await check("a program that takes all the memory ends with the system's message and status, and the page runs on", async () => {
-    // p gets 2^21 terms in linear time; every call copies it (parameters are
-    // passed by value), so the calls take the page's 2 GB within seconds.
-    // (Not run natively: there it would take the machine's memory.)
-    const source = Buffer.from("init f(new);\nvoid f(n) { call f(n); }\nvoid main {\n new p; new s; new i;\n" +
-      " p = [1x^0]; s = [1x^1]; i = [0x^0];\n" +
-      " while (i < [21x^0]) { p = p * (s + [1x^0]); s = s * s; i = i + [1x^0]; }\n call f(p);\n}\n");
-    await page.fill("#editor", utf8.decode(source));
-    await page.fill("#input", "");
-    await page.evaluate(() => { document.body.dataset.state = ""; });
-    await page.click("#run");
-    expectEqual(await waitForRun(page, 60000), "done", "run state");
-    const shown = await page.textContent("#console");
-    expect(shown.endsWith("Debug Start\n\n  не хватает памяти"), "ends with the message: " + JSON.stringify(shown.slice(-80)));
-    expectEqual(await page.textContent("#exit-status"), "4 (ошибка выполнения)", "exit status");
-    await page.click("#tab-errors");
-    expectEqual(await page.textContent("#error-message"), "  не хватает памяти", "the Errors pane");
-    await runInPage(page, readFileSync(join(root, "examples", "euclid.txt")), Buffer.alloc(0));
-    const native = runNative(binary, readFileSync(join(root, "examples", "euclid.txt")), Buffer.alloc(0));
-    expectEqual(await page.textContent("#console"), utf8.decode(native.stdout), "a run after it");
-  });
+  await check(
+    "a program that takes all the memory ends with the system's message and status, and the page runs on",
+    async () => {
+      // p gets 2^21 terms in linear time; every call copies it (parameters are
+      // passed by value), so the calls take the page's 2 GB within seconds.
+      // (Not run natively: there it would take the machine's memory.)
+      const source = Buffer.from(
+        "init f(new);\nvoid f(n) { call f(n); }\nvoid main {\n new p; new s; new i;\n" +
+          " p = [1x^0]; s = [1x^1]; i = [0x^0];\n" +
+          " while (i < [21x^0]) { p = p * (s + [1x^0]); s = s * s; i = i + [1x^0]; }\n call f(p);\n}\n",
+      );
+      await page.fill("#editor", utf8.decode(source));
+      await page.fill("#input", "");
+      await page.evaluate(() => {
+        document.body.dataset.state = "";
+      });
+      await page.click("#run");
+      expectEqual(await waitForRun(page, 60000), "done", "run state");
+      const shown = await page.textContent("#console");
+      expect(
+        shown.endsWith("Debug Start\n\n  не хватает памяти"),
+        "ends with the message: " + JSON.stringify(shown.slice(-80)),
+      );
+      expectEqual(await page.textContent("#exit-status"), "4 (ошибка выполнения)", "exit status");
+      await page.click("#tab-errors");
+      expectEqual(await page.textContent("#error-message"), "  не хватает памяти", "the Errors pane");
+      await runInPage(page, readFileSync(join(root, "examples", "euclid.txt")), Buffer.alloc(0));
+      const native = runNative(binary, readFileSync(join(root, "examples", "euclid.txt")), Buffer.alloc(0));
+      expectEqual(await page.textContent("#console"), utf8.decode(native.stdout), "a run after it");
+    },
+  );
 
   await check("a very long output shows its beginning and its end, as the native build prints them", async () => {
-    const source = Buffer.from("void main {\n new x; new i; x = [123456789x^1 + 987654321x^0]; i = [0x^0];\n" +
-      " while (i < [40000x^0]) { print x, x, x, x; i = i + [1x^0]; }\n x = x / [];\n}\n");
+    const source = Buffer.from(
+      "void main {\n new x; new i; x = [123456789x^1 + 987654321x^0]; i = [0x^0];\n" +
+        " while (i < [40000x^0]) { print x, x, x, x; i = i + [1x^0]; }\n x = x / [];\n}\n",
+    );
     const native = utf8.decode(runNative(binary, source, Buffer.alloc(0)).stdout);
     const began = Date.now();
     await page.fill("#editor", utf8.decode(source));
     await page.fill("#input", "");
-    await page.evaluate(() => { document.body.dataset.state = ""; });
+    await page.evaluate(() => {
+      document.body.dataset.state = "";
+    });
     await page.click("#run");
     await waitForRun(page);
     expect(Date.now() - began < 10000, `shown within 10 s (${Date.now() - began} ms)`);
     const shown = await page.textContent("#console");
-    const head = 1 << 20, tail = 1 << 16;
+    const head = 1 << 20,
+      tail = 1 << 16;
     expect(native.length > head + tail, "the output is long enough");
     expectEqual(shown.slice(0, head), native.slice(0, head), "the beginning");
     expectEqual(shown.slice(-tail), native.slice(-tail), "the end, with the message");
@@ -363,10 +442,17 @@ try {
     await page.waitForFunction(() => document.getElementById("run-state").textContent.includes("powers.txt"));
     expectEqual(await page.inputValue("#editor"), source.toString("utf8"), "source in the editor");
     await page.click("#tab-lexemes");
-    const lexemes = utf8.decode(native.files[dumpFiles.Lexem]).split("\r\n").filter((l) => l).length;
+    const lexemes = utf8
+      .decode(native.files[dumpFiles.Lexem])
+      .split("\r\n")
+      .filter((l) => l).length;
     expectEqual(await page.locator("#lexeme-table tbody tr").count(), lexemes, "lexeme rows");
     await page.locator("#lexeme-table tbody tr").nth(2).hover();
-    expectEqual(await page.textContent("#backdrop mark"), await page.textContent("#lexeme-table tbody tr:nth-child(3) td:nth-child(2)"), "row lights its lexeme");
+    expectEqual(
+      await page.textContent("#backdrop mark"),
+      await page.textContent("#lexeme-table tbody tr:nth-child(3) td:nth-child(2)"),
+      "row lights its lexeme",
+    );
     await page.click("#tab-dumps");
     expectEqual(await page.textContent("#dump-store"), cp1251.decode(native.files[dumpFiles.store]), "store log shown");
     await page.click("#tab-parse");
@@ -374,44 +460,55 @@ try {
     expectEqual(await page.textContent("#step-count"), `Шаг 1 из ${steps}`, "stepper over the native log");
   });
 
-  await check("accessibility: no serious or critical axe-core violations on any pane, in both languages and on a phone", async () => {
-    const axeSource = join(dirname(fileURLToPath(import.meta.url)), "node_modules", "axe-core", "axe.min.js");
-    const problems = [];
-    const audit = async (where) => {
-      // What axe-core leaves for review counts too, but for contrast: there it
-      // means a cell it could not measure (under the sticky table header, the
-      // editor's transparent backdrop, a one-character mark), while every cell
-      // it could measure is among the violations.
-      const found = await page.evaluate(async () => {
-        const result = await window.axe.run(document);
-        const review = result.incomplete.filter((v) => v.id !== "color-contrast");
-        return result.violations.concat(review)
-          .filter((v) => v.impact === "serious" || v.impact === "critical")
-          .map((v) => `${v.impact} ${v.id} at ${v.nodes.slice(0, 3).map((n) => n.target.join(" ") + " [" +
-                      (n.failureSummary || "").replace(/\s+/g, " ") + "]").join(", ")}`);
-      });
-      for (const f of found) problems.push(`${where}: ${f}`);
-    };
-    await page.addScriptTag({ path: axeSource });
-    const runs = [["euclid.txt", readFileSync(join(root, "examples", "euclid.txt"))],
-                  ["a failing parse", Buffer.from("void main {\n new x;\n print y;\n}\n")]];
-    for (const [name, source] of runs) {
-      await runInPage(page, source, Buffer.alloc(0));
-      for (const pane of ["console", "lexemes", "parse", "code", "errors", "dumps"]) {
-        await page.click("#tab-" + pane);
-        await audit(`${name}, ${pane}`);
+  await check(
+    "accessibility: no serious or critical axe-core violations on any pane, in both languages and on a phone",
+    async () => {
+      const axeSource = join(dirname(fileURLToPath(import.meta.url)), "node_modules", "axe-core", "axe.min.js");
+      const problems = [];
+      const audit = async (where) => {
+        // What axe-core leaves for review counts too, but for contrast: there it
+        // means a cell it could not measure (under the sticky table header, the
+        // editor's transparent backdrop, a one-character mark), while every cell
+        // it could measure is among the violations.
+        const found = await page.evaluate(async () => {
+          const result = await window.axe.run(document);
+          const review = result.incomplete.filter((v) => v.id !== "color-contrast");
+          return result.violations
+            .concat(review)
+            .filter((v) => v.impact === "serious" || v.impact === "critical")
+            .map(
+              (v) =>
+                `${v.impact} ${v.id} at ${v.nodes
+                  .slice(0, 3)
+                  .map((n) => n.target.join(" ") + " [" + (n.failureSummary || "").replace(/\s+/g, " ") + "]")
+                  .join(", ")}`,
+            );
+        });
+        for (const f of found) problems.push(`${where}: ${f}`);
+      };
+      await page.addScriptTag({ path: axeSource });
+      const runs = [
+        ["euclid.txt", readFileSync(join(root, "examples", "euclid.txt"))],
+        ["a failing parse", Buffer.from("void main {\n new x;\n print y;\n}\n")],
+      ];
+      for (const [name, source] of runs) {
+        await runInPage(page, source, Buffer.alloc(0));
+        for (const pane of ["console", "lexemes", "parse", "code", "errors", "dumps"]) {
+          await page.click("#tab-" + pane);
+          await audit(`${name}, ${pane}`);
+        }
       }
-    }
-    await page.click('[data-lang="en"]');
-    await page.click("#tab-parse");
-    await audit("English, parse");
-    await page.click('[data-lang="ru"]');
-    await page.setViewportSize({ width: 390, height: 844 });
-    await page.click("#tab-lexemes");
-    await audit("phone, lexemes");
-    await page.setViewportSize({ width: 1366, height: 900 });
-    expect(problems.length === 0, "violations: " + problems.join("; "));
-  });
+      await page.click('[data-lang="en"]');
+      await page.click("#tab-parse");
+      await audit("English, parse");
+      await page.click('[data-lang="ru"]');
+      await page.setViewportSize({ width: 390, height: 844 });
+      await page.click("#tab-lexemes");
+      await audit("phone, lexemes");
+      await page.setViewportSize({ width: 1366, height: 900 });
+      expect(problems.length === 0, "violations: " + problems.join("; "));
+    },
+  );
 
   await check("the language switch", async () => {
     await page.click('[data-lang="en"]');

@@ -10,7 +10,7 @@ try {
   const page = await browser.context.newPage();
   await page.setViewportSize({ width: 1366, height: 860 });
   await page.goto(pathToFileURL(resolve(site, "index.html")).href);
-  await page.waitForFunction(() => window.PT && window.PT.run);
+  await page.waitForFunction(() => document.body.dataset.ready === "true");
   await page.selectOption("#examples", "euclid.txt");
   await page.click("#run");
   await page.waitForFunction(() => document.body.dataset.state === "done");

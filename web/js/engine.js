@@ -1,62 +1,68 @@
-// The engine runs in a Web Worker made from the script text that the build
-// embeds in the page (engine-source.js), so the page works from file:// too;
+// The engine calls: the engine runs in a Web Worker made from the script text
+// that the build embeds in the page (site:engine), so the page works from
+// file:// too;
 // Stop ends the worker, and the next run starts a fresh one; so does an
 // engine that stopped for good.
-(function () {
-  "use strict";
-  const PT = (window.PT = window.PT || {});
-  let worker = null;
-  let pending = null;
-  let serial = 0;
+import engineSource from "site:engine";
 
-  function start() {
-    const blob = new Blob([window.POLYTRAN_ENGINE_SOURCE], { type: "text/javascript" });
-    const url = URL.createObjectURL(blob);
-    worker = new Worker(url);
-    URL.revokeObjectURL(url);
-    worker.onmessage = (event) => {
-      const p = pending;
-      if (!p || event.data.id !== p.id) return;
-      pending = null;
-      if (event.data.crashed === undefined) { p.resolve(event.data); return; }
-      // An engine that stopped for good is not used again.
-      retire();
-      p.reject(new Error(event.data.crashed));
-    };
-    worker.onerror = (event) => {
-      const p = pending;
-      pending = null;
-      retire();
-      if (p) p.reject(new Error(event.message || "worker failed"));
-    };
-  }
+let worker = null;
+let pending = null;
+let serial = 0;
 
-  function retire() {
-    if (worker) worker.terminate();
-    worker = null;
-  }
-
-  PT.engine = {
-    // Runs the source with the input (both Uint8Array); resolves with
-    // {status, ms, parts: [Uint8Array|null x 8]}, or with null when stopped.
-    run(source, input) {
-      if (pending) PT.engine.stop();
-      if (!worker) start();
-      const id = ++serial;
-      return new Promise((resolve, reject) => {
-        pending = { id, resolve, reject };
-        worker.postMessage({ id, source, input });
-      });
-    },
-    busy() { return pending !== null; },
-    // Ends the engine between runs (after one that ran out of memory); the
-    // next run starts a fresh one.
-    retire() { if (!pending) retire(); },
-    stop() {
-      retire();
-      const p = pending;
-      pending = null;
-      if (p) p.resolve(null);
-    },
+function start() {
+  const blob = new Blob([engineSource], { type: "text/javascript" });
+  const url = URL.createObjectURL(blob);
+  worker = new Worker(url);
+  URL.revokeObjectURL(url);
+  worker.onmessage = (event) => {
+    const p = pending;
+    if (!p || event.data.id !== p.id) return;
+    pending = null;
+    if (event.data.crashed === undefined) {
+      p.resolve(event.data);
+      return;
+    }
+    // An engine that stopped for good is not used again.
+    retire();
+    p.reject(new Error(event.data.crashed));
   };
-})();
+  worker.onerror = (event) => {
+    const p = pending;
+    pending = null;
+    retire();
+    if (p) p.reject(new Error(event.message || "worker failed"));
+  };
+}
+
+function retire() {
+  if (worker) worker.terminate();
+  worker = null;
+}
+
+export const engine = {
+  // Runs the source with the input (both Uint8Array); resolves with
+  // {status, ms, parts: [Uint8Array|null x 8]}, or with null when stopped.
+  run(source, input) {
+    if (pending) engine.stop();
+    if (!worker) start();
+    const id = ++serial;
+    return new Promise((resolve, reject) => {
+      pending = { id, resolve, reject };
+      worker.postMessage({ id, source, input });
+    });
+  },
+  busy() {
+    return pending !== null;
+  },
+  // Ends the engine between runs (after one that ran out of memory); the
+  // next run starts a fresh one.
+  retire() {
+    if (!pending) retire();
+  },
+  stop() {
+    retire();
+    const p = pending;
+    pending = null;
+    if (p) p.resolve(null);
+  },
+};
