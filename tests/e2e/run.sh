@@ -156,6 +156,16 @@ expected_output_file() {
   fi
 }
 
+# The standard error that the case expects on this platform, in place.
+#   windows: a refused name (above) is said so on standard error, and
+#   nothing else is written there.
+expected_stderr() {
+  local out=$1
+  if refuses_name; then
+    printf 'polytran: в имени фаила не годится знак /, папки разделяет знак \\\n' > "$out"
+  fi
+}
+
 # Standard error as compared.  windows: lines end with "\r\n"; a file name
 # is written with backslashes; and the text of a system error is the
 # system's own, so in "polytran: NAME: TEXT" only "polytran: NAME:" counts.
@@ -307,6 +317,7 @@ run_case() {
   else
     : > "$work/.expected-stderr"
   fi
+  expected_stderr "$work/.expected-stderr"
   comparable_stderr "$work/.expected-stderr" "$work/.expected-stderr-cmp" expected
   comparable_stderr "$work/.stderr" "$work/.stderr-cmp" actual
   if ! cmp -s "$work/.expected-stderr-cmp" "$work/.stderr-cmp"; then
