@@ -34,7 +34,9 @@ void CConsole::SetColor(unsigned foreground, unsigned background) {
     platform::SetTextAttribute(attribute);
 }
 
+#include "foundation/cp1251.h"
 #include "foundation/text.h"
+#include "platform/cp866.h"
 
 namespace console {
 
@@ -42,6 +44,19 @@ namespace {
 
 std::int32_t g_write_failures = 0;
 bool g_output_failure_seen = false;
+// The last thing written is a progress figure, on the line the cursor stands on.
+bool g_figure_shown = false;
+
+// The line after a failure's message on a terminal, before the last key wait.
+const char* const kKeyHint = "  нажмите любую клавишу, чтобы закончить\n"_cp;
+
+// True when the text's last line holds blanks at most: the text ended its
+// line itself.
+bool EndsItsLine(const char* s) {
+    std::int32_t i = CText::StringLength(s);
+    while (i > 0 && (s[i - 1] == ' ' || s[i - 1] == '\r')) --i;
+    return i > 0 && s[i - 1] == '\n';
+}
 
 } // namespace
 
@@ -65,26 +80,53 @@ void ReportWriteFailure(const std::string& subject, int error) {
     ++g_write_failures;
 }
 
+void ReportNote(const char* cp1251) {
+    CText copy(cp1251);
+    copy.ToCodePage866();
+    std::string utf8;
+    for (std::int32_t i = 0; i < copy.length; ++i) {
+        platform::cp866::AppendUtf8(utf8, static_cast<unsigned char>(copy.buffer[i]));
+    }
+    platform::WriteError(utf8 + "\n");
+}
+
 std::int32_t WriteFailures() {
     CheckOutput(false);
     return g_write_failures;
 }
 
 void Write(const char* s) {
+    g_figure_shown = false;
     platform::Write(s, static_cast<std::size_t>(CText::StringLength(s)));
     CheckOutput(true);
 }
 
 void Write(const CText& text) {
+    g_figure_shown = false;
     platform::Write(text.buffer, static_cast<std::size_t>(text.length));
     CheckOutput(true);
 }
 
+void WriteProgress(const CText& figure) {
+    Write(figure);
+    g_figure_shown = true;
+}
+
 void WriteMessage(const char* cp1251) {
+    g_figure_shown = false;
     CText copy(cp1251);
     copy.ToCodePage866();
     platform::WriteConsoleText(copy.buffer, static_cast<std::size_t>(copy.length));
     CheckOutput(true);
+}
+
+void WriteFailure(const char* cp1251) {
+    if (!platform::OutputIsTerminal()) return WriteMessage(cp1251);
+    if (g_figure_shown) platform::ClearLine();
+    WriteMessage(cp1251);
+    // Back to the start of a fresh line, or onto one.
+    Write(EndsItsLine(cp1251) ? "\r" : "\n");
+    if (platform::KeyWaits()) WriteMessage(kKeyHint);
 }
 
 void WaitKey() {

@@ -33,6 +33,14 @@ void Write(const CText& text);
 // Writes a message stored in code page 1251: converted with ToCodePage866
 // and then shown the way the console shows code page 866.
 void WriteMessage(const char* cp1251);
+// Writes a progress figure ("\r57%  "), which stands on the line until
+// something else is written after it.
+void WriteProgress(const CText& figure);
+// Writes the message of a failure that ends the run, as WriteMessage does.
+// On a terminal a progress figure is cleared from the line first, and the
+// line is ended after it; when a key is awaited next, a line says so, so that
+// the run never looks hung.  Elsewhere the message alone, byte for byte.
+void WriteFailure(const char* cp1251);
 // Waits for one key press without echo.
 void WaitKey();
 
@@ -48,6 +56,9 @@ void CheckOutput(bool may_throw);
 // Reports on standard error, once per call, that subject could not be
 // written: "polytran: <subject>: <the system's error text>".
 void ReportWriteFailure(const std::string& subject, int error);
+// Writes a note stored in code page 1251 on standard error as a line of its
+// own, converted as messages are; the run goes on.
+void ReportNote(const char* cp1251);
 // How many times standard output or a file could not be written in this process.
 std::int32_t WriteFailures();
 

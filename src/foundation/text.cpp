@@ -274,6 +274,11 @@ bool HasRefusedCharacter(const CText& name) {
 
 } // namespace
 
+bool CText::RefusesSlash(const CText& name) {
+    return std::strchr(platform::RefusedNameCharacters(), '/') != nullptr &&
+           name.FindChar(0, name.length, '/') >= 0;
+}
+
 bool CText::LoadFromFile(const CText& name, bool binary) {
     if (HasRefusedCharacter(name)) return false;
     SetLength(0);

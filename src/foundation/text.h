@@ -175,6 +175,9 @@ public:
     // File operations (the platform layer does the opening).
     bool LoadFromFile(const CText& name, bool binary);
     bool SaveToFile(const CText& name, bool append, bool binary) const;
+    // True when this platform refuses the file name for a "/" in it (Windows,
+    // where folders are separated by backslashes only).
+    static bool RefusesSlash(const CText& name);
 
     // A text written out in pieces (a long log streamed to its file): the
     // characters so far leave the buffer, and the room beyond them stays, but

@@ -106,7 +106,7 @@ void CLexical_Analyzer::ShowProgress(std::int64_t& last_shown) {
         CText figure("\r");
         figure += static_cast<std::int32_t>(p);
         figure += "%  ";
-        console::Write(figure);
+        console::WriteProgress(figure);
     }
     SetNextFigure(last_shown);
 }

@@ -117,7 +117,7 @@ void CLexeme_Creator::ShowProgress(std::int32_t& last_percent) const {
     CText figure("\r");
     figure += percent;
     figure += "%  ";
-    console::Write(figure);
+    console::WriteProgress(figure);
     last_percent = percent;
 }
 

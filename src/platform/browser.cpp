@@ -42,6 +42,12 @@ void ClearScreen(Attribute) {}
 
 void WaitKey() {}
 
+bool KeyWaits() { return false; }
+
+bool OutputIsTerminal() { return false; }
+
+void ClearLine() {}
+
 void Write(const char* data, std::size_t n) { Output().append(data, n); }
 
 void WriteConsoleText(const char* cp866, std::size_t n) {

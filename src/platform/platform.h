@@ -33,6 +33,14 @@ void RestoreConsole();
 // Waits for one key press without echo; the key is discarded.  Never reads
 // standard input, which belongs to the running program's input statements.
 void WaitKey();
+// True when WaitKey waits for a key (someone sees the console and can press one).
+bool KeyWaits();
+
+// True when standard output is a terminal (a console), which someone sees.
+bool OutputIsTerminal();
+// On a terminal: blanks the line the cursor stands on and puts the cursor at
+// its start.  Elsewhere nothing.
+void ClearLine();
 
 // Writes bytes to standard output as they are.
 void Write(const char* data, std::size_t n);

@@ -155,11 +155,35 @@ void ClearScreen(Attribute attr) {
     WriteAll(kClear, sizeof kClear - 1);
 }
 
+void ClearLine() {
+    if (!StdoutIsTerminal()) return;
+    static const char kClearLine[] = "\r\x1b[K";
+    WriteAll(kClearLine, sizeof kClearLine - 1);
+}
+
+namespace {
+
+// The controlling terminal, opened for reading keys; -1 when there is none,
+// or when standard output goes elsewhere (nobody can see a prompt then).
+int OpenKeyboard() {
+    if (!StdoutIsTerminal()) return -1;
+    return open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+} // namespace
+
+bool OutputIsTerminal() { return StdoutIsTerminal(); }
+
+bool KeyWaits() {
+    const int fd = OpenKeyboard();
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
 void WaitKey() {
     Flush();
-    // Nobody can see a prompt whose output goes elsewhere: do not wait then.
-    if (!StdoutIsTerminal()) return;
-    int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    const int fd = OpenKeyboard();
     if (fd < 0) return;
     termios saved{};
     if (tcgetattr(fd, &saved) == 0) {

@@ -227,10 +227,28 @@ void ClearScreen(Attribute attr) {
     SetConsoleCursorPosition(state.Output(), home);
 }
 
+void ClearLine() {
+    CConsole_State& state = State();
+    if (!state.IsConsole()) return;
+    Flush();
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(state.Output(), &info) == 0) return;
+    const COORD start{0, info.dwCursorPosition.Y};
+    const DWORD cells = static_cast<DWORD>(info.dwSize.X);
+    DWORD written = 0;
+    FillConsoleOutputCharacterA(state.Output(), ' ', cells, start, &written);
+    FillConsoleOutputAttribute(state.Output(), info.wAttributes, cells, start, &written);
+    SetConsoleCursorPosition(state.Output(), start);
+}
+
+bool OutputIsTerminal() { return State().IsConsole(); }
+
+// Nobody can see a prompt whose output goes elsewhere: no wait then.
+bool KeyWaits() { return State().IsConsole(); }
+
 void WaitKey() {
     Flush();
-    // Nobody can see a prompt whose output goes elsewhere: do not wait then.
-    if (!State().IsConsole()) return;
+    if (!KeyWaits()) return;
     int key = _getch();
     // A function or arrow key comes as two codes; both belong to one press.
     if (key == 0x00 || key == 0xE0) _getch();

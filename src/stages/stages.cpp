@@ -25,6 +25,11 @@ void LoadSource(CProgram& program, const char* name) {
     const CText file(default_name ? "input.txt" : name);
     if (program.source.LoadFromFile(file, true)) return;
     if (default_name) throw CFailure("  не могу открыть фаил: input.txt"_cp);
+    // Where "/" cannot stand in a name (Windows), a name written with it the
+    // POSIX way is refused for that alone; the message does not say why.
+    if (CText::RefusesSlash(file)) {
+        console::ReportNote("polytran: в имени фаила не годится знак /, папки разделяет знак \\"_cp);
+    }
     throw CFailure(CText("  не могу открыть фаил "_cp) + file);
 }
 
