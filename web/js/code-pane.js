@@ -1,11 +1,11 @@
 // Code: the reverse Polish listing, one element a row; a jump links to its
 // target, a call to the first element of the function it enters, and every
 // element lights the source it came from.
-import { t } from "./i18n.js";
-import { markEmpty } from "./tables.js";
+import { onLanguage, t } from "./i18n.js";
+import { kMaxRows, leftOut, markEmpty, showNote } from "./tables.js";
 import { view } from "./view.js";
 
-const kMaxRows = 20000;
+const note = document.getElementById("code-note");
 const body = document.querySelector("#code-table tbody");
 let run = null;
 let targetRow = null;
@@ -45,6 +45,11 @@ function link(target, arrow, what) {
   return a;
 }
 
+function drawNote() {
+  if (run) showNote(note, leftOut("обратная польская запись.txt", run.dumps.code, run.listing.length));
+}
+onLanguage(drawNote);
+
 export default {
   show(r) {
     run = r;
@@ -75,5 +80,6 @@ export default {
     });
     body.append(frag);
     markEmpty(body);
+    drawNote();
   },
 };

@@ -79,6 +79,14 @@ const texts = {
     leftOut: "… здесь пропущено символов: {n} …",
     noConsole: "(запуск из файлов: вывода консоли нет)",
     linkCopied: "Ссылка скопирована.",
+    shareTooLong:
+      "Ссылка вышла бы длиной {n} символов, а браузер открывает не длиннее {max}: скачайте программу (её откроет кнопка «Открыть запуск из output/…»).",
+    downloadProgram: "Скачать программу",
+    downloadInput: "Скачать ввод",
+    leftOutBytes: "… здесь пропущено байт: {n} …",
+    rowsShown: "{file}: показаны первые {shown} строк из {rows}.",
+    piecesLeftOut:
+      "{file} ({size} байт): прочитаны первые {read} байт, остальные {n} байт здесь не показаны (весь файл можно скачать на вкладке «Дампы»).",
   },
   en: {
     tagline: "A polynomial translator step by step: lexemes, the store, reverse Polish code, the run.",
@@ -158,6 +166,14 @@ const texts = {
     leftOut: "… {n} characters left out here …",
     noConsole: "(a run from files: no console output)",
     linkCopied: "Link copied.",
+    shareTooLong:
+      "The link would be {n} characters long, and a browser opens none longer than {max}: download the program instead (“Open a run's output/…” opens it).",
+    downloadProgram: "Download the program",
+    downloadInput: "Download the input",
+    leftOutBytes: "… {n} bytes left out here …",
+    rowsShown: "{file}: the first {shown} rows of {rows} are shown.",
+    piecesLeftOut:
+      "{file} ({size} bytes): the first {read} bytes are read, the other {n} bytes are not shown here (the Dumps pane offers the whole file).",
   },
 };
 let language = "ru";
@@ -168,10 +184,11 @@ try {
 }
 if (!texts[language]) language = "ru";
 
-// The text of key in the page's language, with {name} put in from values.
+// The text of key in the page's language, with {name} put in from values as
+// they are (a replacing function, so that no "$&" or "$'" in a value expands).
 export function t(key, values) {
   let s = texts[language][key] ?? texts.ru[key] ?? key;
-  if (values) for (const [k, v] of Object.entries(values)) s = s.replace("{" + k + "}", String(v));
+  if (values) for (const [k, v] of Object.entries(values)) s = s.replace("{" + k + "}", () => String(v));
   return s;
 }
 

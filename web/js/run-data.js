@@ -1,5 +1,6 @@
 // What one run left, in the form the panes read: the parts the engine returns
 // (or the files of a native run), decoded, with the dumps' lines indexed.
+import { Pieces } from "./pieces.js";
 import { SourceMap } from "./source-map.js";
 
 const utf8 = new TextDecoder("utf-8");
@@ -66,7 +67,9 @@ function parseStoreLog(text) {
 }
 
 export class RunData {
-  // source: Uint8Array of the program as run; dumps: {key: Uint8Array|null}.
+  // source: Uint8Array of the program as run; dumps: {key: null or {whole, pieces}},
+  // whole what a download gives (a Uint8Array or a File), pieces what the page
+  // takes in of it (pieces.js).
   constructor({ source, stdout, side, message, dumps, native, ms }) {
     this.map = new SourceMap(source);
     this.stdout = stdout;
@@ -82,32 +85,36 @@ export class RunData {
     if (!(name in this.cache)) this.cache[name] = make();
     return this.cache[name];
   }
-  get text() {
-    return this.lazy("text", () => {
-      const text = {};
-      for (const d of dumpFiles) text[d.key] = this.dumps[d.key] ? d.decoder.decode(this.dumps[d.key]) : null;
-      return text;
+  // The rows of a dump from the first piece taken in (all of it when whole).
+  rows(key, parse) {
+    return this.lazy(key, () => {
+      const dump = this.dumps[key];
+      if (!dump) return [];
+      return parse(dumpFiles.find((d) => d.key === key).decoder.decode(dump.pieces.head));
     });
   }
   get lexemes() {
-    return this.lazy("lexemes", () => (this.text.Lexem !== null ? parseLexemes(this.text.Lexem) : []));
+    return this.rows("Lexem", parseLexemes);
   }
   get identifiers() {
-    return this.lazy("identifiers", () => (this.text.VAR !== null ? parseNumbered(this.text.VAR) : []));
+    return this.rows("VAR", parseNumbered);
   }
   get constants() {
-    return this.lazy("constants", () => (this.text.Const !== null ? parseNumbered(this.text.Const) : []));
+    return this.rows("Const", parseNumbered);
   }
   get listing() {
-    return this.lazy("listing", () => (this.text.code !== null ? parseListing(this.text.code) : []));
+    return this.rows("code", parseListing);
   }
   get steps() {
-    return this.lazy("steps", () => (this.text.store !== null ? parseStoreLog(this.text.store) : []));
+    return this.rows("store", parseStoreLog);
   }
   static fromEngine(result, source) {
     const p = result.parts;
     const dumps = {};
-    for (const d of dumpFiles) dumps[d.key] = p[kPart[d.key]];
+    for (const d of dumpFiles) {
+      const bytes = p[kPart[d.key]];
+      dumps[d.key] = bytes ? { whole: bytes, pieces: Pieces.of(bytes) } : null;
+    }
     return new RunData({
       source,
       // Standard output comes as what was printed before a failure's message and the message.

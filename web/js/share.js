@@ -17,6 +17,9 @@ function decode(text) {
 }
 
 export const share = {
+  // The longest address that Chromium opens (2 MiB characters); a longer one
+  // shows a blank page, so a program that needs it is offered as a file.
+  kLongestLink: 2 * 1024 * 1024,
   link(program, input) {
     const base = location.href.replace(/#.*$/, "");
     let fragment = "program=" + encode(program);
