@@ -69,6 +69,7 @@ int Run(int argc, char** argv) {
     } catch (const CFailure& failure) {
         status = stages::FailureStatus(failure.Stage());
         console::WriteMessage(failure.Message());
+        console::WriteName(failure.Name());
     } catch (const std::bad_alloc&) {
         // The program is gone by now, and with it what took the memory.
         status = stages::FailureStatus(stage);

@@ -87,6 +87,12 @@ void WriteMessage(const char* cp1251) {
     CheckOutput(true);
 }
 
+void WriteName(const CText& name) {
+    if (name.length == 0) return;
+    platform::WriteName(name.buffer, static_cast<std::size_t>(name.length));
+    CheckOutput(true);
+}
+
 void WaitKey() {
     platform::WaitKey(); // flushes standard output before it waits
     CheckOutput(true);

@@ -33,6 +33,9 @@ void Write(const CText& text);
 // Writes a message stored in code page 1251: converted with ToCodePage866
 // and then shown the way the console shows code page 866.
 void WriteMessage(const char* cp1251);
+// Writes a name as the user typed it (a command-line argument), the way this
+// console shows such names; nothing for an empty one.
+void WriteName(const CText& name);
 // Waits for one key press without echo.
 void WaitKey();
 

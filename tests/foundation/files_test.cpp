@@ -32,6 +32,7 @@ protected:
         fs::current_path(root_ / "work");
     }
     void TearDown() override {
+        CDump_File::EndTurn();
         fs::current_path(previous_);
         fs::remove_all(root_);
     }
@@ -127,8 +128,11 @@ TEST_F(FilesTest, SaveReplacesAppendsAndFailsWithoutFolder) {
 namespace {
 
 // Entries of a folder, to see that no temporary file is left behind.
+// The entries of the folder besides the lock by which runs take turns there.
 std::size_t EntriesIn(const fs::path& folder) {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    std::size_t n = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) n += entry.path().filename() != ".polytran.lock";
+    return n;
 }
 
 } // namespace
