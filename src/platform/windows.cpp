@@ -44,7 +44,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <mutex>
 #include <string>
 
 #include "platform/platform.h"
@@ -279,13 +278,20 @@ void RemoveStaleTemporaries(const std::string& folder) {
     FindClose(search);
 }
 
-std::mutex g_folder_mutex;
+// Held while the folder is taken or given back (the run-time library here has no std::mutex).
+SRWLOCK g_folder_mutex = SRWLOCK_INIT;
+struct CFolder_Guard {
+    CFolder_Guard() { AcquireSRWLockExclusive(&g_folder_mutex); }
+    ~CFolder_Guard() { ReleaseSRWLockExclusive(&g_folder_mutex); }
+    CFolder_Guard(const CFolder_Guard&) = delete;
+    CFolder_Guard& operator=(const CFolder_Guard&) = delete;
+};
 HANDLE g_folder_lock = INVALID_HANDLE_VALUE; // the lock file of the folder held
 
 } // namespace
 
 void TakeFolderOf(const char* name) {
-    std::lock_guard<std::mutex> guard(g_folder_mutex);
+    const CFolder_Guard guard;
     if (g_folder_lock != INVALID_HANDLE_VALUE) return;
     const std::string folder = FolderOf(name);
     const DWORD attributes = GetFileAttributesW(WideOrEmpty(folder).c_str());
@@ -317,7 +323,7 @@ void TakeFolderOf(const char* name) {
 }
 
 void ReleaseFolder() {
-    std::lock_guard<std::mutex> guard(g_folder_mutex);
+    const CFolder_Guard guard;
     if (g_folder_lock == INVALID_HANDLE_VALUE) return;
     CloseHandle(g_folder_lock); // the lock goes with the handle
     g_folder_lock = INVALID_HANDLE_VALUE;
