@@ -12,6 +12,9 @@
 #              and nothing else
 #   turns      a second run in the same folder waits, saying so, until the
 #              first has written its dumps: the five files are all the second's
+#   sticky     a sticky output/ holding another user's dumps: they stay under
+#              their names, each is reported, status 5 (run as root only, the
+#              second user being nobody)
 #
 # A run is caught with SIGSTOP once a temporary file of its dumps exists, so
 # nothing depends on how fast the machine is.
@@ -201,6 +204,32 @@ check_turns() {
   passed=$((passed + 1))
 }
 
+check_sticky() {
+  if [ "$(id -u)" -ne 0 ] || ! command -v setpriv > /dev/null; then
+    echo "skip sticky: needs root and setpriv to run as a second user"; return
+  fi
+  local work status
+  work=$(fresh sticky)
+  chmod 755 "$work_root"
+  chmod 1777 "$work/output"
+  (cd "$work" && "$binary" short.txt < /dev/null > /dev/null 2>&1)
+  cp -r "$work/output" "$work/before"
+  cp "$binary" "$work/polytran"
+  (cd "$work" && setpriv --reuid=65534 --regid=65534 --clear-groups ./polytran long.txt < /dev/null \
+    > "$work/.stdout" 2> "$work/.stderr")
+  status=$?
+  if [ "$status" -ne 5 ]; then fail sticky "exit status $status, expected 5"; return; fi
+  local name
+  for name in VAR.txt Const.txt Lexem.txt магазин.txt "обратная польская запись.txt"; do
+    if ! cmp -s "$work/before/$name" "$work/output/$name"; then fail sticky "output/$name changed"; return; fi
+    if ! grep -qxF "polytran: output/$name: Operation not permitted" "$work/.stderr"; then
+      fail sticky "output/$name not reported: $(cat "$work/.stderr")"; return
+    fi
+  done
+  if [ -n "$(temporaries "$work/output")" ]; then fail sticky "temporary files left"; return; fi
+  passed=$((passed + 1))
+}
+
 check_vanished
 check_moved
 check_signal INT 2
@@ -208,6 +237,7 @@ check_signal TERM 15
 check_signal HUP 1
 check_stale
 check_turns
+check_sticky
 
 echo "e2e-processes: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -21,28 +21,26 @@ inline std::string Absolute(const std::string& path, const std::string& folder) 
     return folder + "/" + path;
 }
 
-// The arguments with their file names made absolute against folder: the
-// program itself, every argument that is no flag (corpus folders and
-// inputs), and the values of the path flags.  Artifacts go into folder when
-// no flag says where (libFuzzer's default is the working folder).
+// The arguments with their file names made absolute against folder: every
+// argument that is no flag (corpus folders and inputs) and the values of the
+// path flags.  The program's own path stays as it is (libFuzzer refuses a
+// change; its process of -jobs, which starts the jobs with it, never changes
+// folder).  Artifacts go into folder when no flag says where (libFuzzer's
+// default is the working folder).
 inline std::vector<std::string> AbsoluteArguments(const std::vector<std::string>& arguments,
                                                   const std::string& folder) {
     std::vector<std::string> result;
     bool artifact_prefix = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (i == 0) {
-            result.push_back(argument.find('/') == std::string::npos ? argument : Absolute(argument, folder));
-            continue;
-        }
-        if (argument.empty() || argument[0] != '-') {
+        if (i != 0 && (argument.empty() || argument[0] != '-')) {
             result.push_back(Absolute(argument, folder));
             continue;
         }
         std::string changed = argument;
         const std::size_t equals = argument.find('=');
         const std::size_t start = argument.find_first_not_of('-');
-        if (equals != std::string::npos && start != std::string::npos) {
+        if (i != 0 && equals != std::string::npos && start != std::string::npos) {
             const std::string flag = argument.substr(start, equals - start);
             for (const char* path_flag : kPathFlags) {
                 if (flag != path_flag) continue;

@@ -9,18 +9,28 @@
 
 TEST(FuzzArguments, FileNamesBecomeAbsoluteAndTheRestStays) {
     const std::vector<std::string> given = {
-        "build-fuzz/fuzz_run",     "scratch",
-        "/abs/corpus",             "-max_total_time=45",
-        "-artifact_prefix=found/", "-dict=words.dict",
-        "-exact_artifact_path=/abs/crash", "-seed_inputs=a,/b,c",
-        "--merge_control_file=m",  "-jobs=4",
+        "build-fuzz/fuzz_run",
+        "scratch",
+        "/abs/corpus",
+        "-max_total_time=45",
+        "-artifact_prefix=found/",
+        "-dict=words.dict",
+        "-exact_artifact_path=/abs/crash",
+        "-seed_inputs=a,/b,c",
+        "--merge_control_file=m",
+        "-jobs=4",
     };
     const std::vector<std::string> expected = {
-        "/w/build-fuzz/fuzz_run",     "/w/scratch",
-        "/abs/corpus",                "-max_total_time=45",
-        "-artifact_prefix=/w/found/", "-dict=/w/words.dict",
-        "-exact_artifact_path=/abs/crash", "-seed_inputs=/w/a,/b,/w/c",
-        "--merge_control_file=/w/m",  "-jobs=4",
+        "build-fuzz/fuzz_run",
+        "/w/scratch",
+        "/abs/corpus",
+        "-max_total_time=45",
+        "-artifact_prefix=/w/found/",
+        "-dict=/w/words.dict",
+        "-exact_artifact_path=/abs/crash",
+        "-seed_inputs=/w/a,/b,/w/c",
+        "--merge_control_file=/w/m",
+        "-jobs=4",
     };
     EXPECT_EQ(fuzz::AbsoluteArguments(given, "/w"), expected);
 }
