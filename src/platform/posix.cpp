@@ -182,7 +182,8 @@ void RemoveStaleTemporaries(int folder) {
     }
     while (const dirent* entry = readdir(entries)) {
         std::uint64_t process = 0;
-        if (!temp_names::ProcessOf(entry->d_name, process)) continue;
+        // A number beyond every process id is no name of a run's.
+        if (!temp_names::ProcessOf(entry->d_name, process) || process > 0x7FFFFFFFu) continue;
         const auto pid = static_cast<pid_t>(process);
         if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
         unlinkat(folder, entry->d_name, 0);
