@@ -24,8 +24,11 @@ void ClearScreen(Attribute attr);
 
 // Readies the process before anything is written: a reader of standard
 // output that goes away, or a file that reaches the size limit, is an error
-// of the write, not a signal that ends the process; and a standard stream
-// that was closed gets a stand-in, so that no file opened later takes its place.
+// of the write, not a signal that ends the process; a standard stream
+// that was closed gets a stand-in, so that no file opened later takes its
+// place; and an interrupt (SIGINT, SIGTERM, SIGHUP; the console's Ctrl+C,
+// Ctrl+Break or close) removes the temporary files of pending files before
+// it ends the process as it would have.
 void PrepareProcess();
 // Gives the console back as the run found it (colours), after the last key wait.
 void RestoreConsole();
