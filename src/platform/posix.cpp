@@ -193,6 +193,7 @@ void RemoveStaleTemporaries(int folder) {
 
 std::mutex g_folder_mutex;
 int g_folder_lock = -1; // the lock file of the folder held, -1 when none
+int g_folder_held = -1; // the folder held, open while it is
 
 // The lock file of the folder, created when missing; -1 when there is none to be had.
 int OpenLock(int folder) {
@@ -211,18 +212,24 @@ int OpenLock(int folder) {
 
 } // namespace
 
+// The lock file is there only while a run holds the folder: the run removes
+// it before it lets go.  A run that waited on the file may so hold a file
+// that is gone, and then tries again with the one now under the name.
 void TakeFolderOf(const char* name) {
     std::lock_guard<std::mutex> guard(g_folder_mutex);
     if (g_folder_lock >= 0) return;
     const std::string folder_path = FolderOf(NativePath(name));
     const int folder = open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return;
-    int lock = OpenLock(folder);
-    if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        int locked = -1;
-        if (errno == EWOULDBLOCK) {
-            WriteError("polytran: " + folder_path +
-                       ": waiting for another run to finish writing its dumps\n");
+    bool said = false;
+    int lock = -1;
+    while ((lock = OpenLock(folder)) >= 0) {
+        int locked = flock(lock, LOCK_EX | LOCK_NB);
+        if (locked != 0 && errno == EWOULDBLOCK) {
+            if (!said)
+                WriteError("polytran: " + folder_path +
+                           ": waiting for another run to finish writing its dumps\n");
+            said = true;
             do {
                 locked = flock(lock, LOCK_EX);
             } while (locked != 0 && errno == EINTR);
@@ -230,21 +237,34 @@ void TakeFolderOf(const char* name) {
         if (locked != 0) {
             close(lock);
             lock = -1;
+            break;
         }
+        struct stat held {};
+        struct stat named {};
+        if (fstat(lock, &held) == 0 && fstatat(folder, temp_names::kLock, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            break;
+        close(lock);
     }
-    if (lock >= 0) {
-        // Held: no run that takes turns here is writing a temporary file now.
-        RemoveStaleTemporaries(folder);
-        g_folder_lock = lock;
+    if (lock < 0) {
+        close(folder);
+        return;
     }
-    close(folder);
+    // Held: no run that takes turns here is writing a temporary file now.
+    RemoveStaleTemporaries(folder);
+    g_folder_lock = lock;
+    g_folder_held = folder;
 }
 
 void ReleaseFolder() {
     std::lock_guard<std::mutex> guard(g_folder_mutex);
     if (g_folder_lock < 0) return;
+    unlinkat(g_folder_held, temp_names::kLock,
+             0);          // while it is held, so that no run takes a file on its way out
     close(g_folder_lock); // the lock goes with the last descriptor of the file
+    close(g_folder_held);
     g_folder_lock = -1;
+    g_folder_held = -1;
 }
 
 void PrepareProcess() {

@@ -201,6 +201,8 @@ check_turns() {
       fail turns "output/$name is not the second run's"; return
     fi
   done
+  # The lock file is there only while a run holds the folder.
+  if [ -e "$work/output/.polytran.lock" ]; then fail turns "output/.polytran.lock left"; return; fi
   passed=$((passed + 1))
 }
 
