@@ -85,6 +85,7 @@ clean-windows:
 # Fuzzing with libFuzzer (clang): every target for FUZZ_SECONDS on its corpus.
 BUILD_FUZZ   ?= build-fuzz
 FUZZ_SECONDS ?= 300
+FUZZ_JOBS    ?= 1
 .PHONY: fuzz fuzz-build
 fuzz-build:
 	@tools/install-deps.sh clang++:clang libclang-rt-14-dev
@@ -93,7 +94,7 @@ fuzz-build:
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 
 fuzz: fuzz-build
-	tools/fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+	tools/fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # Benchmarks against gp, lua5.4 and python3 (bench/README.md): a release build
 # of its own, then one table.  BENCH_RUNS runs per system (median shown).

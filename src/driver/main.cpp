@@ -68,11 +68,11 @@ int Run(int argc, char** argv) {
         stages::Run(g_stages, program, argc < 2 ? nullptr : argv[1], stage);
     } catch (const CFailure& failure) {
         status = stages::FailureStatus(failure.Stage());
-        console::WriteFailure(failure.Message());
+        console::WriteFailure(failure.Message(), failure.Name());
     } catch (const std::bad_alloc&) {
         // The program is gone by now, and with it what took the memory.
         status = stages::FailureStatus(stage);
-        console::WriteFailure(stages::OutOfMemoryMessage());
+        console::WriteFailure(stages::OutOfMemoryMessage(), CText());
     } catch (const console::CReader_Gone&) {
         return stages::kStatusWriteFailed;
     }

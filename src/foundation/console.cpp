@@ -120,12 +120,22 @@ void WriteMessage(const char* cp1251) {
     CheckOutput(true);
 }
 
-void WriteFailure(const char* cp1251) {
-    if (!platform::OutputIsTerminal()) return WriteMessage(cp1251);
+void WriteName(const CText& name) {
+    if (name.length == 0) return;
+    platform::WriteName(name.buffer, static_cast<std::size_t>(name.length));
+    CheckOutput(true);
+}
+
+void WriteFailure(const char* cp1251, const CText& name) {
+    if (!platform::OutputIsTerminal()) {
+        WriteMessage(cp1251);
+        return WriteName(name);
+    }
     if (g_figure_shown) platform::ClearLine();
     WriteMessage(cp1251);
+    WriteName(name);
     // Back to the start of a fresh line, or onto one.
-    Write(EndsItsLine(cp1251) ? "\r" : "\n");
+    Write(name.length == 0 && EndsItsLine(cp1251) ? "\r" : "\n");
     if (platform::KeyWaits()) WriteMessage(kKeyHint);
 }
 

@@ -36,11 +36,15 @@ void WriteMessage(const char* cp1251);
 // Writes a progress figure ("\r57%  "), which stands on the line until
 // something else is written after it.
 void WriteProgress(const CText& figure);
-// Writes the message of a failure that ends the run, as WriteMessage does.
+// Writes a name as the user typed it (a command-line argument), the way this
+// console shows such names; nothing for an empty one.
+void WriteName(const CText& name);
+// Writes the message of a failure that ends the run, as WriteMessage does,
+// followed by the name it concerns as WriteName writes it (none when empty).
 // On a terminal a progress figure is cleared from the line first, and the
 // line is ended after it; when a key is awaited next, a line says so, so that
 // the run never looks hung.  Elsewhere the message alone, byte for byte.
-void WriteFailure(const char* cp1251);
+void WriteFailure(const char* cp1251, const CText& name);
 // Waits for one key press without echo.
 void WaitKey();
 

@@ -6,6 +6,7 @@
 bool CDump_File::Open(const char* name, bool binary) {
     finished_ = false;
     hold_reports_ = false;
+    platform::TakeFolderOf(name);
     if (!file_.Open(name, !binary)) return Failed();
     return true;
 }

@@ -55,6 +55,8 @@ void WriteConsoleText(const char* cp866, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) cp866::AppendUtf8(out, static_cast<unsigned char>(cp866[i]));
 }
 
+void WriteName(const char* name, std::size_t n) { Output().append(name, n); }
+
 void Flush() {}
 
 int OutputError() { return 0; } // the page's buffer takes every write
@@ -92,6 +94,7 @@ bool CPending_File::Open(const char* name, bool text) {
     Abandon();
     error_ = 0;
     text_ = text;
+    folder_missing_ = false;
     path_ = name;
     for (char& c : path_) {
         if (c == '\\') c = '/';
@@ -100,6 +103,7 @@ bool CPending_File::Open(const char* name, bool text) {
     struct stat st {};
     if (!folder.empty() && (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
         error_ = ENOENT;
+        folder_missing_ = true;
         return false;
     }
     handle_ = 0;
@@ -148,7 +152,12 @@ void CPending_File::Discard() {
     if (!path_.empty()) unlink(path_.c_str());
 }
 
-bool CPending_File::FolderMissing() const { return error_ == ENOENT; }
+void CPending_File::Unregister() {}
+
+// One run at a time in a page: there is nobody to take turns with.
+void TakeFolderOf(const char*) {}
+
+void ReleaseFolder() {}
 
 namespace browser {
 

@@ -24,8 +24,11 @@ void ClearScreen(Attribute attr);
 
 // Readies the process before anything is written: a reader of standard
 // output that goes away, or a file that reaches the size limit, is an error
-// of the write, not a signal that ends the process; and a standard stream
-// that was closed gets a stand-in, so that no file opened later takes its place.
+// of the write, not a signal that ends the process; a standard stream
+// that was closed gets a stand-in, so that no file opened later takes its
+// place; and an interrupt (SIGINT, SIGTERM, SIGHUP; the console's Ctrl+C,
+// Ctrl+Break or close) removes the temporary files of pending files before
+// it ends the process as it would have.
 void PrepareProcess();
 // Gives the console back as the run found it (colours), after the last key wait.
 void RestoreConsole();
@@ -47,6 +50,9 @@ void Write(const char* data, std::size_t n);
 // Writes text that is in code page 866 (the console code page) so that it
 // reads right on this console.
 void WriteConsoleText(const char* cp866, std::size_t n);
+// Writes a name as the user typed it (a command-line argument, a file name)
+// so that it reads as typed on this console.
+void WriteName(const char* name, std::size_t n);
 // Flushes standard output.
 void Flush();
 // The system's code of the first failure of a write or flush of standard
@@ -102,13 +108,15 @@ public:
     // Closes and removes the temporary file; the final name is left alone.
     void Abandon();
     // Abandons, and removes the file under the final name as well (a folder
-    // there stays), so that no earlier file passes for this one.
+    // there stays), when it is still the one that was there at Open: a file
+    // put there since (by another run) is left alone.
     void Discard();
 
     // The failure: its system code, and whether it is that the folder of the
-    // name does not exist.
+    // name did not exist when Open looked (any later failure, a folder or a
+    // temporary file gone in the meantime included, is a failure to write).
     int Error() const { return error_; }
-    bool FolderMissing() const;
+    bool FolderMissing() const { return folder_missing_; }
     // The final name as this platform writes paths.
     const std::string& Path() const { return path_; }
 
@@ -117,11 +125,29 @@ private:
     Writer* writer_ = nullptr;   // owned; none until a large piece is written
     bool large_written_ = false; // a large piece went out by Write
     std::intptr_t handle_ = -1;  // the open temporary file, -1 when none
+    std::intptr_t folder_ = -1;  // the folder of the temporary file where the platform holds it
+    int slot_ = -1;              // the temporary file's entry among those removed on an interrupt
     std::string path_;
     std::string temp_path_;
     bool text_ = false;
+    bool folder_missing_ = false;
+    // What was under the final name at Open: present, and the platform's identity of the file.
+    bool had_previous_ = false;
+    std::uint64_t previous_[2] = {0, 0};
     int error_ = 0;
+
+    void Unregister(); // the temporary file is no longer removed on an interrupt
 };
+
+// Runs that write into one folder take turns: TakeFolderOf(name) holds the
+// folder of name (named the system's way) for this process, waiting while
+// another process holds it (saying so on standard error, once), until
+// ReleaseFolder or the end of the process; a folder already held is kept.
+// Having it, it removes the temporary files of pending files that processes
+// which no longer run left there.  Nothing is held when the folder does not
+// exist or gives no lock (the run goes on without one).  Safe from any thread.
+void TakeFolderOf(const char* name);
+void ReleaseFolder();
 
 // A task run beside the caller, on a thread of its own where the platform
 // has them (POSIX, Windows); elsewhere (the page), or when no thread is to be

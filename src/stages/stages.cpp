@@ -1,6 +1,7 @@
 #include "stages/stages.h"
 
 #include "foundation/cp1251.h"
+#include "foundation/dump_file.h"
 #include "foundation/text.h"
 
 namespace stages {
@@ -30,7 +31,7 @@ void LoadSource(CProgram& program, const char* name) {
     if (CText::RefusesSlash(file)) {
         console::ReportNote("polytran: в имени фаила не годится знак /, папки разделяет знак \\"_cp);
     }
-    throw CFailure(CText("  не могу открыть фаил "_cp) + file);
+    throw CFailure(CText("  не могу открыть фаил "_cp), file);
 }
 
 } // namespace
@@ -71,6 +72,7 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
             } catch (...) {
             }
             stages.lexeme_creator.ReportDumps();
+            CDump_File::EndTurn();
             stages.interpreter.DropPrepared();
         }
     } beside{stages};
@@ -93,6 +95,7 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
         stages.lexeme_creator.Run(&program, kDebug);
         stages.lexical_analyzer.FinishDumps();
         stages.lexeme_creator.ReportDumps();
+        CDump_File::EndTurn(); // the run need not hold the folder while it runs
     });
     console::Write("CLexeme_Creator Accept\n");
     stage = EStage::kRun;
