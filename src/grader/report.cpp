@@ -161,8 +161,8 @@ std::string TerminalReport(const CClass_Result& result) {
     const std::string max = FormatPoints(result.MaxScore());
     std::string out = "polytran-grade: " + std::to_string(result.submissions.size()) + " submission" +
                       (result.submissions.size() == 1 ? "" : "s") + ", " + std::to_string(tests.size()) +
-                      " test" + (tests.size() == 1 ? "" : "s") + ", " + max + " points (" +
-                      result.tests.folder + ")\n\n";
+                      " test" + (tests.size() == 1 ? "" : "s") + ", " + max +
+                      (max == "1" ? " point (" : " points (") + result.tests.folder + ")\n\n";
     const std::size_t column = std::to_string(tests.size()).size();
     out += "tests:";
     for (std::size_t t = 0; t < tests.size(); ++t) {

@@ -68,6 +68,7 @@ code { font: 13px ui-monospace, monospace; }
 .count { font-weight: 600; }
 .muted { color: #57606a; }
 table.diff td { border-top: 1px solid #d0d7de; }
+td.message { white-space: pre-wrap; }
 .shared { background: #fff8c5; }
 a { color: #0969da; }
 )";
@@ -199,13 +200,18 @@ void Submissions(const CClass_Result& result, std::string& html) {
                     "class=\"diff\"><tr><th>test</th><th>verdict</th><th>expected</th><th>got</th></tr>\n";
             any = true;
             const bool wrong = outcome.verdict == EVerdict::kWrongOutput;
-            html += "<tr><td><code>" + Escaped(tests[t].name) + "</code></td><td>" +
+            html += "<tr><td><code>" + Escaped(tests[t].name) + "</code></td><td class=\"message\">" +
                     Escaped(wrong ? std::string(Info(outcome.verdict).words) + " at " +
                                         (tests[t].compare == ECompare::kValues ? "value " : "line ") +
                                         std::to_string(outcome.position)
                                   : Describe(tests[t], outcome)) +
                     "</td><td>" + (wrong ? "<code>" + Escaped(outcome.expected) + "</code>" : "") +
                     "</td><td>" + (wrong ? "<code>" + Escaped(outcome.got) + "</code>" : "") + "</td></tr>\n";
+            if (!outcome.output.empty()) {
+                html +=
+                    "<tr><td></td><td colspan=\"3\"><details><summary>what the run printed</summary><pre>" +
+                    Escaped(outcome.output) + "</pre></details></td></tr>\n";
+            }
         }
         html += any ? "</table>\n" : "<p class=\"muted\">Every test passed.</p>\n";
     }
