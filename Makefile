@@ -95,6 +95,12 @@ bench: bench-build
 	@tools/install-deps.sh gp:pari-gp lua5.4:lua5.4 luac5.4:lua5.4 python3:python3
 	bench/run.sh $(BUILD_RELEASE)/polytran --runs $(BENCH_RUNS) $(BENCH_ARGS)
 
+# The grader on a class of 200 submissions x 10 tests, on GRADE_JOBS cores.
+GRADE_JOBS ?= 2
+.PHONY: bench-grade
+bench-grade: bench-build
+	python3 bench/grade.py $(BUILD_RELEASE)/polytran-grade --runs $(BENCH_RUNS) --jobs $(GRADE_JOBS)
+
 # The page: the same sources built with Emscripten into $(BUILD_WEB)/site/,
 # which opens from file:// or any static server.  Debian's Emscripten runs its
 # JS optimizer on Node with acorn from node-acorn, found through NODE_PATH.
