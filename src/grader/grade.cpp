@@ -194,7 +194,8 @@ CClass_Result Grade(const COptions& options) {
             }
         } else {
             std::string source;
-            if (ReadFile(submission.program, source)) graded.source = Cut(source, kShownSource);
+            if (ReadFile(submission.program, source, kShownSource + 1))
+                graded.source = Cut(source, kShownSource);
             for (std::size_t t = 0; t < tests.size(); ++t) {
                 jobs.push_back(
                     CJob{submission.program, &tests[t].input, tests[t].steps, options.similar && t == 0});

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "grader/text_util.h"
@@ -14,16 +13,15 @@ namespace grader {
 
 namespace fs = std::filesystem;
 
-bool ReadFile(const std::string& path, std::string& bytes) {
+bool ReadFile(const std::string& path, std::string& bytes, std::size_t limit) {
     std::error_code error;
     if (!fs::is_regular_file(path, error)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    if (in.bad()) return false;
-    bytes = std::move(all).str();
-    return true;
+    bytes.assign(std::min<std::uintmax_t>(fs::file_size(path, error), limit), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return !in.bad();
 }
 
 std::vector<std::string> ExpectedValues(const std::string& out) {

@@ -36,8 +36,8 @@ CTest_Set ReadTestFolder(const std::string& folder, std::int64_t steps);
 // Applies a manifest's text to the tests; where names the file in messages.
 void ApplyManifest(const std::string& text, const std::string& where, std::vector<CTest>& tests);
 
-// The whole file; false when it cannot be read.
-bool ReadFile(const std::string& path, std::string& bytes);
+// The file, or its first limit bytes; false when it is no file or cannot be read.
+bool ReadFile(const std::string& path, std::string& bytes, std::size_t limit = std::size_t(-1));
 
 // The values of an expected .out: one a line, blank lines and blanks around
 // them left out, and a leading "Вывод : " taken away (a line copied from the
