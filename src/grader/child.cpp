@@ -108,7 +108,17 @@ EVerdict VerdictOf(EStage stage) {
     }
 }
 
+// The program is loaded by its own name from its folder: a folder's name
+// (a course site's, say) may hold characters that the system refuses in a name.
+std::string EnterFolder(const std::string& program) {
+    const std::size_t slash = program.rfind('/');
+    if (slash == std::string::npos) return program;
+    const std::string folder = slash == 0 ? "/" : program.substr(0, slash);
+    return chdir(folder.c_str()) == 0 ? program.substr(slash + 1) : program;
+}
+
 void Run(const CJob& job, CRun& run) {
+    const std::string name = EnterFolder(job.program);
     auto stages = std::make_unique<stages::CStages>();
     auto program = std::make_unique<CProgram>();
     std::istringstream typed(*job.input);
@@ -117,7 +127,7 @@ void Run(const CJob& job, CRun& run) {
     stages->interpreter.SetStepLimit(job.steps);
     EStage stage = EStage::kLoad;
     try {
-        stages::Run(*stages, *program, job.program.c_str(), stage);
+        stages::Run(*stages, *program, name.c_str(), stage);
         run.verdict = EVerdict::kPassed;
     } catch (const CFailure& failure) {
         stage = failure.Stage();

@@ -21,8 +21,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The record: "verdict line\n", the message's length and the message, then
-// the lexemes' count and "code line" per lexeme.
+// What is kept of a run's record, written after a zero byte behind its
+// output (which never holds one): a long program's lexeme stream fits.
 constexpr std::size_t kRecordCap = 64u << 20;
 
 std::string Megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
@@ -132,6 +132,8 @@ bool Start(const CJob& job, std::size_t index, const CLimits& limits, CActive& a
 
 } // namespace
 
+// The record: "verdict line\n", the message's length and the message, then
+// the lexemes' count and "code line" per lexeme.
 std::string EncodeRecord(const CRun& run) {
     std::string record = std::to_string(static_cast<int>(run.verdict)) + " " + std::to_string(run.line) +
                          "\n" + std::to_string(run.message.size()) + "\n" + run.message +

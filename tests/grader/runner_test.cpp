@@ -84,6 +84,17 @@ TEST_F(Runner, EveryEndOfARunIsReportedAndRunsBesideEachOtherDoNotMix) {
     EXPECT_LE(runs[6].output.size(), limits.output_bytes);
 }
 
+TEST_F(Runner, AProgramLoadsWhateverItsFolderIsNamed) {
+    const std::string program = Put("Ivanov <group 2>/input.txt", "void main { print [7x^0]; }");
+    const std::string none;
+    CRun result;
+    grader::RunJobs(
+        {{program, &none, 1000, false}}, 1, grader::CLimits(), [&](std::size_t, CRun&& run) { result = run; },
+        [](std::size_t) {});
+    EXPECT_EQ(result.verdict, EVerdict::kPassed) << result.message;
+    EXPECT_EQ(grader::ProgramOutput(result.output), "Вывод : [7 x^0]\n");
+}
+
 TEST_F(Runner, TheWallClockCapEndsARunThatTheBudgetWouldNot) {
     const std::string endless =
         Put("endless.txt", "void main { new a; while ([1x^0] > []) { a = a + [1x^0]; } }");
