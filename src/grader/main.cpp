@@ -4,6 +4,7 @@
 // command line it does not understand.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,10 @@ bool Number(const char* text, double low, double high, double& value) {
     return end != text && *end == '\0' && value >= low && value <= high;
 }
 
+bool WholeNumber(const char* text, double low, double high, double& value) {
+    return Number(text, low, high, value) && value == std::floor(value);
+}
+
 // False, with the message printed, for a command line not understood.
 bool Parse(int argc, char** argv, CCommand& command) {
     std::vector<std::string> positional;
@@ -61,6 +66,9 @@ bool Parse(int argc, char** argv, CCommand& command) {
         const std::string argument = argv[i];
         auto value = [&](double low, double high, double& number) {
             return i + 1 < argc && Number(argv[++i], low, high, number);
+        };
+        auto whole = [&](double low, double high, double& number) {
+            return i + 1 < argc && WholeNumber(argv[++i], low, high, number);
         };
         auto file = [&](std::string& name) {
             if (i + 1 >= argc) return false;
@@ -76,14 +84,15 @@ bool Parse(int argc, char** argv, CCommand& command) {
         } else if (argument == "--similar") {
             options.similar = true;
         } else if (argument == "-j" || argument == "--jobs") {
-            if (!value(1, 4096, number)) return refuse(argument + " wants a number of runs from 1");
+            if (!whole(1, 4096, number)) return refuse(argument + " wants a number of runs from 1");
             options.jobs = static_cast<int>(number);
         } else if (argument.starts_with("-j") && argument.size() > 2) {
-            if (!Number(argument.c_str() + 2, 1, 4096, number))
-                return refuse(argument + ": -j wants a number from 1");
+            if (!WholeNumber(argument.c_str() + 2, 1, 4096, number)) {
+                return refuse(argument + ": -j wants a number of runs from 1");
+            }
             options.jobs = static_cast<int>(number);
         } else if (argument == "--steps") {
-            if (!value(1, 1e15, number)) return refuse("--steps wants a whole number from 1");
+            if (!whole(1, 1e15, number)) return refuse("--steps wants a whole number from 1");
             options.steps = static_cast<std::int64_t>(number);
         } else if (argument == "--time-cap") {
             if (!value(0.01, 86400, number)) return refuse("--time-cap wants seconds");
