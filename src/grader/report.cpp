@@ -156,23 +156,47 @@ std::vector<CFailure_Group> FailureGroups(const CClass_Result& result) {
     return groups;
 }
 
-std::string TerminalReport(const CClass_Result& result) {
+namespace {
+
+// Items joined by gap on lines of about kWidth columns at most, the lines
+// after the first begun with indent.
+constexpr std::size_t kWidth = 100;
+std::string Wrapped(const std::vector<std::string>& items, const std::string& gap,
+                    const std::string& indent) {
+    std::string text;
+    std::size_t line_start = 0;
+    for (const std::string& item : items) {
+        if (!text.empty() && text.size() - line_start + gap.size() + item.size() > kWidth) {
+            text += "\n";
+            line_start = text.size();
+            text += indent;
+        } else if (!text.empty()) {
+            text += gap;
+        }
+        text += item;
+    }
+    return text + "\n";
+}
+
+std::string Plural(std::size_t count, const std::string& word) {
+    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+// The tests, then a row a submission with a mark a test and the score, then the marks used.
+std::string Matrix(const CClass_Result& result) {
     const std::vector<CTest>& tests = result.tests.tests;
     const std::string max = FormatPoints(result.MaxScore());
-    std::string out = "polytran-grade: " + std::to_string(result.submissions.size()) + " submission" +
-                      (result.submissions.size() == 1 ? "" : "s") + ", " + std::to_string(tests.size()) +
-                      " test" + (tests.size() == 1 ? "" : "s") + ", " + max +
-                      (max == "1" ? " point (" : " points (") + result.tests.folder + ")\n\n";
-    const std::size_t column = std::to_string(tests.size()).size();
-    out += "tests:";
+    std::vector<std::string> items = {"tests:"};
     for (std::size_t t = 0; t < tests.size(); ++t) {
-        out +=
-            "  " + std::to_string(t + 1) + " " + tests[t].name + " (" + FormatPoints(tests[t].points) + ")";
+        items.push_back(std::to_string(t + 1) + " " + tests[t].name + " (" + FormatPoints(tests[t].points) +
+                        ")");
     }
-    out += "\n\n";
+    std::string out = Wrapped(items, "  ", "       ") + "\n";
+    const std::size_t column = std::to_string(tests.size()).size();
     std::size_t width = std::string("submission").size();
-    for (const CSubmission_Result& graded : result.submissions)
+    for (const CSubmission_Result& graded : result.submissions) {
         width = std::max(width, graded.submission.name.size());
+    }
     out += Padded("submission", width);
     for (std::size_t t = 0; t < tests.size(); ++t) out += " " + Padded(std::to_string(t + 1), column);
     out += "  score\n";
@@ -185,49 +209,57 @@ std::string TerminalReport(const CClass_Result& result) {
         }
         out += "  " + FormatPoints(graded.score) + "/" + max + "\n";
     }
-    out += "\n";
-    std::string legend;
+    std::vector<std::string> legend;
     for (std::size_t v = 0; v < kVerdicts.size(); ++v) {
-        if (!used[v]) continue;
-        const std::string item = std::string(1, kVerdicts[v].mark) + " " + std::string(kVerdicts[v].words);
-        const std::size_t line_start = legend.rfind('\n') + 1; // npos + 1 is 0
-        if (!legend.empty() && legend.size() - line_start + 3 + item.size() > 100) {
-            legend += "\n";
-        } else if (!legend.empty()) {
-            legend += "   ";
-        }
-        legend += item;
+        if (used[v])
+            legend.push_back(std::string(1, kVerdicts[v].mark) + " " + std::string(kVerdicts[v].words));
     }
-    out += legend + "\n";
+    return out + "\n" + Wrapped(legend, "   ", "");
+}
+
+std::string CommonFailures(const CClass_Result& result) {
     const std::vector<CFailure_Group> groups = FailureGroups(result);
-    if (!groups.empty()) out += "\nmost common failures:\n";
+    std::string out = groups.empty() ? "" : "\nmost common failures:\n";
     for (std::size_t g = 0; g < groups.size() && g < 5; ++g) {
         const CFailure_Group& group = groups[g];
+        const CTest& test = result.tests.tests[group.example_test];
         const CSubmission_Result& example = result.submissions[group.example_submission];
         const CTest_Result& outcome = example.tests[group.example_test];
-        out += "  " + std::to_string(group.submissions.size()) + " submission" +
-               (group.submissions.size() == 1 ? "" : "s") + ": " + std::string(Info(group.verdict).words) +
+        out += "  " + Plural(group.submissions.size(), "submission") + ": " +
+               std::string(Info(group.verdict).words) +
                (group.headline.empty() ? "" : ": " + group.headline) + "\n";
-        out += "    e.g. " + example.submission.name + ", test " + tests[group.example_test].name +
+        out += "    e.g. " + example.submission.name + ", test " + test.name +
                (outcome.line > 0 ? ", line " + std::to_string(outcome.line) : "");
         if (group.verdict == EVerdict::kWrongOutput) {
-            const std::string described = Describe(tests[group.example_test], outcome);
+            const std::string described = Describe(test, outcome);
             out += described.substr(described.find(':'));
         }
         out += "\n";
     }
-    if (result.similar_checked) {
-        out +=
-            "\nsimilar programs (a hint, never a verdict; lexemes with names and constants renamed away, " +
-            std::to_string(kGramLength) + "-grams):\n";
-        if (result.similar.empty()) out += "  no pair shares " + Percent(kSimilarShare) + " of its k-grams\n";
-        for (const CSimilar_Pair& pair : result.similar) {
-            out += "  " + result.submissions[pair.first].submission.name + " ~ " +
-                   result.submissions[pair.second].submission.name + ": " + Percent(pair.share) +
-                   " shared, lines " + Ranges(pair.first_lines) + " ~ " + Ranges(pair.second_lines) + "\n";
-        }
+    return out;
+}
+
+std::string SimilarPairs(const CClass_Result& result) {
+    if (!result.similar_checked) return std::string();
+    std::string out =
+        "\nsimilar programs (a hint, never a verdict; lexemes with names and constants renamed away, " +
+        std::to_string(kGramLength) + "-grams):\n";
+    if (result.similar.empty()) out += "  no pair shares " + Percent(kSimilarShare) + " of its k-grams\n";
+    for (const CSimilar_Pair& pair : result.similar) {
+        out += "  " + result.submissions[pair.first].submission.name + " ~ " +
+               result.submissions[pair.second].submission.name + ": " + Percent(pair.share) +
+               " shared, lines " + Ranges(pair.first_lines) + " ~ " + Ranges(pair.second_lines) + "\n";
     }
     return out;
+}
+
+} // namespace
+
+std::string TerminalReport(const CClass_Result& result) {
+    const std::string max = FormatPoints(result.MaxScore());
+    return "polytran-grade: " + Plural(result.submissions.size(), "submission") + ", " +
+           Plural(result.tests.tests.size(), "test") + ", " + max + (max == "1" ? " point (" : " points (") +
+           result.tests.folder + ")\n\n" + Matrix(result) + CommonFailures(result) + SimilarPairs(result);
 }
 
 std::string JsonReport(const CClass_Result& result) {
