@@ -197,8 +197,7 @@ CClass_Result Grade(const COptions& options) {
             if (ReadFile(submission.program, source, kShownSource + 1))
                 graded.source = Cut(source, kShownSource);
             for (std::size_t t = 0; t < tests.size(); ++t) {
-                jobs.push_back(
-                    CJob{submission.program, &tests[t].input, tests[t].steps, options.similar && t == 0});
+                jobs.push_back(CJob{submission.program, &tests[t].input, tests[t].steps, options.similar});
                 places.emplace_back(index, t);
             }
         }
@@ -209,7 +208,8 @@ CClass_Result Grade(const COptions& options) {
         jobs, options.jobs, options.limits,
         [&](std::size_t job, CRun&& run) {
             CSubmission_Result& graded = result.submissions[places[job].first];
-            if (!run.lexeme_codes.empty()) {
+            // Every run of a program lexes it alike: the first stream that comes back serves.
+            if (graded.lexeme_codes.empty() && !run.lexeme_codes.empty()) {
                 graded.lexeme_codes = std::move(run.lexeme_codes);
                 graded.lexeme_lines = std::move(run.lexeme_lines);
             }
