@@ -1,7 +1,6 @@
 #include "grader/grade.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 #include "grader/similar.h"
 #include "grader/submission.h"

@@ -54,12 +54,44 @@ int CoreCount();
 // when the run reached it; empty when the run did not start.
 std::string ProgramOutput(const std::string& stdout_text);
 
-// What the child does: runs the job and writes the output and the result to
-// descriptor fd, then ends the process.  (Exposed for the tests.)
-[[noreturn]] void RunChild(const CJob& job, const CLimits& limits, int fd);
+// --- What the platforms' runners share.
+
+// The characters that separate folders in a path here.
+#ifdef _WIN32
+inline constexpr const char* kSeparators = "/\\";
+#else
+inline constexpr const char* kSeparators = "/";
+#endif
+
+// What a child does, its output going to standard output: runs the job and
+// returns the record to write after it (a zero byte first).
+void RunProgram(const CJob& job, CRun& run);
+std::string ChildRecord(const CJob& job);
 
 // The record a child writes after its output, and its reading.
 std::string EncodeRecord(const CRun& run);
 bool DecodeRecord(const std::string& record, CRun& run);
+
+// What the parent collects of a child's standard output.
+struct CCollected {
+    std::string bytes;
+    std::size_t output_end = std::string::npos; // where the record begins, once seen
+    bool over_output = false, over_time = false;
+    // Takes n bytes that the child wrote; true when they pass the output cap
+    // (the child is to be stopped).
+    bool Take(const char* data, std::size_t n, const CLimits& limits);
+};
+// The run's result from what was collected; unrecorded tells how a child
+// that wrote no record ended.
+CRun FinishRun(const CCollected& collected, const CLimits& limits,
+               const std::function<void(CRun&)>& unrecorded);
+
+#ifdef _WIN32
+// The child's side on Windows, where the grader starts itself with this
+// option: the job comes on standard input (the program's path, the budget,
+// whether the lexemes are wanted, one a line, then the test's values).
+inline constexpr const char* kChildOption = "--run-one";
+int RunOne();
+#endif
 
 } // namespace grader

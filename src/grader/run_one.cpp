@@ -1,14 +1,11 @@
-// One run in a child process: the stages in their fixed order, as the driver
-// runs them, with the test's values as input, the step budget, no dumps, and
-// the failure's message written as the console shows it.
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fcntl.h>
+// One run as a child process does it: the stages in their fixed order, as
+// the driver runs them, with the test's values as input, the step budget, no
+// dumps, and the failure's message as the console shows it.
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <sstream>
+#include <system_error>
 
 #include "foundation/failure.h"
 #include "foundation/text.h"
@@ -17,14 +14,6 @@
 #include "platform/platform.h"
 #include "program/program.h"
 #include "stages/stages.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define POLYTRAN_GRADER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define POLYTRAN_GRADER_ASAN 1
-#endif
-#endif
 
 namespace grader {
 
@@ -39,33 +28,6 @@ std::string ShownMessage(const char* cp1251) {
         platform::cp866::AppendUtf8(shown, static_cast<unsigned char>(copy.buffer[i]));
     }
     return shown;
-}
-
-void WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-}
-
-void SetLimit(int resource, rlim_t value) {
-    const rlimit limit{value, value};
-    setrlimit(resource, &limit);
-}
-
-void Confine(const CLimits& limits) {
-#ifndef POLYTRAN_GRADER_ASAN
-    // The sanitizers map terabytes of shadow memory: there the memory cap is left out.
-    SetLimit(RLIMIT_AS, static_cast<rlim_t>(limits.memory_bytes));
-#endif
-    SetLimit(RLIMIT_CPU, static_cast<rlim_t>(limits.wall_seconds) + 1);
-    SetLimit(RLIMIT_CORE, 0);
-    SetLimit(RLIMIT_FSIZE, 0); // a run writes no file
 }
 
 // The source line (from 1) of lexeme i, 0 when there is none.
@@ -111,13 +73,16 @@ EVerdict VerdictOf(EStage stage) {
 // The program is loaded by its own name from its folder: a folder's name
 // (a course site's, say) may hold characters that the system refuses in a name.
 std::string EnterFolder(const std::string& program) {
-    const std::size_t slash = program.rfind('/');
+    const std::size_t slash = program.find_last_of(kSeparators);
     if (slash == std::string::npos) return program;
-    const std::string folder = slash == 0 ? "/" : program.substr(0, slash);
-    return chdir(folder.c_str()) == 0 ? program.substr(slash + 1) : program;
+    std::error_code error;
+    std::filesystem::current_path(slash == 0 ? program.substr(0, 1) : program.substr(0, slash), error);
+    return error ? program : program.substr(slash + 1);
 }
 
-void Run(const CJob& job, CRun& run) {
+} // namespace
+
+void RunProgram(const CJob& job, CRun& run) {
     const std::string name = EnterFolder(job.program);
     auto stages = std::make_unique<stages::CStages>();
     auto program = std::make_unique<CProgram>();
@@ -148,37 +113,23 @@ void Run(const CJob& job, CRun& run) {
     }
 }
 
-} // namespace
-
-void RunChild(const CJob& job, const CLimits& limits, int fd) {
-    dup2(fd, STDOUT_FILENO);
-    if (fd != STDOUT_FILENO) close(fd);
-    const int null = open("/dev/null", O_RDONLY);
-    if (null >= 0) {
-        dup2(null, STDIN_FILENO);
-        close(null);
-    }
-    Confine(limits);
+std::string ChildRecord(const CJob& job) {
     CRun run;
-    std::string record;
     try {
-        Run(job, run);
+        RunProgram(job, run);
     } catch (const std::bad_alloc&) {
         run = CRun();
         run.verdict = EVerdict::kMemoryCap;
-    } catch (...) {
-        // The parent sees no record: the run crashed.
-        _exit(1);
     }
     platform::Flush();
+    std::string record;
     try {
         record = EncodeRecord(run);
     } catch (const std::bad_alloc&) {
         record = EncodeRecord(CRun{EVerdict::kMemoryCap, {}, {}, 0, {}, {}});
     }
     record.insert(record.begin(), '\0');
-    WriteAll(STDOUT_FILENO, record);
-    _exit(0);
+    return record;
 }
 
 } // namespace grader

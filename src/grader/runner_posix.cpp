@@ -3,9 +3,11 @@
 // at most so many of them at once.
 #include "grader/runner.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,33 +15,74 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define POLYTRAN_GRADER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POLYTRAN_GRADER_ASAN 1
+#endif
+#endif
 
 namespace grader {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// What is kept of a run's record, written after a zero byte behind its
-// output (which never holds one): a long program's lexeme stream fits.
-constexpr std::size_t kRecordCap = 64u << 20;
-
-std::string Megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
-
-std::string Seconds(double seconds) {
-    std::ostringstream out;
-    out << seconds;
-    return out.str() + " s";
+void WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
 }
+
+void SetLimit(int resource, rlim_t value) {
+    const rlimit limit{value, value};
+    setrlimit(resource, &limit);
+}
+
+void Confine(const CLimits& limits) {
+#ifndef POLYTRAN_GRADER_ASAN
+    // The sanitizers map terabytes of shadow memory: there the memory cap is left out.
+    SetLimit(RLIMIT_AS, static_cast<rlim_t>(limits.memory_bytes));
+#endif
+    SetLimit(RLIMIT_CPU, static_cast<rlim_t>(limits.wall_seconds) + 1);
+    SetLimit(RLIMIT_CORE, 0);
+    SetLimit(RLIMIT_FSIZE, 0); // a run writes no file
+}
+
+// The child: standard output into the pipe fd, standard input from nowhere,
+// the limits set; the run, its record, and the end of the process.
+[[noreturn]] void RunChild(const CJob& job, const CLimits& limits, int fd) {
+    dup2(fd, STDOUT_FILENO);
+    if (fd != STDOUT_FILENO) close(fd);
+    const int null = open("/dev/null", O_RDONLY);
+    if (null >= 0) {
+        dup2(null, STDIN_FILENO);
+        close(null);
+    }
+    Confine(limits);
+    std::string record;
+    try {
+        record = ChildRecord(job);
+    } catch (...) {
+        _exit(1); // the parent sees no record: the run crashed
+    }
+    WriteAll(STDOUT_FILENO, record);
+    _exit(0);
+}
+
+using Clock = std::chrono::steady_clock;
 
 struct CActive {
     pid_t pid = -1;
     int fd = -1;
     std::size_t job = 0;
-    std::string bytes;
-    std::size_t output_end = std::string::npos; // where the record begins, once seen
-    bool over_output = false, over_time = false;
+    CCollected collected;
     Clock::time_point deadline;
 };
 
@@ -58,51 +101,13 @@ void Unrecorded(int status, CRun& run) {
     }
 }
 
-CRun Finish(CActive& active, int status, const CLimits& limits) {
-    CRun run;
-    const std::size_t end = std::min(active.output_end, active.bytes.size());
-    run.output = active.bytes.substr(0, std::min(end, limits.output_bytes));
-    if (active.over_output) {
-        run.verdict = EVerdict::kOutputCap;
-        run.message = "printed more than " + std::to_string(limits.output_bytes) + " bytes";
-    } else if (active.over_time) {
-        run.verdict = EVerdict::kWallClock;
-        run.message = "ran longer than " + Seconds(limits.wall_seconds) +
-                      " of wall-clock time (a safety net: on another machine the result may differ)";
-    } else if (active.output_end == std::string::npos ||
-               !DecodeRecord(active.bytes.substr(active.output_end + 1), run)) {
-        Unrecorded(status, run);
-    } else if (run.verdict == EVerdict::kMemoryCap) {
-        run.message = (run.message.empty() ? "" : run.message + "\n") + "the run used more than " +
-                      Megabytes(limits.memory_bytes) +
-                      " of memory (a safety net: on another machine the result may differ)";
-    }
-    return run;
-}
-
-// Takes what the child wrote; false at its end.
+// Takes what the child wrote, and stops it at the output cap; false at its end.
 bool Take(CActive& active, const CLimits& limits) {
     char buffer[65536];
     const ssize_t n = read(active.fd, buffer, sizeof buffer);
     if (n < 0) return errno == EINTR || errno == EAGAIN;
     if (n == 0) return false;
-    const std::size_t got = static_cast<std::size_t>(n);
-    if (active.output_end == std::string::npos) {
-        const void* zero = std::memchr(buffer, '\0', got);
-        if (zero != nullptr) {
-            active.output_end =
-                active.bytes.size() + static_cast<std::size_t>(static_cast<const char*>(zero) - buffer);
-        }
-    }
-    const std::size_t output =
-        active.output_end == std::string::npos ? active.bytes.size() + got : active.output_end;
-    if (output > limits.output_bytes && !active.over_output) {
-        active.over_output = true;
-        kill(active.pid, SIGKILL);
-    }
-    if (!active.over_output && active.bytes.size() + got <= limits.output_bytes + kRecordCap) {
-        active.bytes.append(buffer, got);
-    }
+    if (active.collected.Take(buffer, static_cast<std::size_t>(n), limits)) kill(active.pid, SIGKILL);
     return true;
 }
 
@@ -131,51 +136,6 @@ bool Start(const CJob& job, std::size_t index, const CLimits& limits, CActive& a
 }
 
 } // namespace
-
-// The record: "verdict line\n", the message's length and the message, then
-// the lexemes' count and "code line" per lexeme.
-std::string EncodeRecord(const CRun& run) {
-    std::string record = std::to_string(static_cast<int>(run.verdict)) + " " + std::to_string(run.line) +
-                         "\n" + std::to_string(run.message.size()) + "\n" + run.message +
-                         std::to_string(run.lexeme_codes.size()) + "\n";
-    for (std::size_t i = 0; i < run.lexeme_codes.size(); ++i) {
-        record += std::to_string(run.lexeme_codes[i]);
-        record += ' ';
-        record += std::to_string(run.lexeme_lines[i]);
-        record += '\n';
-    }
-    return record;
-}
-
-bool DecodeRecord(const std::string& record, CRun& run) {
-    std::istringstream in(record);
-    int verdict = -1;
-    std::size_t length = 0, lexemes = 0;
-    if (!(in >> verdict >> run.line >> length) || verdict < 0 ||
-        verdict >= static_cast<int>(kVerdicts.size()) || in.get() != '\n') {
-        return false;
-    }
-    run.verdict = static_cast<EVerdict>(verdict);
-    run.message.resize(length);
-    if (!in.read(run.message.data(), static_cast<std::streamsize>(length)) || !(in >> lexemes)) return false;
-    run.lexeme_codes.resize(lexemes);
-    run.lexeme_lines.resize(lexemes);
-    for (std::size_t i = 0; i < lexemes; ++i) {
-        if (!(in >> run.lexeme_codes[i] >> run.lexeme_lines[i])) return false;
-    }
-    return true;
-}
-
-std::string ProgramOutput(const std::string& stdout_text) {
-    static constexpr std::string_view kStart = "Debug Start\n\n";
-    static constexpr std::string_view kEnd = "\nDebug end\n Accept, Press any key to continue...\n";
-    const std::size_t start = stdout_text.find(kStart);
-    if (start == std::string::npos) return std::string();
-    std::string_view part(stdout_text);
-    part.remove_prefix(start + kStart.size());
-    if (part.ends_with(kEnd)) part.remove_suffix(kEnd.size());
-    return std::string(part);
-}
 
 int CoreCount() {
     cpu_set_t set;
@@ -217,7 +177,7 @@ void RunJobs(const std::vector<CJob>& jobs, int parallel, const CLimits& limits,
         fds.clear();
         for (const CActive& a : active) {
             fds.push_back(pollfd{a.fd, POLLIN, 0});
-            if (!a.over_time && a.deadline < first) first = a.deadline;
+            if (!a.collected.over_time && a.deadline < first) first = a.deadline;
         }
         auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(first - now).count() + 1;
         if (wait < 1) wait = 1;
@@ -229,8 +189,8 @@ void RunJobs(const std::vector<CJob>& jobs, int parallel, const CLimits& limits,
             CActive& a = active[i];
             bool open = true;
             if (fds[i].revents != 0) open = Take(a, limits);
-            if (open && !a.over_time && !a.over_output && after >= a.deadline) {
-                a.over_time = true;
+            if (open && !a.collected.over_time && !a.collected.over_output && after >= a.deadline) {
+                a.collected.over_time = true;
                 kill(a.pid, SIGKILL);
             }
             if (open) continue;
@@ -239,7 +199,8 @@ void RunJobs(const std::vector<CJob>& jobs, int parallel, const CLimits& limits,
             while (waitpid(a.pid, &status, 0) < 0 && errno == EINTR) {
             }
             const std::size_t job = a.job;
-            CRun run = Finish(a, status, limits);
+            CRun run = FinishRun(a.collected, limits,
+                                 [status](CRun& unrecorded) { Unrecorded(status, unrecorded); });
             active.erase(active.begin() + static_cast<std::ptrdiff_t>(i));
             done(job, std::move(run));
             progress(++ended);
