@@ -48,8 +48,9 @@ format-check:
 	@tools/install-deps.sh clang-format:clang-format
 	clang-format --dry-run --Werror $(FORMAT_SOURCES)
 
-# Windows: a cross build with mingw-w64 into $(BUILD_WIN)/polytran.exe (static,
-# no DLLs beside it), and the end-to-end cases run against it under wine.
+# Windows: a cross build with mingw-w64 into $(BUILD_WIN)/polytran.exe and
+# polytran-grade.exe (static, no DLLs beside them), and the end-to-end cases
+# and the grader's class run against them under wine.
 deps-windows:
 	@tools/install-deps.sh g++-mingw-w64-x86-64
 
@@ -63,6 +64,7 @@ windows: deps-windows $(BUILD_WIN)/CMakeCache.txt
 test-windows: windows
 	@tools/install-deps.sh wine64
 	tools/wine-e2e.sh $(BUILD_WIN)/polytran.exe tests/e2e/cases
+	POLYTRAN_E2E_PLATFORM=windows tests/grader/e2e/run.sh $(BUILD_WIN)/polytran-grade.exe .
 
 clean-windows:
 	rm -rf $(BUILD_WIN)

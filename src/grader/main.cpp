@@ -2,7 +2,12 @@
 // writes the reports.  Status 0 when grading ran, whatever the grades; 1 when
 // the grader could not run or a report could not be written; 2 for a
 // command line it does not understand.
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -13,6 +18,7 @@
 
 #include "grader/grade.h"
 #include "grader/report.h"
+#include "grader/runner.h"
 #include "grader/tests_folder.h"
 #include "platform/platform.h"
 
@@ -114,7 +120,11 @@ bool Parse(int argc, char** argv, CCommand& command) {
     if (positional.size() < 2) return refuse("a TESTS folder and at least one SUBMISSION are needed");
     options.tests = positional[0];
     options.submissions.assign(positional.begin() + 1, positional.end());
+#ifdef _WIN32
+    options.progress = _isatty(_fileno(stderr)) != 0;
+#else
     options.progress = isatty(STDERR_FILENO) != 0;
+#endif
     return true;
 }
 
@@ -125,9 +135,25 @@ bool Write(const std::string& path, const std::string& bytes) {
     return false;
 }
 
+// The report is UTF-8; a console shows it so for the while it is written.
+void ShowReport(const std::string& report) {
+#ifdef _WIN32
+    const UINT code_page = GetConsoleOutputCP();
+    SetConsoleOutputCP(CP_UTF8);
+#endif
+    std::fwrite(report.data(), 1, report.size(), stdout);
+    std::fflush(stdout);
+#ifdef _WIN32
+    if (code_page != 0) SetConsoleOutputCP(code_page);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    if (argc == 2 && std::strcmp(argv[1], grader::kChildOption) == 0) return grader::RunOne();
+#endif
     platform::PrepareProcess();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
@@ -146,11 +172,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "polytran-grade: %s\n", error.what());
         return 1;
     }
-    const std::string report = grader::TerminalReport(result);
-    std::fwrite(report.data(), 1, report.size(), stdout);
+    ShowReport(grader::TerminalReport(result));
     bool written = Write(command.json, grader::JsonReport(result));
     written = Write(command.csv, grader::CsvReport(result)) && written;
     written = Write(command.html, grader::HtmlReport(result)) && written;
-    if (std::fflush(stdout) != 0) written = false;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) written = false;
     return written ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 // Runs programs on tests, each run in a process of its own, many at once:
-// a run that crashes, loops, eats memory or prints gigabytes ends alone.
+// a run that crashes, loops, eats memory or prints gigabytes ends alone.  On
+// POSIX the child is forked (runner_posix.cpp); on Windows the grader starts
+// itself again for each run (runner_windows.cpp).
 //
 // The budget that grades is the interpreter's step limit, the same on every
 // machine.  Besides it, every run has three safety nets: a cap on the bytes
@@ -17,9 +19,10 @@
 namespace grader {
 
 struct CLimits {
-    std::size_t output_bytes = 1 << 20;      // what a run may print
-    double wall_seconds = 10;                // how long a run may take
-    std::uint64_t memory_bytes = 1ull << 30; // how much memory a run may map (POSIX)
+    std::size_t output_bytes = 1 << 20; // what a run may print
+    double wall_seconds = 10;           // how long a run may take
+    std::uint64_t memory_bytes =
+        1ull << 30; // how much memory a run may take (mapped on POSIX, committed on Windows)
 };
 
 struct CJob {
@@ -56,9 +59,9 @@ std::string ProgramOutput(const std::string& stdout_text);
 
 // --- What the platforms' runners share.
 
-// The characters that separate folders in a path here.
+// The characters that separate folders in a path here, the usual one first.
 #ifdef _WIN32
-inline constexpr const char* kSeparators = "/\\";
+inline constexpr const char* kSeparators = "\\/";
 #else
 inline constexpr const char* kSeparators = "/";
 #endif

@@ -1,6 +1,9 @@
 #include "grader/submission.h"
 
+#include "grader/runner.h"
+
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -12,13 +15,17 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string WithoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && std::strchr(kSeparators, path.back()) != nullptr) path.pop_back();
     return path;
 }
 
 std::string LastComponent(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = path.find_last_of(kSeparators);
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Inside(const std::string& folder, const std::string& name) {
+    return folder + kSeparators[0] + name;
 }
 
 } // namespace
@@ -47,9 +54,9 @@ CSubmission FindProgram(const std::string& given) {
     }
     std::sort(texts.begin(), texts.end());
     if (std::find(texts.begin(), texts.end(), "input.txt") != texts.end()) {
-        submission.program = submission.path + "/input.txt";
+        submission.program = Inside(submission.path, "input.txt");
     } else if (texts.size() == 1) {
-        submission.program = submission.path + "/" + texts[0];
+        submission.program = Inside(submission.path, texts[0]);
     } else if (texts.empty()) {
         submission.no_program = "the folder holds no .txt file";
     } else {

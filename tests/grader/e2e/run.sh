@@ -6,6 +6,12 @@
 # services' shape; the exit status of runs the grader cannot do.
 #
 #   run.sh GRADER SOURCE_DIR          (POLYTRAN_GRADER_UPDATE=1 rewrites expected/)
+#
+# With POLYTRAN_E2E_PLATFORM=windows, GRADER is the .exe, run under wine (in
+# the prefix that tools/wine-e2e.sh set up beside it), given the submissions
+# with backslashes; its standard output is in text mode (each line feed
+# written as "\r\n") and the CSV's program column names the files with
+# backslashes: those are the only differences from the expected files.
 set -u
 grader=$(realpath "$1")
 here="$2/tests/grader/e2e"
@@ -18,12 +24,26 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # The submissions as a course site hands them over, in no particular order.
 mapfile -t class < <(ls -d class/* | sort -r)
 
+run_grader() { "$grader" "$@"; }
+if [ "${POLYTRAN_E2E_PLATFORM:-}" = windows ]; then
+  export WINEPREFIX=${WINEPREFIX:-$(dirname "$grader")/wineprefix} WINEDEBUG=-all WINEARCH=win64 \
+    WINEDLLOVERRIDES="mscoree,mshtml="
+  unset DISPLAY WAYLAND_DISPLAY
+  wine=${WINE:-$(command -v wine || echo /usr/lib/wine/wine64)}
+  run_grader() { "$wine" "$grader" "$@" </dev/null; }
+  class=("${class[@]//\//\\}")
+fi
+
 grade() { # OUT_DIR ARGS...: the reports of one grading into OUT_DIR
   local out=$1; shift
   mkdir -p "$out"
-  "$grader" --json "$out/report.json" --csv "$out/report.csv" --similar "$@" tests "${class[@]}" \
+  run_grader --json "$out/report.json" --csv "$out/report.csv" --similar "$@" tests "${class[@]}" \
     >"$out/terminal.txt" 2>"$out/stderr.txt"
   echo $? >"$out/status"
+  if [ "${POLYTRAN_E2E_PLATFORM:-}" = windows ]; then
+    sed -i 's/\r$//' "$out/terminal.txt"
+    sed -i 's|\\|/|g' "$out/report.csv"
+  fi
 }
 
 grade "$work/one" -j 1
@@ -44,14 +64,14 @@ done
 python3 check_json.py "$work/one/report.json" class || fail "report.json: not the services' shape"
 
 # One submission: exactly one result.
-"$grader" --json "$work/single.json" tests class/carol.txt >/dev/null || fail "one submission: status not 0"
+run_grader --json "$work/single.json" tests class/carol.txt >/dev/null || fail "one submission: status not 0"
 python3 check_json.py "$work/single.json" single || fail "single.json: not the services' shape"
 grep -q '"score": 5,' "$work/single.json" || fail "single.json: carol's score is not 5"
 
 # The grader cannot run: status 1 with a message, and no report.
 expect_status() { # STATUS WHAT ARGS...
   local want=$1 what=$2; shift 2
-  "$grader" "$@" >"$work/out.txt" 2>"$work/err.txt"
+  run_grader "$@" >"$work/out.txt" 2>"$work/err.txt"
   local got=$?
   [ "$got" = "$want" ] || fail "$what: status $got, expected $want"
   grep -q "^polytran-grade: " "$work/err.txt" || fail "$what: no message on standard error"
