@@ -63,8 +63,9 @@ format-check: $(WEB_TOOLS)
 	$(PRETTIER) --check $(WEB_SCRIPTS)
 	$(ESLINT) $(WEB_SCRIPTS)
 
-# Windows: a cross build with mingw-w64 into $(BUILD_WIN)/polytran.exe (static,
-# no DLLs beside it), and the end-to-end cases run against it under wine.
+# Windows: a cross build with mingw-w64 into $(BUILD_WIN)/polytran.exe and
+# polytran-grade.exe (static, no DLLs beside them), and the end-to-end cases
+# and the grader's class run against them under wine.
 deps-windows:
 	@tools/install-deps.sh g++-mingw-w64-x86-64
 
@@ -78,6 +79,7 @@ windows: deps-windows $(BUILD_WIN)/CMakeCache.txt
 test-windows: windows
 	@tools/install-deps.sh wine64
 	tools/wine-e2e.sh $(BUILD_WIN)/polytran.exe tests/e2e/cases
+	POLYTRAN_E2E_PLATFORM=windows tests/grader/e2e/run.sh $(BUILD_WIN)/polytran-grade.exe .
 
 clean-windows:
 	rm -rf $(BUILD_WIN)
@@ -111,6 +113,12 @@ bench: bench-build
 	@tools/install-deps.sh gp:pari-gp lua5.4:lua5.4 luac5.4:lua5.4 python3:python3
 	bench/run.sh $(BUILD_RELEASE)/polytran --runs $(BENCH_RUNS) $(BENCH_ARGS)
 
+# The grader on a class of 200 submissions x 10 tests, on GRADE_JOBS cores.
+GRADE_JOBS ?= 2
+.PHONY: bench-grade
+bench-grade: bench-build
+	python3 bench/grade.py $(BUILD_RELEASE)/polytran-grade --runs $(BENCH_RUNS) --jobs $(GRADE_JOBS)
+
 # The page: the same sources built with Emscripten into $(BUILD_WEB)/site/,
 # with the page's modules bundled into one script (esbuild, from $(WEB_TOOLS)),
 # so that it opens from file:// or any static server.  Debian's Emscripten runs its
@@ -129,11 +137,13 @@ web: deps-web $(BUILD_WEB)/CMakeCache.txt $(WEB_TOOLS)
 	$(WEB_ENV) cmake --build $(BUILD_WEB) -j $(JOBS)
 	node web/build-site.mjs $(BUILD_WEB)/polytran_web.js $(BUILD_WEB)/site
 
-# The page in headless Chromium against the native build (tests/web/).
+# The page in headless Chromium against the native build (tests/web/), and the
+# grader's class page (tests/grader/html.mjs).
 test-web: build web
 	@tools/install-deps.sh chromium:chromium npm:npm
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	node tests/web/run.mjs $(BUILD)/polytran $(BUILD_WEB)/site
+	node tests/grader/html.mjs $(BUILD)/polytran-grade
 
 # Translation time of a generated 1 MB source in the page against the native build.
 bench-web: build web

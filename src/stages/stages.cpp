@@ -8,8 +8,6 @@ namespace stages {
 
 namespace {
 
-constexpr bool kDebug = true; // the stages always write their dumps into output/
-
 void EchoArguments(int argc, const char* const* argv) {
     CText line("argc : ");
     line += static_cast<std::int32_t>(argc);
@@ -81,7 +79,7 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
         failure::InStage(next, step);
     };
     in_stage(EStage::kLoad, [&] { LoadSource(program, name); });
-    in_stage(EStage::kLexical, [&] { stages.lexical_analyzer.Run(&program, kDebug); });
+    in_stage(EStage::kLexical, [&] { stages.lexical_analyzer.Run(&program, stages.dumps); });
     // Nothing reads the source after the lexical analysis; its memory goes back.
     program.source.Grow(0);
     console::Write("CLexical_Analyzer Accept\n");
@@ -92,7 +90,7 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
         },
         &stages.interpreter);
     in_stage(EStage::kTranslation, [&] {
-        stages.lexeme_creator.Run(&program, kDebug);
+        stages.lexeme_creator.Run(&program, stages.dumps);
         stages.lexical_analyzer.FinishDumps();
         stages.lexeme_creator.ReportDumps();
         CDump_File::EndTurn(); // the run need not hold the folder while it runs

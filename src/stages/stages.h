@@ -22,6 +22,7 @@ struct CStages {
     CLexical_Analyzer lexical_analyzer;
     CLexeme_Creator lexeme_creator;
     CInterpreter interpreter;
+    bool dumps = true; // whether the stages write their dumps into output/ (the grader's runs write none)
 };
 
 // Exit statuses besides the failures' own: a run that reached its end, and one
