@@ -76,14 +76,14 @@ void Write(const char* s) {
 }
 
 void Write(const CText& text) {
-    platform::Write(text.buffer, static_cast<std::size_t>(text.length));
+    platform::Write(text.Data(), static_cast<std::size_t>(text.Length()));
     CheckOutput(true);
 }
 
 void WriteMessage(const char* cp1251) {
     CText copy(cp1251);
     copy.ToCodePage866();
-    platform::WriteConsoleText(copy.buffer, static_cast<std::size_t>(copy.length));
+    platform::WriteConsoleText(copy.Data(), static_cast<std::size_t>(copy.Length()));
     CheckOutput(true);
 }
 

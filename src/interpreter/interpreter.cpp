@@ -61,7 +61,7 @@ void CInterpreter::Prepare(const CProgram& program) {
     prepared_ = &program;
     prepared_fuse_ = Fuses();
     prepare_failure_ = nullptr;
-    if (program.code.count < kBesideElements) return CompileBeside(this);
+    if (program.code.Count() < kBesideElements) return CompileBeside(this);
     compiling_.Start(&CInterpreter::CompileBeside, this);
 }
 

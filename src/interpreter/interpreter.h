@@ -243,8 +243,8 @@ private:
             function_stack.count >= kMaxCallDepth) {
             return -1;
         }
-        const CFunction_Record& function = *program_->functions.items[f];
-        if (function.start < 0 || function.start >= program_->code.count) return -1;
+        const CFunction_Record& function = *program_->functions[f];
+        if (function.start < 0 || function.start >= program_->code.Count()) return -1;
         const std::int32_t entry = compiled_.entries[static_cast<std::uint32_t>(f)];
         return compiled_.instructions[static_cast<std::uint32_t>(entry)].code == expected ? entry : -1;
     }
@@ -255,7 +255,7 @@ private:
     }
     void PushFrame(std::int32_t f, std::int32_t pc) {
         CFunction_Record& frame = function_stack.PushSlot();
-        frame = *program_->functions.items[f];
+        frame = *program_->functions[f];
         frame.return_index = pc;
     }
     platform::CBeside compiling_; // last: its end waits for the compiling before the rest goes

@@ -45,12 +45,12 @@ public:
     CPtr_Array<CFunction_Record> functions;
 
     CProgram() {
-        lexemes.growth_step = 1000000;
-        code.growth_step = 1000000;
+        lexemes.SetGrowthStep(1000000);
+        code.SetGrowthStep(1000000);
     }
 
     CText& DumpIdentifiers(CText& out) const {
-        return DumpIdentifiers(out, identifiers.items, identifiers.count);
+        return DumpIdentifiers(out, identifiers.Items(), identifiers.Count());
     }
     // The same for the first count entries of names, a copy of the table's.
     CText& DumpIdentifiers(CText& out, const CText* const* names, std::int32_t count) const;
@@ -60,5 +60,5 @@ public:
     // names: the identifier table's entries to read (at least those that the
     // lexemes name), by default the table's own.
     CText& LexemeLine(CText& out, std::int32_t i, const CText* const* names) const;
-    CText& LexemeLine(CText& out, std::int32_t i) const { return LexemeLine(out, i, identifiers.items); }
+    CText& LexemeLine(CText& out, std::int32_t i) const { return LexemeLine(out, i, identifiers.Items()); }
 };

@@ -117,7 +117,7 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage, CP
     // Nothing reads the source after the lexical analysis; its memory goes back.
     program.source.Grow(0);
     console::Write("CLexical_Analyzer Accept\n");
-    stages.interpreter.ExpectCode(program.lexemes.count);
+    stages.interpreter.ExpectCode(program.lexemes.Count());
     CTranslation_Watch watch(stages, watcher);
     in_stage(EStage::kTranslation, [&] {
         stages.lexeme_creator.Run(&program, &watch);

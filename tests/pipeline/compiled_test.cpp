@@ -207,7 +207,7 @@ TEST(CompiledCode, CodePreparedBesideTheListingRunsAlike) {
         FAIL() << failure.Message();
     }
     testing::internal::GetCapturedStdout();
-    ASSERT_GT(program.code.count, 20000);
+    ASSERT_GT(program.code.Count(), 20000);
     testing::internal::CaptureStdout();
     interpreter.Run(&program);
     const std::string prepared = testing::internal::GetCapturedStdout();
