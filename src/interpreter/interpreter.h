@@ -39,14 +39,14 @@ public:
     // Executes the code table of program from index 0.  Throws a CFailure
     // when the run fails.
     void Run(CProgram* program);
-    // Compiles the code of program beside the caller, for the next Run of
-    // the same program with the same settings, which waits for it (any other
-    // Run compiles again).  Nothing may change the program while it is
+    // Compiles the code of program, beside the caller when beside is set
+    // (the caller says when a code is long enough for it), for the next Run
+    // of the same program with the same settings, which waits for it (any
+    // other Run compiles again).  Nothing may change the program while it is
     // compiled; DropPrepared waits for the compiling and forgets it.
-    void Prepare(const CProgram& program);
-    // A code is coming from about as many lexemes: when it is long enough to
-    // be compiled beside, the thread for it is started ahead.
-    void ExpectCode(std::int32_t lexemes);
+    void Prepare(const CProgram& program, bool beside);
+    // A code to compile beside is coming: the thread for it is started ahead.
+    void ReadyBeside() { compiling_.Ready(); }
     void DropPrepared() {
         compiling_.Wait();
         prepared_ = nullptr;

@@ -650,7 +650,7 @@ TEST_F(InterpreterTest, PreparedCodeServesOnlyTheRunOfItsProgram) {
         interpreter.Run(&which);
         return testing::internal::GetCapturedStdout();
     };
-    interpreter.Prepare(program);
+    interpreter.Prepare(program, true);
     EXPECT_EQ(run(program), "Вывод : [3 x^0]\n");
 
     CProgram other;
@@ -664,10 +664,10 @@ TEST_F(InterpreterTest, PreparedCodeServesOnlyTheRunOfItsProgram) {
         element->lexeme = 0;
         other.code.Push(element.release());
     }
-    interpreter.Prepare(program);
+    interpreter.Prepare(program, true);
     EXPECT_EQ(run(other), "Вывод : [5 x^1]\n");
 
-    interpreter.Prepare(program);
+    interpreter.Prepare(program, true);
     interpreter.DropPrepared();
     EmitValue(Poly({{2, 7}}));
     Emit(Operation::FDO_output);

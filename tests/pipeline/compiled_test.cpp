@@ -195,7 +195,7 @@ TEST(CompiledCode, CodePreparedBesideTheListingRunsAlike) {
     // The code goes to the interpreter when it is complete, as a run hands it over.
     struct : CParser_Observer {
         CInterpreter* interpreter = nullptr;
-        void Translated(const CProgram& code) override { interpreter->Prepare(code); }
+        void Translated(const CProgram& code) override { interpreter->Prepare(code, true); }
     } prepare;
     prepare.interpreter = &interpreter;
     testing::internal::CaptureStdout();
