@@ -5,6 +5,7 @@
 #include "dumps/dump_table.h"
 #include "foundation/limits.h"
 #include "language/terminals.h"
+#include "program/constant.h"
 
 namespace {
 

@@ -319,3 +319,9 @@ bool CText::SaveToFile(const CText& name, bool append, bool binary) const {
         std::fwrite(buffer_, 1, static_cast<std::size_t>(length_), file) == static_cast<std::size_t>(length_);
     return std::fclose(file) == 0 && written;
 }
+
+platform::CBlock CText::TakeBuffer() {
+    return platform::CBlock(std::exchange(buffer_, nullptr), static_cast<std::size_t>(allocated_));
+}
+
+void CText::AdoptBuffer(platform::CBlock block) { buffer_ = block.Release(); }

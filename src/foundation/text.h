@@ -10,7 +10,10 @@
 #include <utility>
 
 #include "foundation/limits.h"
-#include "platform/platform.h"
+
+namespace platform {
+class CBlock;
+}
 
 namespace text_digits {
 
@@ -204,11 +207,9 @@ public:
     std::int64_t Allocated() const { return allocated_; }
     // The buffer handed out whole, to be written by someone who gives back
     // another of as many bytes with AdoptBuffer; until then the text has none.
-    platform::CBlock TakeBuffer() {
-        return platform::CBlock(std::exchange(buffer_, nullptr), static_cast<std::size_t>(allocated_));
-    }
+    platform::CBlock TakeBuffer();
     // Takes block, of the room the taken buffer had, as the text's buffer.
-    void AdoptBuffer(platform::CBlock block) { buffer_ = block.Release(); }
+    void AdoptBuffer(platform::CBlock block);
     void DropWritten() { written_ = 0; }
     std::int64_t Written() const { return written_; }
     // Whether growing to new_capacity, when the capacity is at most test,

@@ -3,6 +3,7 @@
 #include <array>
 #include <iterator>
 
+#include "program/constant.h"
 #include "program/program.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
 #include "language/terminals.h"
+#include "program/constant.h"
 
 namespace {
 

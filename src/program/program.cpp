@@ -4,6 +4,14 @@
 #include <string_view>
 
 #include "language/terminals.h"
+#include "program/constant.h"
+
+CProgram::CProgram() {
+    lexemes.SetGrowthStep(1000000);
+    code.SetGrowthStep(1000000);
+}
+
+CProgram::~CProgram() = default;
 
 bool CLexeme::SetTerminal(const CText& text) {
     code = terminal::Find(text);

@@ -12,6 +12,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/text.h"
 #include "interpreter/interpreter.h"
+#include "program/constant.h"
 #include "program/program.h"
 
 namespace {

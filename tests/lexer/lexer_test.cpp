@@ -10,6 +10,7 @@
 
 #include "language/terminals.h"
 #include "lexer/lexical_analyzer.h"
+#include "program/constant.h"
 
 namespace {
 

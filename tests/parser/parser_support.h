@@ -21,6 +21,7 @@
 #include "language/terminals.h"
 #include "parser/lexeme_creator.h"
 #include "parser/parser_observer.h"
+#include "program/constant.h"
 #include "program/program.h"
 
 namespace parser_test {

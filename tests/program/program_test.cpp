@@ -5,6 +5,7 @@
 #include <string>
 
 #include "language/terminals.h"
+#include "program/constant.h"
 #include "program/program.h"
 
 namespace {
