@@ -255,7 +255,7 @@ bool ReadDump(const char* name, std::string& bytes) {
 }
 
 void TakeDumps() {
-    for (const dumps::SDump_Row& row : dumps::kDumps) {
+    for (const dumps::CDump_Row& row : dumps::kDumps) {
         Keep(row.part, [&] {
             std::string bytes;
             if (ReadDump(row.file, bytes)) SetPart(row.part, std::move(bytes));
