@@ -36,7 +36,10 @@ const examples = readdirSync(examplesDir)
     };
   });
 
-const generated = { engine: engineSource, examples };
+// The engine's dump table (src/dumps/dump_table.h), printed at its build.
+const parts = JSON.parse(readFileSync(join(dirname(engineJs), "page_parts.json"), "utf8"));
+
+const generated = { engine: engineSource, examples, parts };
 const siteModules = {
   name: "site",
   setup(b) {

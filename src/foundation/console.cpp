@@ -1,10 +1,14 @@
 #include "foundation/console.h"
 
+#include <type_traits>
+
+#include "platform/platform.h"
+
 namespace {
 
 struct Colour {
-    platform::Attribute foreground;
-    platform::Attribute background; // 0: nothing is added
+    CConsole::Attribute foreground;
+    CConsole::Attribute background; // 0: nothing is added
 };
 
 // Index: white, black, light red, light green, light blue, red, green, blue,
@@ -17,17 +21,23 @@ constexpr Colour kColours[16] = {
 
 } // namespace
 
-platform::Attribute CConsole::ComputeAttribute(platform::Attribute previous, unsigned foreground,
+CConsole::Attribute CConsole::ComputeAttribute(CConsole::Attribute previous, unsigned foreground,
                                                unsigned background) {
-    platform::Attribute attr = previous;
+    CConsole::Attribute attr = previous;
     if (foreground < 16) {
         attr = kColours[foreground].foreground;
     } else {
-        attr = static_cast<platform::Attribute>(attr | 0x0F);
+        attr = static_cast<CConsole::Attribute>(attr | 0x0F);
     }
-    if (background < 16) attr = static_cast<platform::Attribute>(attr | kColours[background].background);
+    if (background < 16) attr = static_cast<CConsole::Attribute>(attr | kColours[background].background);
     return attr;
 }
+
+static_assert(std::is_same_v<CConsole::Attribute, platform::Attribute>);
+
+CConsole::CConsole() : attribute(platform::CurrentAttribute()) {}
+
+void CConsole::ClearScreen() { platform::ClearScreen(attribute); }
 
 void CConsole::SetColor(unsigned foreground, unsigned background) {
     attribute = ComputeAttribute(attribute, foreground, background);
@@ -84,8 +94,8 @@ void ReportNote(const char* cp1251) {
     CText copy(cp1251);
     copy.ToCodePage866();
     std::string utf8;
-    for (std::int32_t i = 0; i < copy.length; ++i) {
-        platform::cp866::AppendUtf8(utf8, static_cast<unsigned char>(copy.buffer[i]));
+    for (std::int32_t i = 0; i < copy.Length(); ++i) {
+        platform::cp866::AppendUtf8(utf8, static_cast<unsigned char>(copy.Data()[i]));
     }
     platform::WriteError(utf8 + "\n");
 }
@@ -103,7 +113,7 @@ void Write(const char* s) {
 
 void Write(const CText& text) {
     g_figure_shown = false;
-    platform::Write(text.buffer, static_cast<std::size_t>(text.length));
+    platform::Write(text.Data(), static_cast<std::size_t>(text.Length()));
     CheckOutput(true);
 }
 
@@ -116,13 +126,13 @@ void WriteMessage(const char* cp1251) {
     g_figure_shown = false;
     CText copy(cp1251);
     copy.ToCodePage866();
-    platform::WriteConsoleText(copy.buffer, static_cast<std::size_t>(copy.length));
+    platform::WriteConsoleText(copy.Data(), static_cast<std::size_t>(copy.Length()));
     CheckOutput(true);
 }
 
 void WriteName(const CText& name) {
-    if (name.length == 0) return;
-    platform::WriteName(name.buffer, static_cast<std::size_t>(name.length));
+    if (name.Length() == 0) return;
+    platform::WriteName(name.Data(), static_cast<std::size_t>(name.Length()));
     CheckOutput(true);
 }
 
@@ -135,7 +145,7 @@ void WriteFailure(const char* cp1251, const CText& name) {
     WriteMessage(cp1251);
     WriteName(name);
     // Back to the start of a fresh line, or onto one.
-    Write(name.length == 0 && EndsItsLine(cp1251) ? "\r" : "\n");
+    Write(name.Length() == 0 && EndsItsLine(cp1251) ? "\r" : "\n");
     if (platform::KeyWaits()) WriteMessage(kKeyHint);
 }
 

@@ -26,7 +26,7 @@ public:
     CFailure(const CText& text, const CText& name) : text_(text), name_(name), stage_(EStage::kUnknown) {}
 
     const CText& Text() const { return text_; }
-    const char* Message() const { return text_.buffer; }
+    const char* Message() const { return text_.Data(); }
     const CText& Name() const { return name_; }
     EStage Stage() const { return stage_; }
     // A stage boundary names the stage of a failure that does not know it yet

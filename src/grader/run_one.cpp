@@ -24,8 +24,8 @@ std::string ShownMessage(const char* cp1251) {
     CText copy(cp1251);
     copy.ToCodePage866();
     std::string shown;
-    for (std::int32_t i = 0; i < copy.length; ++i) {
-        platform::cp866::AppendUtf8(shown, static_cast<unsigned char>(copy.buffer[i]));
+    for (std::int32_t i = 0; i < copy.Length(); ++i) {
+        platform::cp866::AppendUtf8(shown, static_cast<unsigned char>(copy.Data()[i]));
     }
     return shown;
 }
@@ -39,9 +39,9 @@ std::int32_t LexemeLine(const CProgram& program, std::int32_t i) {
 std::int32_t FailureLine(const stages::CStages& stages, const CProgram& program, EStage stage) {
     switch (stage) {
     case EStage::kLexical: {
-        const std::int32_t end = std::min(stages.lexical_analyzer.ErrorStart(), program.source.length);
+        const std::int32_t end = std::min(stages.lexical_analyzer.ErrorStart(), program.source.Length());
         std::int32_t line = 1;
-        for (std::int32_t i = 0; i < end; ++i) line += program.source.buffer[i] == '\n' ? 1 : 0;
+        for (std::int32_t i = 0; i < end; ++i) line += program.source.Data()[i] == '\n' ? 1 : 0;
         return line;
     }
     case EStage::kTranslation:
@@ -87,7 +87,7 @@ void RunProgram(const CJob& job, CRun& run) {
     auto stages = std::make_unique<stages::CStages>();
     auto program = std::make_unique<CProgram>();
     std::istringstream typed(*job.input);
-    stages->dumps = false;
+    stages->write_dumps = false;
     stages->interpreter.SetInput(typed);
     stages->interpreter.SetStepLimit(job.steps);
     EStage stage = EStage::kLoad;
@@ -102,13 +102,18 @@ void RunProgram(const CJob& job, CRun& run) {
         } else if (run.verdict == EVerdict::kRunTime && typed.eof()) {
             run.verdict = EVerdict::kInputEnded; // only an input element reads past the end
         }
+        // A name the user gave follows the message as it was typed.
         run.message = ShownMessage(failure.Message());
+        const CText& typed_name = failure.Name();
+        if (typed_name.Length() > 0) {
+            run.message.append(typed_name.Data(), static_cast<std::size_t>(typed_name.Length()));
+        }
         run.line = FailureLine(*stages, *program, stage);
     }
     if (job.lexemes) {
-        for (std::int32_t i = 0; i < program->lexemes.count; ++i) {
-            run.lexeme_codes.push_back(program->lexemes.items[i]->code);
-            run.lexeme_lines.push_back(program->lexemes.items[i]->line + 1);
+        for (std::int32_t i = 0; i < program->lexemes.Count(); ++i) {
+            run.lexeme_codes.push_back((*program).lexemes[i]->code);
+            run.lexeme_lines.push_back((*program).lexemes[i]->line + 1);
         }
     }
 }

@@ -55,7 +55,7 @@ bool CLexeme_Creator::OperandPosition(std::int32_t lookahead, const ExpressionFa
 
 bool CLexeme_Creator::Operand(std::int32_t lookahead, const ExpressionFamily& family) {
     const std::int32_t negations = Top<PendingOperators>().negations;
-    const std::int32_t index = program_->lexemes.items[current_]->index;
+    const std::int32_t index = program_->lexemes[current_]->index;
     Production operand = Produce();
     switch (lookahead) {
     case kConstant:

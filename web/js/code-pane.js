@@ -46,7 +46,7 @@ function link(target, arrow, what) {
 }
 
 function drawNote() {
-  if (run) showNote(note, leftOut("обратная польская запись.txt", run.dumps.code, run.listing.length));
+  if (run) showNote(note, leftOut("code", run.dumps.code, run.listing.length));
 }
 onLanguage(drawNote);
 

@@ -69,9 +69,9 @@ function fillNumbered(body, rows, code) {
 function drawNote() {
   if (!run) return;
   showNote(note, [
-    ...leftOut("Lexem.txt", run.dumps.Lexem, run.lexemes.length),
-    ...leftOut("VAR.txt", run.dumps.VAR, run.identifiers.length),
-    ...leftOut("Const.txt", run.dumps.Const, run.constants.length),
+    ...leftOut("Lexem", run.dumps.Lexem, run.lexemes.length),
+    ...leftOut("VAR", run.dumps.VAR, run.identifiers.length),
+    ...leftOut("Const", run.dumps.Const, run.constants.length),
   ]);
 }
 onLanguage(drawNote);

@@ -92,7 +92,7 @@ stepper.addEventListener("keydown", (event) => {
 function showNotes() {
   note.hidden = true;
   if (!run) return;
-  showNote(leftOutNote, leftOut("магазин.txt", run.dumps.store, 0));
+  showNote(leftOutNote, leftOut("store", run.dumps.store, 0));
   if (run.side && run.side.partialStore) {
     note.textContent = t("partialLog", { n: run.steps.length });
     note.hidden = false;

@@ -1,21 +1,16 @@
 // What one run left, in the form the panes read: the parts the engine returns
 // (or the files of a native run), decoded, with the dumps' lines indexed.
+import parts from "site:parts";
 import { Pieces } from "./pieces.js";
 import { SourceMap } from "./source-map.js";
 
 const utf8 = new TextDecoder("utf-8");
-const cp1251 = new TextDecoder("windows-1251");
 
-// The five dumps: key, file name the native build writes, decoding.
-export const dumpFiles = [
-  { key: "VAR", file: "VAR.txt", decoder: utf8 },
-  { key: "Const", file: "Const.txt", decoder: utf8 },
-  { key: "Lexem", file: "Lexem.txt", decoder: utf8 },
-  { key: "store", file: "магазин.txt", decoder: cp1251 },
-  { key: "code", file: "обратная польская запись.txt", decoder: utf8 },
-];
-// Part numbers of the engine (src/web/playground.cpp).
-const kPart = { stdout: 0, side: 1, VAR: 2, Const: 3, Lexem: 4, store: 5, code: 6, message: 7 };
+// The dumps: key, file name the native build writes, decoding; and the
+// engine's part numbers by name.  Both from the engine's dump table
+// (src/dumps/dump_table.h), which the build hands to the page as site:parts.
+export const dumpFiles = parts.dumps.map((d) => ({ key: d.key, file: d.file, decoder: new TextDecoder(d.encoding) }));
+const kPart = Object.fromEntries(parts.parts.map((name, k) => [name, k]));
 
 function lines(text) {
   const out = text.split("\n");

@@ -2,6 +2,7 @@
 // so that its headers always head a cell; a table shows at most kMaxRows rows,
 // and a note says what a table leaves out.
 import { t } from "./i18n.js";
+import { dumpFiles } from "./run-data.js";
 
 export const kMaxRows = 20000;
 
@@ -19,7 +20,8 @@ export function markEmpty(body) {
 
 // What the table of a dump's rows leaves out: the rows past the first
 // kMaxRows, and the bytes past the first piece that the page took in.
-export function leftOut(file, dump, rows) {
+export function leftOut(key, dump, rows) {
+  const file = dumpFiles.find((d) => d.key === key).file;
   const said = [];
   if (rows > kMaxRows) said.push(t("rowsShown", { file, shown: kMaxRows, rows }));
   const p = dump && dump.pieces;

@@ -1,7 +1,11 @@
-#include "parser/store_log.h"
+#include "dumps/store_log.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include "dumps/dump_table.h"
+#include "language/code_element.h"
+#include "program/program.h"
 
 void CStore_Printer::PrintTopItem(const CStore_Item& item, std::int32_t position, CText& text) {
     // The top item was the store's item at this position when the store was
@@ -152,15 +156,26 @@ void CStore_Log_Beside::Start(CDump_File* file) {
     beside_.Ready();
 }
 
-void CStore_Log_Beside::Pushed(const CStore_Item& item, std::int32_t position) {
-    const auto at = static_cast<std::size_t>(position);
-    if (lengths_.size() < at + 2) lengths_.resize(std::max(at + 2, 2 * lengths_.size()));
+inline void CStore_Log_Beside::Record(const CStore_Item& item, std::size_t at) {
     lengths_[at + 1] = lengths_[at] + item.PrintedLength() + 1;
     if (!printing_) return;
     std::int32_t* out = Room();
     out[0] = kPush;
-    out[1] = position;
+    out[1] = static_cast<std::int32_t>(at);
     next_ = RecordItem(out + 2, item);
+}
+
+void CStore_Log_Beside::Pushed(const CStore_Item& item, std::int32_t position) {
+    const auto at = static_cast<std::size_t>(position);
+    if (lengths_.size() < at + 2) lengths_.resize(std::max(at + 2, 2 * lengths_.size()));
+    Record(item, at);
+}
+
+void CStore_Log_Beside::Pushed(const CStore_Item* const* items, std::int32_t from, std::int32_t to) {
+    if (from >= to) return;
+    const auto last = static_cast<std::size_t>(to - 1);
+    if (lengths_.size() < last + 2) lengths_.resize(std::max(last + 2, 2 * lengths_.size()));
+    for (std::int32_t i = from; i < to; ++i) Record(*items[i], static_cast<std::size_t>(i));
 }
 
 void CStore_Log_Beside::Expanding(std::int32_t position) {
@@ -277,4 +292,73 @@ void CStore_Log_Beside::Stop() {
     active_ = false;
     if (printing_) printing_->failure = nullptr;
     next_ = buffers_[filling_].get();
+}
+
+namespace {
+
+constexpr std::int32_t kListingPiece = 1 << 14; // elements listed at once
+
+} // namespace
+
+void CStore_Log::Start(const CProgram& program) {
+    text_.Grow(0); // empty, and the memory of a previous log released
+    text_.DropWritten();
+    text_.SetGrowthStep(store_log::kGrowth);
+    printer_.Reset();
+    recorded_ = 0;
+    to_file_ = !keep_ && log_file_.Open(dumps::FileName(dumps::EDump::kStoreLog), false);
+    // A streamed log without its file is only measured; a long one is
+    // printed beside the parse.
+    measured_ = !keep_ && (!to_file_ || program.lexemes.Count() >= dumps::kLongProgram);
+    if (measured_) beside_.Start(to_file_ ? &log_file_ : nullptr);
+}
+
+void CStore_Log::PrintExpanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store) {
+    text_.Append(store_log::kBefore, 0, store_log::kHeadLength);
+    printer_.PrintTopItem(top, store.Count(), text_);
+    printer_.PrintStore(store.Items(), store.Count(), text_);
+}
+
+void CStore_Log::PrintExpanded(const CPtr_Array<CStore_Item>& store) {
+    text_.Append(store_log::kAfter, 0, store_log::kHeadLength);
+    printer_.PrintStore(store.Items(), store.Count(), text_);
+    if (!keep_) log_file_.WriteWholePieces(text_, to_file_);
+}
+
+void CStore_Log::Translated(const CProgram& program) {
+    if (!keep_) return StreamListing(program);
+    // A missing output folder only means that nothing is written.
+    text_.SaveToFile(CText(dumps::FileName(dumps::EDump::kStoreLog)), false, false);
+    text_.SetLength(0);
+    CodeListing(program.code, text_);
+    text_.SaveToFile(CText(dumps::FileName(dumps::EDump::kListing)), false, true);
+}
+
+void CStore_Log::Refused() { beside_.Stop(); }
+
+// The rest of the log, then the listing in pieces.  The listing is far
+// shorter than the log, which never outgrows its text when it gets here, so
+// without a file it is not built at all.
+void CStore_Log::StreamListing(const CProgram& program) {
+    beside_.Finish(); // a log printed beside is all written now
+    if (to_file_) {
+        if (!measured_) log_file_.Write(text_);
+        log_file_.Commit();
+        to_file_ = false;
+    }
+    text_.SetLength(0);
+    text_.DropWritten();
+    CDump_File& listing = listing_file_;
+    if (!listing.Open(dumps::FileName(dumps::EDump::kListing), true)) return;
+    // A long program's dumps report after the lexical analysis's, which are written beside.
+    if (measured_) listing.HoldReports();
+    const CPtr_Array<CCode_Element>& code = program.code;
+    for (std::int32_t first = 0; first < code.Count(); first += kListingPiece) {
+        CodeListing(code, first, first + kListingPiece, text_);
+        listing.WriteWholePieces(text_, true);
+    }
+    listing.Write(text_);
+    listing.Commit();
+    text_.SetLength(0);
+    text_.DropWritten();
 }
