@@ -47,10 +47,12 @@ void CLexeme_Creator::Reset() {
     if (program_ != nullptr) program_->code.Clear();
 
     const std::int32_t main_label = NewLabel();
-    store_.PushCopy(CStore_Item::NonterminalItem(Nonterminal::Z0, {}));
-    const Attributes program = parser::ProgramState{0, main_label}.List();
-    store_.PushCopy(CStore_Item::NonterminalItem(Nonterminal::S, program.values, program.count));
-    store_.PushCopy(CStore_Item::Emission(Operation::FDO_jmp, main_label));
+    Produce(EProduction::kStart)
+        .Emit(Operation::FDO_jmp, main_label)
+        .Expand(Nonterminal::S, parser::ProgramState{0, main_label})
+        .Expand(Nonterminal::Z0);
+    PushProduction();
+    if (observer_ != nullptr) Expanded(nullptr, 0);
     top_item_.reset(PopStore());
     printer_.Reset();
 }
@@ -136,6 +138,7 @@ void CLexeme_Creator::Finish() {
 
     program_->functions = functions_;
     if (code_ready_ != nullptr) code_ready_(code_ready_context_, *program_);
+    if (observer_ != nullptr) observer_->Finished(*program_);
 
     if (debug_) WriteDumps();
 }
@@ -189,6 +192,7 @@ bool CLexeme_Creator::Step(std::int32_t lookahead) {
         return Expand(item, lookahead);
     case ItemKind::kTerminal:
         if (item.terminal_code != lookahead) Fail();
+        if (observer_ != nullptr) observer_->Matched(current_);
         ++current_;
         return true;
     case ItemKind::kEmission: {
@@ -198,6 +202,7 @@ bool CLexeme_Creator::Step(std::int32_t lookahead) {
         element.value = item.value;
         element.operation = item.operation;
         program_->code.PushCopy(element);
+        if (observer_ != nullptr) observer_->Emitted(program_->code.count - 1);
         return true;
     }
     }
@@ -217,8 +222,10 @@ bool CLexeme_Creator::Expand(const CStore_Item& item, std::int32_t lookahead) {
         }
     }
     ClearProduction();
+    const std::int32_t below = store_.count;
     const bool result = Dispatch(item.nonterminal, lookahead);
     PushProduction();
+    if (observer_ != nullptr) Expanded(&item, below);
     if (debug_) {
         if (log_beside_.Active()) {
             log_beside_.Expanded(store_.count);
@@ -251,6 +258,11 @@ void CLexeme_Creator::ReleaseTop() {
 void CLexeme_Creator::ClearProduction() {
     for (CStore_Item* item : production_) Release(item);
     production_.clear();
+    production_row_ = EProduction::kCount;
+}
+
+void CLexeme_Creator::Expanded(const CStore_Item* item, std::int32_t below) {
+    observer_->Expanded({item, production_row_, current_, store_.items, below, store_.count});
 }
 
 void CLexeme_Creator::PushProduction() {
