@@ -2,7 +2,6 @@
 // script, which defines createPolytran.  One message, one run.
 "use strict";
 const enginePromise = createPolytran();
-const kParts = 8;
 
 function copyIn(module, bytes) {
   const at = module._malloc(bytes.length + 1);
@@ -26,7 +25,7 @@ self.onmessage = async (event) => {
     module._free(sourceAt);
     module._free(inputAt);
     const parts = [];
-    for (let k = 0; k < kParts; ++k) {
+    for (let k = 0; k < module._polytran_part_count(); ++k) {
       const n = module._polytran_part_size(k);
       if (n < 0) { parts.push(null); continue; }
       const at = module._polytran_part_data(k);

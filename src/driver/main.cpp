@@ -64,7 +64,6 @@ int Run(int argc, char** argv) {
     try {
         // The program is destroyed before the handler prints its failure.
         CProgram program;
-        g_stages.lexeme_creator.KeepStoreLog(false); // streamed to its file, never whole in memory
         stages::Run(g_stages, program, argc < 2 ? nullptr : argv[1], stage);
     } catch (const CFailure& failure) {
         status = stages::FailureStatus(failure.Stage());

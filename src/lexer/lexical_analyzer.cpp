@@ -5,7 +5,6 @@
 
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
-#include "foundation/dump_file.h"
 #include "language/terminals.h"
 
 namespace {
@@ -65,10 +64,10 @@ CharClass ClassOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
 
 } // namespace
 
-void CLexical_Analyzer::Run(CProgram* program, bool debug) {
+void CLexical_Analyzer::Run(CProgram* program, CLexer_Observer* observer) {
     if (program == nullptr) throw CFailure("не верно: CProgram * _program == NULL  \r\n "_cp);
-    FinishDumps(); // the previous run's dump reads the tables that Reset empties
     program_ = program;
+    observer_ = observer;
     Reset();
     const CText& source = program_->source;
     SetNextFigure(0);
@@ -80,7 +79,7 @@ void CLexical_Analyzer::Run(CProgram* program, bool debug) {
             if (!(this->*state_)(source.CharAt(position_))) break;
         }
     }
-    if (debug) WriteDumps();
+    if (observer_ != nullptr) observer_->Analyzed(*program_);
 }
 
 void CLexical_Analyzer::Reset() {
@@ -117,8 +116,6 @@ void CLexical_Analyzer::SetNextFigure(std::int64_t last_shown) {
     const std::int64_t next = ((last_shown + 1) * length + 99) / 100 - 1;
     figure_at_ = static_cast<std::int32_t>(std::min(next, length + 1));
 }
-
-void CLexical_Analyzer::WriteDumps() { lexeme_dump_.Start(*program_, true); }
 
 bool CLexical_Analyzer::Start(char c) {
     CharClass k = ClassOf(c);
@@ -321,18 +318,19 @@ void CLexical_Analyzer::AddTerminal(std::int32_t code) {
     CLexeme* lexeme = NewLexeme();
     lexeme->code = code;
     program_->lexemes.Push(lexeme);
+    Made();
 }
 
 void CLexical_Analyzer::AddWord(const CText& text) {
     CLexeme* lexeme = NewLexeme();
     program_->lexemes.Push(lexeme);
-    if (lexeme->SetTerminal(text)) return;
+    if (lexeme->SetTerminal(text)) return Made();
     lexeme->code = terminal::kIdentifier;
     std::string_view key(text.buffer, static_cast<std::size_t>(text.length));
     auto found = identifier_index_.find(key);
     if (found != identifier_index_.end()) {
         lexeme->index = found->second;
-        return;
+        return Made();
     }
     CPtr_Array<CText>& identifiers = program_->identifiers;
     identifiers.PushCopy(text);
@@ -340,6 +338,7 @@ void CLexical_Analyzer::AddWord(const CText& text) {
     const CText& stored = *identifiers.At(lexeme->index);
     identifier_index_.emplace(std::string_view(stored.buffer, static_cast<std::size_t>(stored.length)),
                               lexeme->index);
+    Made();
 }
 
 void CLexical_Analyzer::AddConstant(const CText& text) {
@@ -359,6 +358,7 @@ void CLexical_Analyzer::AddConstant(const CText& text) {
     }
     program_->constants.Push(constant.release());
     lexeme->index = program_->constants.count - 1;
+    Made();
 }
 
 CText CLexical_Analyzer::ErrorText() const {

@@ -8,18 +8,14 @@
 
 #include "foundation/failure.h"
 #include "foundation/text.h"
-#include "lexer/lexeme_dump.h"
+#include "lexer/lexer_observer.h"
 #include "program/program.h"
 
 class CLexical_Analyzer {
 public:
-    // Throws a CFailure on the first error.
-    // With debug set, a successful run writes the three dumps into output/.
-    void Run(CProgram* program, bool debug);
-    // Ends the lexeme dump that Run may have left to be written beside the
-    // translation: waits for it, commits it and reports its failure.
-    // Rethrows running out of memory that stopped it.
-    void FinishDumps() { lexeme_dump_.Finish(); }
+    // Throws a CFailure on the first error.  The observer, when there is
+    // one, hears of every lexeme and of the end of a successful run.
+    void Run(CProgram* program, CLexer_Observer* observer = nullptr);
     // The stretch of source that the last error names (positions as in its message).
     std::int32_t ErrorStart() const { return start_; }
     std::int32_t ErrorEnd() const { return position_; }
@@ -28,6 +24,7 @@ private:
     using State = bool (CLexical_Analyzer::*)(char c);
 
     CProgram* program_ = nullptr;
+    CLexer_Observer* observer_ = nullptr;
     std::int32_t start_ = 0;    // first character of the lexeme being recognised
     std::int32_t position_ = 0; // next character to hand to the state
     CText text_;                // characters of the current word or constant
@@ -48,8 +45,6 @@ private:
     // Whether the character at the position may still be taken in the current call.
     bool TakesNext() const { return position_ < figure_at_; }
     char Next() const { return program_->source.buffer[position_]; }
-    void WriteDumps();
-    CLexeme_Dump lexeme_dump_;
 
     // The states: each consumes the character or leaves it for the next state.
     bool Start(char c);
@@ -72,6 +67,10 @@ private:
     void AddWord(const CText& text);
     void AddConstant(const CText& text);
     CLexeme* NewLexeme() const { return new CLexeme(start_, position_, line_); }
+    // The last lexeme of the table is complete.
+    void Made() {
+        if (observer_ != nullptr) observer_->LexemeMade(*program_, program_->lexemes.count - 1);
+    }
 
     // The message for the current stretch of source.
     CText ErrorText() const;

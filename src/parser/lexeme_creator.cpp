@@ -10,12 +10,6 @@
 #include "foundation/cp1251.h"
 #include "language/terminals.h"
 
-namespace {
-
-constexpr std::int32_t kListingPiece = 1 << 14; // elements listed at once
-
-} // namespace
-
 CLexeme_Creator::CLexeme_Creator() {
     store_.growth_step = 100;
     functions_.growth_step = 100;
@@ -52,38 +46,22 @@ void CLexeme_Creator::Reset() {
         .Expand(Nonterminal::S, parser::ProgramState{0, main_label})
         .Expand(Nonterminal::Z0);
     PushProduction();
-    if (observer_ != nullptr) Expanded(nullptr, 0);
     top_item_.reset(PopStore());
-    printer_.Reset();
 }
 
-void CLexeme_Creator::Run(CProgram* program, bool debug) {
+void CLexeme_Creator::Run(CProgram* program, CParser_Observer* observer) {
     if (program == nullptr) return;
     program_ = program;
+    observer_ = observer;
     Reset();
-    debug_ = debug;
-    store_log_.Grow(0); // empty, and the memory of a previous log released
-    store_log_.DropWritten();
-    store_log_.growth_step = store_log::kGrowth;
-    log_to_file_ = debug_ && !keep_store_log_ && log_file_.Open(CText("output\\магазин.txt").buffer, false);
-    // A streamed log without its file is only measured; a long one is
-    // printed beside the parse.
-    log_measured_ =
-        debug_ && !keep_store_log_ && (!log_to_file_ || program_->lexemes.count >= kBesideLexemes);
-    if (log_measured_) {
-        log_beside_.Start(log_to_file_ ? &log_file_ : nullptr);
-        for (std::int32_t i = 0; i < store_.count; ++i) log_beside_.Pushed(*store_.items[i], i);
-        log_beside_.Pushed(*top_item_, store_.count);
-    }
-
+    if (observer_ != nullptr) observer_->Started(*program_, *top_item_, store_);
     try {
         Parse();
         Finish();
     } catch (...) {
-        // The failure goes on unchanged; only the item being processed is
-        // ours to release, and the log printed beside ours to stop.
+        // The failure goes on unchanged; only the item being processed is ours to release.
         top_item_.reset();
-        log_beside_.Stop();
+        if (observer_ != nullptr) observer_->Refused();
         throw;
     }
 }
@@ -137,51 +115,7 @@ void CLexeme_Creator::Finish() {
     ResolveFunctionStarts();
 
     program_->functions = functions_;
-    if (code_ready_ != nullptr) code_ready_(code_ready_context_, *program_);
-    if (observer_ != nullptr) observer_->Finished(*program_);
-
-    if (debug_) WriteDumps();
-}
-
-void CLexeme_Creator::WriteDumps() {
-    if (!keep_store_log_) return StreamListing();
-    // A missing output folder only means that nothing is written.
-    store_log_.SaveToFile(CText("output\\магазин.txt"), false, false);
-    store_log_.SetLength(0);
-    CodeListing(program_->code, store_log_);
-    store_log_.SaveToFile(CText("output\\обратная польская запись.txt"), false, true);
-}
-
-void CLexeme_Creator::StreamStoreLog() {
-    if (keep_store_log_) return;
-    log_file_.WriteWholePieces(store_log_, log_to_file_);
-}
-
-// The rest of the log, then the listing in pieces.  The listing is far
-// shorter than the log, which never outgrows its text when it gets here, so
-// without a file it is not built at all.
-void CLexeme_Creator::StreamListing() {
-    log_beside_.Finish(); // a log printed beside is all written now
-    if (log_to_file_) {
-        if (!log_measured_) log_file_.Write(store_log_);
-        log_file_.Commit();
-        log_to_file_ = false;
-    }
-    store_log_.SetLength(0);
-    store_log_.DropWritten();
-    CDump_File& listing = listing_file_;
-    if (!listing.Open(CText("output\\обратная польская запись.txt").buffer, true)) return;
-    // A long program's dumps report after the lexical analysis's, which are written beside.
-    if (log_measured_) listing.HoldReports();
-    const CPtr_Array<CCode_Element>& code = program_->code;
-    for (std::int32_t first = 0; first < code.count; first += kListingPiece) {
-        CodeListing(code, first, first + kListingPiece, store_log_);
-        listing.WriteWholePieces(store_log_, true);
-    }
-    listing.Write(store_log_);
-    listing.Commit();
-    store_log_.SetLength(0);
-    store_log_.DropWritten();
+    if (observer_ != nullptr) observer_->Translated(*program_);
 }
 
 bool CLexeme_Creator::Step(std::int32_t lookahead) {
@@ -202,7 +136,7 @@ bool CLexeme_Creator::Step(std::int32_t lookahead) {
         element.value = item.value;
         element.operation = item.operation;
         program_->code.PushCopy(element);
-        if (observer_ != nullptr) observer_->Emitted(program_->code.count - 1);
+        if (observer_ != nullptr) observer_->Emitted(*program_, program_->code.count - 1);
         return true;
     }
     }
@@ -211,30 +145,11 @@ bool CLexeme_Creator::Step(std::int32_t lookahead) {
 
 bool CLexeme_Creator::Expand(const CStore_Item& item, std::int32_t lookahead) {
     if (item.nonterminal >= Nonterminal::kCount) Fail();
-    if (expansion_lexemes_ != nullptr) expansion_lexemes_->push_back(current_);
-    if (debug_) {
-        if (log_beside_.Active()) {
-            log_beside_.Expanding(store_.count);
-        } else {
-            store_log_.Append(store_log::kBefore, 0, store_log::kHeadLength);
-            printer_.PrintTopItem(item, store_.count, store_log_);
-            PrintStore(store_log_);
-        }
-    }
+    if (observer_ != nullptr) observer_->Expanding(item, store_, current_);
     ClearProduction();
-    const std::int32_t below = store_.count;
     const bool result = Dispatch(item.nonterminal, lookahead);
     PushProduction();
-    if (observer_ != nullptr) Expanded(&item, below);
-    if (debug_) {
-        if (log_beside_.Active()) {
-            log_beside_.Expanded(store_.count);
-        } else {
-            store_log_.Append(store_log::kAfter, 0, store_log::kHeadLength);
-            PrintStore(store_log_);
-            StreamStoreLog();
-        }
-    }
+    if (observer_ != nullptr) observer_->Expanded(store_, production_row_);
     return result;
 }
 
@@ -261,31 +176,14 @@ void CLexeme_Creator::ClearProduction() {
     production_row_ = EProduction::kCount;
 }
 
-void CLexeme_Creator::Expanded(const CStore_Item* item, std::int32_t below) {
-    observer_->Expanded({item, production_row_, current_, store_.items, below, store_.count});
-}
-
 void CLexeme_Creator::PushProduction() {
     // The item processed first goes on top, so the list is pushed from its
     // end; the store takes each item as it is pushed.
     while (!production_.empty()) {
         CStore_Item* item = production_.back();
         production_.pop_back();
-        if (item == nullptr) continue;
-        store_.Push(item);
-        if (log_beside_.Active()) log_beside_.Pushed(*item, store_.count - 1);
+        if (item != nullptr) store_.Push(item);
     }
-}
-
-CStore_Item* CLexeme_Creator::PopStore() {
-    CStore_Item* item = store_.PopLast();
-    printer_.Popped(store_.count);
-    return item;
-}
-
-CText& CLexeme_Creator::PrintStore(CText& text) {
-    printer_.PrintStore(store_.items, store_.count, text);
-    return text;
 }
 
 void CLexeme_Creator::Fail(EParseError error) const { throw CFailure(ErrorText(error)); }

@@ -16,15 +16,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/dump_file.h"
 #include "foundation/failure.h"
 #include "foundation/ptr_array.h"
 #include "foundation/text.h"
 #include "parser/attributes.h"
-#include "parser/parse_observer.h"
+#include "parser/parser_observer.h"
 #include "parser/productions.h"
 #include "parser/store_item.h"
-#include "parser/store_log.h"
 #include "program/program.h"
 
 // The errors with which the parser refuses a program.  The first eight keep
@@ -52,25 +50,15 @@ public:
     CLexeme_Creator(const CLexeme_Creator&) = delete;
     CLexeme_Creator& operator=(const CLexeme_Creator&) = delete;
 
-    // Parses and translates the program; with debug the store log and the code
-    // listing are written into the folder "output".  Throws a CFailure when
-    // the program is refused.
-    void Run(CProgram* program, bool debug);
-    // Called when the code is complete, before the listing is written: the
-    // caller may start on the code meanwhile (it is not changed again).
-    using CodeReady = void (*)(void* context, const CProgram& program);
-    void OnCodeReady(CodeReady hook, void* context) {
-        code_ready_ = hook;
-        code_ready_context_ = context;
-    }
+    // Parses and translates the program.  Throws a CFailure when the program
+    // is refused.  The observer, when there is one, hears of what happens.
+    void Run(CProgram* program, CParser_Observer* observer = nullptr);
 
     // Empties every table of the parser and of the program's code, and lays
     // the initial store: Z0, S[0, main label] and the jump to the main label.
     void Reset();
     // Processes the top item against the lookahead; false when the parse is complete.
     bool Step(std::int32_t lookahead);
-    // Appends every store item from the top down, each followed by a blank, then "\n".
-    CText& PrintStore(CText& text);
 
     // The message of an error, composed at the current lexeme: the one place
     // where the parser's error texts are written.
@@ -97,29 +85,6 @@ public:
     void ComputeJumpAdjustments(); // kGotoOutsideFunction
     void ResolveFunctionStarts();  // kUndefinedFunction
 
-    // With keep (the default) the store log is built whole in memory, where
-    // StoreLog shows it, and written at the end.  Without, it is streamed
-    // through a small buffer into its file as it grows, and only counted
-    // when there is no output folder; the code listing likewise.  Either way
-    // a log too long for a text fails at the same point.
-    void KeepStoreLog(bool keep) { keep_store_log_ = keep; }
-    // The failures of a long program's store log and listing wait for this,
-    // which the run calls after the lexical analysis's dumps have reported,
-    // whether the translation succeeded or not.
-    void ReportDumps() {
-        log_file_.ReportHeld();
-        listing_file_.ReportHeld();
-    }
-    const CText& StoreLog() const { return store_log_; }
-    // The characters of the store log so far, written or not, printed or only measured.
-    std::int64_t StoreLogLength() const {
-        return log_measured_ ? log_beside_.Measured() : store_log_.Written() + store_log_.length;
-    }
-    // With a list given, every expansion adds the current lexeme index to it
-    // (one entry per line pair of the store log); off when null.
-    void RecordExpansions(std::vector<std::int32_t>* lexemes) { expansion_lexemes_ = lexemes; }
-    // The observer told of every expansion, match and emission; none when null.
-    void Observe(CParse_Observer* observer) { observer_ = observer; }
     const CPtr_Array<CFunction_Record>& FunctionTable() const { return functions_; }
     std::int32_t CurrentLexeme() const { return current_; }
     std::int32_t StoreSize() const { return store_.count; }
@@ -188,7 +153,7 @@ private:
     void ShowProgress(std::int32_t& last_percent) const;
     std::int32_t FigurePosition(std::int32_t last_percent) const;
     void Finish();
-    // Replaces the nonterminal item by its production (logged with debug).
+    // Replaces the nonterminal item by its production.
     bool Expand(const CStore_Item& item, std::int32_t lookahead);
     bool Dispatch(Nonterminal nonterminal, std::int32_t lookahead);
     Production Produce(EProduction production) {
@@ -291,19 +256,7 @@ private:
     CProgram* program_ = nullptr;
     std::int32_t current_ = 0; // index of the current lexeme (the lookahead)
     std::int32_t label_counter_ = -1;
-    CText store_log_;
-    bool debug_ = false;
-    CodeReady code_ready_ = nullptr;
-    void* code_ready_context_ = nullptr;
-    bool keep_store_log_ = true;
-    CDump_File log_file_;      // the store log's file while it is streamed
-    CDump_File listing_file_;  // the code listing's, while it is streamed
-    bool log_to_file_ = false; // the file is open
-    // Streamed: past a piece's worth, what the log holds goes to its file.
-    void StreamStoreLog();
-    void WriteDumps();
-    void StreamListing();
-    std::vector<std::int32_t>* expansion_lexemes_ = nullptr;
+    CParser_Observer* observer_ = nullptr;
 
     std::vector<ScopeEntry> scope_;
     std::int32_t scope_variables_ = 0; // variable entries on the scope stack
@@ -319,8 +272,6 @@ private:
     // that the store takes over when the handler is done.
     std::vector<CStore_Item*> production_;
     EProduction production_row_ = EProduction::kCount; // the row that production_ lays out
-    CParse_Observer* observer_ = nullptr;
-    void Expanded(const CStore_Item* item, std::int32_t below);
     static constexpr std::size_t kSpareItems = 256;
     std::vector<CStore_Item*> spare_items_; // processed items, reused by the next pushes
     void ReleaseTop();                      // the top item is done with
@@ -334,12 +285,6 @@ private:
         }
     }
     void ClearProduction(); // releases a production left by a failure
-
-    CStore_Printer printer_; // the store as the log prints it here
-    // Programs of at least this many lexemes print a streamed log beside the parse.
-    static constexpr std::int32_t kBesideLexemes = 20000;
-    CStore_Log_Beside log_beside_; // a streamed log measured here: without its file, or a long one
-    bool log_measured_ = false;    // the run's log is measured by log_beside_
     // Takes the top item off the store.
-    CStore_Item* PopStore();
+    CStore_Item* PopStore() { return store_.PopLast(); }
 };

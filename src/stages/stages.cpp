@@ -7,8 +7,6 @@ namespace stages {
 
 namespace {
 
-constexpr bool kDebug = true; // the stages always write their dumps into output/
-
 void EchoArguments(int argc, const char* const* argv) {
     CText line("argc : ");
     line += static_cast<std::int32_t>(argc);
@@ -27,6 +25,48 @@ void LoadSource(CProgram& program, const char* name) {
     if (default_name) throw CFailure("  не могу открыть фаил: input.txt"_cp);
     throw CFailure(CText("  не могу открыть фаил "_cp) + file);
 }
+
+// What the parser reports goes to the dumps and then to the caller's
+// watcher; the complete code first to the interpreter, which compiles it
+// beside the listing.
+class CTranslation_Watch final : public CParser_Observer {
+public:
+    CTranslation_Watch(CStages& stages, CParser_Observer* watcher) : stages_(stages), watcher_(watcher) {}
+
+    void Started(const CProgram& program, const CStore_Item& top,
+                 const CPtr_Array<CStore_Item>& store) override {
+        stages_.dumps.Started(program, top, store);
+        if (watcher_ != nullptr) watcher_->Started(program, top, store);
+    }
+    void Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store,
+                   std::int32_t lexeme) override {
+        stages_.dumps.Expanding(top, store, lexeme);
+        if (watcher_ != nullptr) watcher_->Expanding(top, store, lexeme);
+    }
+    void Expanded(const CPtr_Array<CStore_Item>& store, EProduction production) override {
+        stages_.dumps.Expanded(store, production);
+        if (watcher_ != nullptr) watcher_->Expanded(store, production);
+    }
+    void Matched(std::int32_t lexeme) override {
+        if (watcher_ != nullptr) watcher_->Matched(lexeme);
+    }
+    void Emitted(const CProgram& program, std::int32_t element) override {
+        if (watcher_ != nullptr) watcher_->Emitted(program, element);
+    }
+    void Translated(const CProgram& program) override {
+        stages_.interpreter.Prepare(program);
+        stages_.dumps.Translated(program);
+        if (watcher_ != nullptr) watcher_->Translated(program);
+    }
+    void Refused() override {
+        stages_.dumps.Refused();
+        if (watcher_ != nullptr) watcher_->Refused();
+    }
+
+private:
+    CStages& stages_;
+    CParser_Observer* watcher_;
+};
 
 } // namespace
 
@@ -53,7 +93,7 @@ void Begin(CConsole& console, int argc, const char* const* argv) {
     EchoArguments(argc, argv);
 }
 
-void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
+void Run(CStages& stages, CProgram& program, const char* name, EStage& stage, CParser_Observer* watcher) {
     // The lexical dumps may be written beside the translation, and the code
     // compiled beside the listing: they read the program, and they end before
     // it can go, also when a stage fails (whose failure is the one that
@@ -62,10 +102,10 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
         CStages& stages;
         ~Beside() {
             try {
-                stages.lexical_analyzer.FinishDumps();
+                stages.dumps.FinishLexical();
             } catch (...) {
             }
-            stages.lexeme_creator.ReportDumps();
+            stages.dumps.ReportTranslation();
             stages.interpreter.DropPrepared();
         }
     } beside{stages};
@@ -74,20 +114,16 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
         failure::InStage(next, step);
     };
     in_stage(EStage::kLoad, [&] { LoadSource(program, name); });
-    in_stage(EStage::kLexical, [&] { stages.lexical_analyzer.Run(&program, kDebug); });
+    in_stage(EStage::kLexical, [&] { stages.lexical_analyzer.Run(&program, &stages.dumps); });
     // Nothing reads the source after the lexical analysis; its memory goes back.
     program.source.Grow(0);
     console::Write("CLexical_Analyzer Accept\n");
     stages.interpreter.ExpectCode(program.lexemes.count);
-    stages.lexeme_creator.OnCodeReady(
-        [](void* interpreter, const CProgram& code) {
-            static_cast<CInterpreter*>(interpreter)->Prepare(code);
-        },
-        &stages.interpreter);
+    CTranslation_Watch watch(stages, watcher);
     in_stage(EStage::kTranslation, [&] {
-        stages.lexeme_creator.Run(&program, kDebug);
-        stages.lexical_analyzer.FinishDumps();
-        stages.lexeme_creator.ReportDumps();
+        stages.lexeme_creator.Run(&program, &watch);
+        stages.dumps.FinishLexical();
+        stages.dumps.ReportTranslation();
     });
     console::Write("CLexeme_Creator Accept\n");
     stage = EStage::kRun;

@@ -4,10 +4,11 @@
 // them, and the exit status of the stage that ended a run.
 //
 // What the callers do differently stays with them: the driver's one failure
-// handler and the page's side channel (it sets the parser's expansion record
-// and the interpreter's input on the stage objects before a run).
+// handler and the page's side channel (it watches the parser and sets the
+// interpreter's input and the way the store log is kept before a run).
 #pragma once
 
+#include "dumps/dumps.h"
 #include "foundation/console.h"
 #include "foundation/failure.h"
 #include "interpreter/interpreter.h"
@@ -22,6 +23,7 @@ struct CStages {
     CLexical_Analyzer lexical_analyzer;
     CLexeme_Creator lexeme_creator;
     CInterpreter interpreter;
+    dumps::CDumps dumps; // the observer of the first two that writes output/
 };
 
 // Exit statuses besides the failures' own: a run that reached its end, and one
@@ -42,7 +44,9 @@ void Begin(CConsole& console, int argc, const char* const* argv);
 // Loads the source from the file name (nullptr: "input.txt") and runs the
 // three stages on it.  Every failure leaving it is a CFailure that names its
 // stage, so a caller reads the stage from the failure; stage follows the run,
-// for what carries no stage of its own (running out of memory).
-void Run(CStages& stages, CProgram& program, const char* name, EStage& stage);
+// for what carries no stage of its own (running out of memory).  watcher, when
+// given, hears what the parser reports, after the dumps.
+void Run(CStages& stages, CProgram& program, const char* name, EStage& stage,
+         CParser_Observer* watcher = nullptr);
 
 } // namespace stages

@@ -3,7 +3,9 @@
 // the driver runs them (stages/stages.h); the browser platform layer collects
 // standard output and keeps the files in memory.
 //
-// The JSON side channel (part kSideChannel) carries what no dump holds:
+// The parts of a run are numbered by the dump table (dumps/dump_table.h),
+// which the page reads too.  The JSON side channel (part kPartSide) carries
+// what no dump holds:
 //   status, stage     exit status and the stage that ended the run
 //   failure           the source span (byte offsets) the failure names,
 //                     the failing lexeme and code element (-1 when none)
@@ -19,7 +21,7 @@
 //                     a fresh engine for the next one
 //
 // Standard output is two parts: what was printed before a failure's message
-// (kStdout) and the message (kMessage); the console shows the one after the
+// (kPartStdout) and the message (kPartMessage); the console shows the one after the
 // other, so that a run that printed nearly all the memory full still ends
 // with its message rather than an exception out of the page's call.
 #include "playground.h"
@@ -31,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "dumps/dump_table.h"
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
 #include "foundation/failure.h"
@@ -42,24 +45,9 @@
 
 namespace {
 
-enum class Part : std::int32_t {
-    kStdout,
-    kSideChannel,
-    kVar,
-    kConst,
-    kLexem,
-    kStore,
-    kCode,
-    kMessage,
-    kCount
-};
-
-// The parts' names in the side channel, in the order of enum class Part.
-constexpr const char* kPartNames[] = {"stdout", "side", "VAR", "Const", "Lexem", "store", "code", "message"};
-
-// The dump files, in the order of the parts kVar to kCode.
-constexpr const char* kDumpFiles[] = {"output\\VAR.txt", "output\\Const.txt", "output\\Lexem.txt",
-                                      "output\\магазин.txt", "output\\обратная польская запись.txt"};
+using dumps::kPartCount;
+using Part = std::int32_t; // a part number of the dump table
+constexpr Part kPartStore = dumps::Row(dumps::EDump::kStoreLog).part;
 
 // Where a run ended: at its end, or in the stage that failed.
 struct Outcome {
@@ -89,8 +77,17 @@ std::int32_t ExitStatus(const Outcome& outcome) {
 }
 
 stages::CStages g_stages;
-std::vector<std::int32_t> g_expansions; // per store-log line pair, the lexeme being read
 CConsole g_console;
+
+// Per store-log line pair, the lexeme being read.
+class CExpansion_Record final : public CParser_Observer {
+public:
+    std::vector<std::int32_t> lexemes;
+    void Expanding(const CStore_Item&, const CPtr_Array<CStore_Item>&, std::int32_t lexeme) override {
+        lexemes.push_back(lexeme);
+    }
+};
+CExpansion_Record g_expansions;
 
 struct Failure {
     std::int32_t start = -1, end = -1; // source span
@@ -99,14 +96,14 @@ struct Failure {
 };
 
 struct RunParts {
-    std::string parts[static_cast<int>(Part::kCount)];
-    bool present[static_cast<int>(Part::kCount)] = {};
+    std::string parts[kPartCount];
+    bool present[kPartCount] = {};
 };
 RunParts g_run;
 
 void SetPart(Part part, std::string bytes) {
-    g_run.parts[static_cast<int>(part)] = std::move(bytes);
-    g_run.present[static_cast<int>(part)] = true;
+    g_run.parts[part] = std::move(bytes);
+    g_run.present[part] = true;
 }
 
 // The parts that could not be kept for want of memory.
@@ -117,8 +114,8 @@ template <class F> void Keep(Part part, F&& make) {
     try {
         make();
     } catch (const std::bad_alloc&) {
-        g_run.parts[static_cast<int>(part)] = std::string();
-        g_run.present[static_cast<int>(part)] = false;
+        g_run.parts[part] = std::string();
+        g_run.present[part] = false;
         g_lost.push_back(part); // reserved before the run: does not allocate
     }
 }
@@ -198,7 +195,7 @@ std::string SideChannel(const Outcome& outcome, const CProgram* program, const F
     json += ",\"lost\":[";
     for (std::size_t i = 0; i < g_lost.size(); ++i) {
         json += i == 0 ? "\"" : ",\"";
-        json += kPartNames[static_cast<int>(g_lost[i])];
+        json += dumps::PartName(g_lost[i]);
         json += '"';
     }
     json += ']';
@@ -207,7 +204,7 @@ std::string SideChannel(const Outcome& outcome, const CProgram* program, const F
         outcome.accepted || (outcome.stage != EStage::kLexical && outcome.stage != EStage::kLoad);
     if (parsed) {
         const char* separator = "";
-        for (std::int32_t lexeme : g_expansions) {
+        for (std::int32_t lexeme : g_expansions.lexemes) {
             json += separator;
             AppendNumber(json, lexeme);
             separator = ",";
@@ -236,10 +233,10 @@ std::string SideChannel(const Outcome& outcome, const CProgram* program, const F
 // Prints the message as the driver does, into an output of its own: standard
 // output so far becomes its part first (taken, not copied).
 void ShowFailure(const char* cp1251) {
-    SetPart(Part::kStdout, platform::browser::TakeOutput());
-    Keep(Part::kMessage, [&] {
+    SetPart(dumps::kPartStdout, platform::browser::TakeOutput());
+    Keep(dumps::kPartMessage, [&] {
         console::WriteMessage(cp1251);
-        SetPart(Part::kMessage, platform::browser::TakeOutput());
+        SetPart(dumps::kPartMessage, platform::browser::TakeOutput());
     });
 }
 
@@ -258,11 +255,10 @@ bool ReadDump(const char* name, std::string& bytes) {
 }
 
 void TakeDumps() {
-    for (int i = 0; i < 5; ++i) {
-        const auto part = static_cast<Part>(static_cast<int>(Part::kVar) + i);
-        Keep(part, [&] {
+    for (const dumps::SDump_Row& row : dumps::kDumps) {
+        Keep(row.part, [&] {
             std::string bytes;
-            if (ReadDump(kDumpFiles[i], bytes)) SetPart(part, std::move(bytes));
+            if (ReadDump(row.file, bytes)) SetPart(row.part, std::move(bytes));
         });
     }
 }
@@ -273,7 +269,7 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
                                      std::int32_t input_length) {
     g_run = RunParts();
     g_lost.clear();
-    g_lost.reserve(static_cast<std::size_t>(Part::kCount));
+    g_lost.reserve(static_cast<std::size_t>(kPartCount));
     platform::browser::TakeOutput();
     platform::browser::PrepareOutputFolder();
     platform::browser::PlaceFile("input.txt", source,
@@ -282,8 +278,8 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
         std::string(input, static_cast<std::size_t>(input_length < 0 ? 0 : input_length)));
 
     // What the page's side channel takes from the stages.
-    g_expansions.clear();
-    g_stages.lexeme_creator.RecordExpansions(&g_expansions);
+    g_expansions.lexemes.clear();
+    g_stages.dumps.KeepStoreLog(true); // the page shows a refused translation's log too
     g_stages.interpreter.SetInput(typed);
 
     static const char* const kArguments[] = {"./polytran"};
@@ -292,7 +288,7 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
     bool out_of_memory = false;
     auto program = std::make_unique<CProgram>();
     try {
-        stages::Run(g_stages, *program, nullptr, outcome.stage);
+        stages::Run(g_stages, *program, nullptr, outcome.stage, &g_expansions);
         outcome.accepted = true;
     } catch (const CFailure& failure) { // the one catch of a failure
         outcome.stage = failure.Stage();
@@ -304,33 +300,34 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
         ShowFailure(stages::OutOfMemoryMessage());
     }
 
-    if (outcome.accepted) SetPart(Part::kStdout, platform::browser::TakeOutput());
+    if (outcome.accepted) SetPart(dumps::kPartStdout, platform::browser::TakeOutput());
     const bool partial_store = !outcome.accepted && outcome.stage == EStage::kTranslation;
     TakeDumps();
     if (partial_store) {
-        Keep(Part::kStore, [&] {
-            const CText& log = g_stages.lexeme_creator.StoreLog();
-            SetPart(Part::kStore, std::string(log.buffer, static_cast<std::size_t>(log.length)));
+        Keep(kPartStore, [&] {
+            const CText& log = g_stages.dumps.StoreLog();
+            SetPart(kPartStore, std::string(log.buffer, static_cast<std::size_t>(log.length)));
         });
     }
     const Failure failure = FailureOf(outcome, program.get());
     try {
-        SetPart(Part::kSideChannel,
-                SideChannel(outcome, program.get(), failure, partial_store, out_of_memory));
+        SetPart(dumps::kPartSide, SideChannel(outcome, program.get(), failure, partial_store, out_of_memory));
     } catch (const std::bad_alloc&) {
         // The program's picture does not fit: the side channel without it.
-        g_expansions = std::vector<std::int32_t>();
-        SetPart(Part::kSideChannel, SideChannel(outcome, nullptr, Failure(), partial_store, true));
+        g_expansions.lexemes = std::vector<std::int32_t>();
+        SetPart(dumps::kPartSide, SideChannel(outcome, nullptr, Failure(), partial_store, true));
     }
     return ExitStatus(outcome);
 }
 
+extern "C" std::int32_t polytran_part_count() { return kPartCount; }
+
 extern "C" const char* polytran_part_data(std::int32_t part) {
-    if (part < 0 || part >= static_cast<std::int32_t>(Part::kCount)) return nullptr;
+    if (part < 0 || part >= kPartCount) return nullptr;
     return g_run.parts[part].data();
 }
 
 extern "C" std::int32_t polytran_part_size(std::int32_t part) {
-    if (part < 0 || part >= static_cast<std::int32_t>(Part::kCount) || !g_run.present[part]) return -1;
+    if (part < 0 || part >= kPartCount || !g_run.present[part]) return -1;
     return static_cast<std::int32_t>(g_run.parts[part].size());
 }

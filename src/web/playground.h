@@ -13,9 +13,11 @@ extern "C" {
 std::int32_t polytran_run(const char* source, std::int32_t source_length, const char* input,
                           std::int32_t input_length);
 
-// The parts the last run left, by number (enum class Part); their bytes stay
-// valid until the next run.  Size -1: the part does not exist (a dump the
-// native build does not write for this run).
+// The number of parts a run leaves (dumps/dump_table.h).
+std::int32_t polytran_part_count();
+// The parts the last run left, by number (the dump table's); their bytes
+// stay valid until the next run.  Size -1: the part does not exist (a dump
+// the native build does not write for this run).
 const char* polytran_part_data(std::int32_t part);
 std::int32_t polytran_part_size(std::int32_t part);
 

@@ -127,7 +127,7 @@ TEST(ParserErrors, ErrorZeroWhenTheTableEndsBeforeANeededLexeme) {
         {"init", "", "init\t37 \tis-1= -1\tot: 0 to: 4 line: 0", "S:[0,-2]"},
     };
     for (const Case& c : cases) {
-        Translation t(c.words, false, false);
+        Translation t(c.words, false);
         EXPECT_EQ(t.message, Error0(c.before, c.at, kNoProduction + std::string(c.item))) << c.words;
     }
 }

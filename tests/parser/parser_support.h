@@ -20,6 +20,7 @@
 #include "language/code_element.h"
 #include "language/terminals.h"
 #include "parser/lexeme_creator.h"
+#include "parser/parser_observer.h"
 #include "program/program.h"
 
 namespace parser_test {
@@ -93,15 +94,17 @@ struct Translation {
     std::string message;  // the thrown text (code page 1251) when refused
     std::string progress; // what the run wrote to standard output
 
-    Translation(const std::string& words, bool debug = false, bool end_of_text = true) {
+    // observer: whoever watches the parse (the dumps, in their tests).
+    explicit Translation(const std::string& words, bool end_of_text = true,
+                         CParser_Observer* observer = nullptr) {
         BuildLexemes(program, words, end_of_text);
-        Run(debug);
+        Run(observer);
     }
 
-    void Run(bool debug) {
+    void Run(CParser_Observer* observer = nullptr) {
         testing::internal::CaptureStdout();
         try {
-            parser.Run(&program, debug);
+            parser.Run(&program, observer);
             accepted = true;
         } catch (const CFailure& failure) {
             message = failure.Message();
@@ -127,6 +130,33 @@ inline std::string Body(const std::string& statements) {
 inline std::string Refusal(const std::string& words) {
     Translation t(words);
     return t.accepted ? std::string("(accepted)") : t.message;
+}
+
+// One unit of eight statements inside function k; labels are unique per
+// function and unit so that every jump stays inside its function.
+inline void AppendUnit(std::string& words, int k, int u) {
+    const std::string top = "L" + std::to_string(k) + "_" + std::to_string(u);
+    const std::string next = top + "n";
+    words += " << " + top + " >>";
+    words += " a = a + p * [1x^0] ;";
+    words += " { new b ; b = a ; if ( b > p ) { goto " + next + " ; } return ; }";
+    words += " while ( a < p ) { a = a - p ; }";
+    words += " switch ( a ) { case [1x^0] : { new c ; break ; } default : a = p ; }";
+    words += " << " + next + " >>";
+    words += " goto " + top + " ;";
+    words += " call f" + std::to_string(k) + " ( a ) ;";
+}
+
+inline std::string BigProgram(int functions, int units_per_function) {
+    std::string words;
+    for (int k = 0; k < functions; ++k) words += " init f" + std::to_string(k) + " ( new ) ;";
+    for (int k = 0; k < functions; ++k) {
+        words += " void f" + std::to_string(k) + " ( p ) { new a ;";
+        for (int u = 0; u < units_per_function; ++u) AppendUnit(words, k, u);
+        words += " }";
+    }
+    words += " void main { }";
+    return words;
 }
 
 } // namespace parser_test

@@ -52,8 +52,8 @@ bool Compare(const std::string& source, const std::string& input, const std::str
     testing::internal::CaptureStdout();
     bool translated = true;
     try {
-        lexer.Run(&program, false);
-        parser.Run(&program, false);
+        lexer.Run(&program);
+        parser.Run(&program);
     } catch (const CFailure&) {
         translated = false;
     }
@@ -192,13 +192,16 @@ TEST(CompiledCode, CodePreparedBesideTheListingRunsAlike) {
     CLexical_Analyzer lexer;
     CLexeme_Creator parser;
     CInterpreter interpreter;
-    parser.OnCodeReady(
-        [](void* context, const CProgram& code) { static_cast<CInterpreter*>(context)->Prepare(code); },
-        &interpreter);
+    // The code goes to the interpreter when it is complete, as a run hands it over.
+    struct : CParser_Observer {
+        CInterpreter* interpreter = nullptr;
+        void Translated(const CProgram& code) override { interpreter->Prepare(code); }
+    } prepare;
+    prepare.interpreter = &interpreter;
     testing::internal::CaptureStdout();
     try {
-        lexer.Run(&program, false);
-        parser.Run(&program, false);
+        lexer.Run(&program);
+        parser.Run(&program, &prepare);
     } catch (const CFailure& failure) {
         testing::internal::GetCapturedStdout();
         FAIL() << failure.Message();

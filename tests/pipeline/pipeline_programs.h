@@ -51,7 +51,7 @@ inline bool Lex(CProgram& program, const std::string& text) {
     static CLexical_Analyzer lexer;
     program.source.Assign(text.data(), 0, static_cast<std::int32_t>(text.size()));
     try {
-        lexer.Run(&program, false);
+        lexer.Run(&program);
     } catch (const CFailure&) {
         return false;
     }

@@ -31,20 +31,27 @@ struct Seen {
     std::vector<CStore_Item> pushed;
 };
 
-class CRecorder : public CParse_Observer {
+class CRecorder : public CParser_Observer {
 public:
     std::vector<Seen> seen;
-    void Expanded(const CExpansion& expansion) override {
-        Seen one{expansion.production, std::nullopt, {}};
-        if (expansion.item != nullptr) one.item = *expansion.item;
-        for (std::int32_t k = expansion.count - 1; k >= expansion.below; --k) {
-            one.pushed.push_back(*expansion.store[k]);
-        }
+    void Started(const CProgram&, const CStore_Item& top, const CPtr_Array<CStore_Item>& store) override {
+        Seen start{EProduction::kStart, std::nullopt, {top}};
+        for (std::int32_t k = store.count - 1; k >= 0; --k) start.pushed.push_back(*store.items[k]);
+        seen.push_back(start);
+    }
+    void Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store, std::int32_t) override {
+        item_ = top;
+        below_ = store.count;
+    }
+    void Expanded(const CPtr_Array<CStore_Item>& store, EProduction production) override {
+        Seen one{production, item_, {}};
+        for (std::int32_t k = store.count - 1; k >= below_; --k) one.pushed.push_back(*store.items[k]);
         seen.push_back(one);
     }
-    void Matched(std::int32_t) override {}
-    void Emitted(std::int32_t) override {}
-    void Finished(const CProgram&) override {}
+
+private:
+    CStore_Item item_;
+    std::int32_t below_ = 0;
 };
 
 Operation OperationNamed(const std::string& word) {
@@ -303,13 +310,11 @@ TEST(Productions, EveryRowSaysWhatItsHandlerPushes) {
         CRecorder recorder;
         testing::internal::CaptureStdout();
         if (pipeline_test::Lex(program, source.text)) {
-            parser.Observe(&recorder);
             try {
-                parser.Run(&program, false);
+                parser.Run(&program, &recorder);
             } catch (const CFailure&) {
                 // What was expanded before the refusal is checked all the same.
             }
-            parser.Observe(nullptr);
         }
         testing::internal::GetCapturedStdout();
         for (std::size_t k = 0; k < recorder.seen.size(); ++k) {

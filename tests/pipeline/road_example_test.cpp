@@ -28,8 +28,8 @@ TEST(RoadExample, TheTranslatedProgramSquaresItsInput) {
     interpreter.SetInput(input);
 
     testing::internal::CaptureStdout();
-    lexer.Run(&program, false);
-    parser.Run(&program, false);
+    lexer.Run(&program);
+    parser.Run(&program);
     testing::internal::GetCapturedStdout(); // the progress figures
     EXPECT_EQ(program.lexemes.count, 39);
     EXPECT_EQ(program.identifiers.count, 3);

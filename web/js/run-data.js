@@ -4,18 +4,12 @@
   "use strict";
   const PT = (window.PT = window.PT || {});
   const utf8 = new TextDecoder("utf-8");
-  const cp1251 = new TextDecoder("windows-1251");
 
-  // The five dumps: key, file name the native build writes, decoding.
-  PT.dumpFiles = [
-    { key: "VAR", file: "VAR.txt", decoder: utf8 },
-    { key: "Const", file: "Const.txt", decoder: utf8 },
-    { key: "Lexem", file: "Lexem.txt", decoder: utf8 },
-    { key: "store", file: "магазин.txt", decoder: cp1251 },
-    { key: "code", file: "обратная польская запись.txt", decoder: utf8 },
-  ];
-  // Part numbers of the engine (src/web/playground.cpp).
-  const kPart = { stdout: 0, side: 1, VAR: 2, Const: 3, Lexem: 4, store: 5, code: 6, message: 7 };
+  // The dumps: key, file name the native build writes, decoding; and the
+  // engine's part numbers by name.  Both from the engine's dump table
+  // (src/dumps/dump_table.h), which the build puts into engine-source.js.
+  PT.dumpFiles = window.POLYTRAN_PARTS.dumps.map((d) => ({ key: d.key, file: d.file, decoder: new TextDecoder(d.encoding) }));
+  const kPart = Object.fromEntries(window.POLYTRAN_PARTS.parts.map((name, k) => [name, k]));
 
   function lines(text) {
     const out = text.split("\n");

@@ -1,7 +1,11 @@
-#include "parser/store_log.h"
+#include "dumps/store_log.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include "dumps/dump_table.h"
+#include "language/code_element.h"
+#include "program/program.h"
 
 void CStore_Printer::PrintTopItem(const CStore_Item& item, std::int32_t position, CText& text) {
     // The top item was the store's item at this position when the store was
@@ -277,4 +281,90 @@ void CStore_Log_Beside::Stop() {
     active_ = false;
     if (printing_) printing_->failure = nullptr;
     next_ = buffers_[filling_].get();
+}
+
+namespace {
+
+constexpr std::int32_t kListingPiece = 1 << 14; // elements listed at once
+
+} // namespace
+
+void CStore_Log::Start(const CProgram& program) {
+    text_.Grow(0); // empty, and the memory of a previous log released
+    text_.DropWritten();
+    text_.growth_step = store_log::kGrowth;
+    printer_.Reset();
+    recorded_ = 0;
+    to_file_ = !keep_ && log_file_.Open(dumps::FileName(dumps::EDump::kStoreLog), false);
+    // A streamed log without its file is only measured; a long one is
+    // printed beside the parse.
+    measured_ = !keep_ && (!to_file_ || program.lexemes.count >= dumps::kLongProgram);
+    if (measured_) beside_.Start(to_file_ ? &log_file_ : nullptr);
+}
+
+void CStore_Log::Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store) {
+    const std::int32_t position = store.count;
+    // Only items have gone since the last line: the store is printed as far as it is the same.
+    printer_.Popped(position);
+    if (measured_) {
+        // The store the parser laid first is told of at the first expansion.
+        if (position >= recorded_) {
+            for (std::int32_t i = recorded_; i < position; ++i) beside_.Pushed(*store.items[i], i);
+            beside_.Pushed(top, position);
+        }
+        expanding_at_ = position;
+        return beside_.Expanding(position);
+    }
+    text_.Append(store_log::kBefore, 0, store_log::kHeadLength);
+    printer_.PrintTopItem(top, position, text_);
+    printer_.PrintStore(store.items, position, text_);
+}
+
+void CStore_Log::Expanded(const CPtr_Array<CStore_Item>& store) {
+    if (measured_) {
+        for (std::int32_t i = expanding_at_; i < store.count; ++i) beside_.Pushed(*store.items[i], i);
+        recorded_ = store.count;
+        return beside_.Expanded(store.count);
+    }
+    text_.Append(store_log::kAfter, 0, store_log::kHeadLength);
+    printer_.PrintStore(store.items, store.count, text_);
+    if (!keep_) log_file_.WriteWholePieces(text_, to_file_);
+}
+
+void CStore_Log::Translated(const CProgram& program) {
+    if (!keep_) return StreamListing(program);
+    // A missing output folder only means that nothing is written.
+    text_.SaveToFile(CText(dumps::FileName(dumps::EDump::kStoreLog)), false, false);
+    text_.SetLength(0);
+    CodeListing(program.code, text_);
+    text_.SaveToFile(CText(dumps::FileName(dumps::EDump::kListing)), false, true);
+}
+
+void CStore_Log::Refused() { beside_.Stop(); }
+
+// The rest of the log, then the listing in pieces.  The listing is far
+// shorter than the log, which never outgrows its text when it gets here, so
+// without a file it is not built at all.
+void CStore_Log::StreamListing(const CProgram& program) {
+    beside_.Finish(); // a log printed beside is all written now
+    if (to_file_) {
+        if (!measured_) log_file_.Write(text_);
+        log_file_.Commit();
+        to_file_ = false;
+    }
+    text_.SetLength(0);
+    text_.DropWritten();
+    CDump_File& listing = listing_file_;
+    if (!listing.Open(dumps::FileName(dumps::EDump::kListing), true)) return;
+    // A long program's dumps report after the lexical analysis's, which are written beside.
+    if (measured_) listing.HoldReports();
+    const CPtr_Array<CCode_Element>& code = program.code;
+    for (std::int32_t first = 0; first < code.count; first += kListingPiece) {
+        CodeListing(code, first, first + kListingPiece, text_);
+        listing.WriteWholePieces(text_, true);
+    }
+    listing.Write(text_);
+    listing.Commit();
+    text_.SetLength(0);
+    text_.DropWritten();
 }

@@ -24,9 +24,6 @@
 
 class CLexeme_Dump {
 public:
-    // Lexeme tables of at least this many entries are dumped beside the run.
-    static constexpr std::int32_t kBesideLexemes = 20000;
-
     CLexeme_Dump() = default;
     CLexeme_Dump(const CLexeme_Dump&) = delete;
     CLexeme_Dump& operator=(const CLexeme_Dump&) = delete;

@@ -1,15 +1,16 @@
-#include "lexer/lexeme_dump.h"
+#include "dumps/lexeme_dump.h"
 
 #include <utility>
 
+#include "dumps/dump_table.h"
 #include "foundation/limits.h"
 #include "language/terminals.h"
 
 namespace {
 
-const char* const kNames = "output\\VAR.txt";
-const char* const kConstants = "output\\Const.txt";
-const char* const kLexemes = "output\\Lexem.txt";
+const char* const kNames = dumps::FileName(dumps::EDump::kIdentifiers);
+const char* const kConstants = dumps::FileName(dumps::EDump::kConstants);
+const char* const kLexemes = dumps::FileName(dumps::EDump::kLexemes);
 
 } // namespace
 
@@ -26,7 +27,7 @@ void CLexeme_Dump::Start(const CProgram& program, bool beside) {
     // ends the lexical stage, before the translation begins.  The bound
     // holds for VAR.txt and Const.txt as well, whose lines are shorter than
     // those of the lexemes that print the same names and constants.
-    tables_beside_ = beside && program.lexemes.count >= kBesideLexemes &&
+    tables_beside_ = beside && program.lexemes.count >= dumps::kLongProgram &&
                      LengthBound(program) < limits::kMaxCapacity - 16 * std::int64_t{text_.growth_step};
     if (!tables_beside_) {
         WriteTables();

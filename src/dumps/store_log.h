@@ -1,7 +1,9 @@
 // The store log: for each expansion a line with the store before it ("было")
-// and one with the store after it ("стало"), about ninety times the source.
+// and one with the store after it ("стало"), about ninety times the source;
+// and the code listing, written after it.
 //
-// CStore_Printer prints the store.  CStore_Log_Beside serves a long log that
+// CStore_Log writes both, from what the parser reports (dumps/dumps.h hands
+// it the reports).  CStore_Printer prints the store.  CStore_Log_Beside serves a long log that
 // is streamed to its file: the parser only measures the lines, so that the
 // size limit of a text fails at the same expansion as ever, and records the
 // store's changes; a task beside it replays them on a copy of the store and
@@ -18,9 +20,12 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/dump_file.h"
+#include "foundation/ptr_array.h"
 #include "foundation/text.h"
 #include "parser/store_item.h"
 #include "platform/platform.h"
+
+class CProgram;
 
 // The heads of the log's two lines of an expansion: the store before it and after it.
 namespace store_log {
@@ -122,4 +127,49 @@ private:
     std::size_t handed_size_ = 0;
     static void ReplayBeside(void* log);
     platform::CBeside beside_; // last: its end waits for the task before the rest goes
+};
+
+class CStore_Log {
+public:
+    // With keep the log is built whole in memory, where Text shows it, and
+    // written at the end.  Without (the default), it is streamed through a
+    // small buffer into its file as it grows, and only counted when there is
+    // no output folder; the code listing likewise.  Either way a log too long
+    // for a text fails at the same expansion.
+    void Keep(bool keep) { keep_ = keep; }
+
+    // A translation of program begins: the log starts empty.
+    void Start(const CProgram& program);
+    void Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store);
+    void Expanded(const CPtr_Array<CStore_Item>& store);
+    // The translation is complete: the rest of the log and the listing are written.
+    void Translated(const CProgram& program);
+    // It was refused: a log printed beside stops, and no file is written.
+    void Refused();
+    // The failures of a long program's log and listing wait for this, which
+    // the run calls after the lexical dumps have reported.
+    void ReportHeld() {
+        log_file_.ReportHeld();
+        listing_file_.ReportHeld();
+    }
+
+    const CText& Text() const { return text_; }
+    // The characters of the log so far, written or not, printed or only measured.
+    std::int64_t Length() const { return measured_ ? beside_.Measured() : text_.Written() + text_.length; }
+
+private:
+    bool keep_ = false;
+    CText text_;
+    CDump_File log_file_;     // the log's file while it is streamed
+    CDump_File listing_file_; // the listing's, while it is streamed
+    bool to_file_ = false;    // the log's file is open
+    CStore_Printer printer_;  // the store as the lines print it here
+    bool measured_ = false;   // the log is measured by beside_: without its file, or a long one
+    CStore_Log_Beside beside_;
+    // For beside_: the positions whose items it has been told of, and the
+    // position of the item being expanded.
+    std::int32_t recorded_ = 0;
+    std::int32_t expanding_at_ = 0;
+
+    void StreamListing(const CProgram& program);
 };
