@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/failure.h"
+#include "foundation/text.h"
 #include "lexer/lexical_analyzer.h"
 #include "program/program.h"
 
@@ -19,6 +20,10 @@ struct SourceProgram {
     std::string name;
     std::string text;
 };
+
+inline std::string Str(const CText& text) {
+    return std::string(text.buffer, static_cast<std::size_t>(text.length));
+}
 
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
