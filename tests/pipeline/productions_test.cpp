@@ -29,22 +29,25 @@ struct Seen {
     EProduction production;
     std::optional<CStore_Item> item;
     std::vector<CStore_Item> pushed;
+    std::int32_t lexeme = 0; // the current one, which chose the production
 };
 
 class CRecorder : public CParser_Observer {
 public:
     std::vector<Seen> seen;
     void Started(const CProgram&, const CStore_Item& top, const CPtr_Array<CStore_Item>& store) override {
-        Seen start{EProduction::kStart, std::nullopt, {top}};
+        Seen start{EProduction::kStart, std::nullopt, {top}, 0};
         for (std::int32_t k = store.count - 1; k >= 0; --k) start.pushed.push_back(*store.items[k]);
         seen.push_back(start);
     }
-    void Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store, std::int32_t) override {
+    void Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store,
+                   std::int32_t lexeme) override {
         item_ = top;
         below_ = store.count;
+        lexeme_ = lexeme;
     }
     void Expanded(const CPtr_Array<CStore_Item>& store, EProduction production) override {
-        Seen one{production, item_, {}};
+        Seen one{production, item_, {}, lexeme_};
         for (std::int32_t k = store.count - 1; k >= below_; --k) one.pushed.push_back(*store.items[k]);
         seen.push_back(one);
     }
@@ -52,7 +55,41 @@ public:
 private:
     CStore_Item item_;
     std::int32_t below_ = 0;
+    std::int32_t lexeme_ = 0;
 };
+
+// The code a word of a row's lookahead column stands for: a terminal in
+// quotes, ID, CONST or the end of text; none for "any", "other" and "otherwise".
+std::optional<std::int32_t> LookaheadCode(const std::string& word) {
+    if (word == "ID") return terminal::kIdentifier;
+    if (word == "CONST") return terminal::kConstant;
+    if (word == "end of text") return terminal::kEndOfText;
+    if (word.size() < 2 || word.front() != '"') return std::nullopt;
+    for (std::int32_t code = 0; code < terminal::kCount; ++code) {
+        if (terminal::kTexts[code] == word.substr(1, word.size() - 2)) return code;
+    }
+    ADD_FAILURE() << "no terminal " << word;
+    return std::nullopt;
+}
+
+// The row's lookahead column against the lexemes that chose it: "X" or
+// "X, next Y" (or "X, otherwise").
+void CheckSelection(const ProductionRow& row, const CProgram& program, std::int32_t lexeme,
+                    const std::string& where) {
+    if (row.production == EProduction::kStart) return;
+    const std::string selects = row.selects;
+    const std::size_t comma = selects.find(", ");
+    auto code_at = [&](std::int32_t k) {
+        return k < program.lexemes.count ? program.lexemes.At(k)->code : -100;
+    };
+    if (const auto code = LookaheadCode(selects.substr(0, comma))) {
+        EXPECT_EQ(code_at(lexeme), *code) << where << ": " << row.text << " chosen by " << row.selects;
+    }
+    if (comma == std::string::npos || selects.compare(comma, 7, ", next ") != 0) return;
+    if (const auto next = LookaheadCode(selects.substr(comma + 7))) {
+        EXPECT_EQ(code_at(lexeme + 1), *next) << where << ": " << row.text << " chosen by " << row.selects;
+    }
+}
 
 Operation OperationNamed(const std::string& word) {
 #define POLYTRAN_OPERATION_WORD(operation, ...)                                                              \
@@ -322,7 +359,9 @@ TEST(Productions, EveryRowSaysWhatItsHandlerPushes) {
             ASSERT_LT(seen.production, EProduction::kCount)
                 << source.name << ": expansion " << k << " names no row";
             applied.insert(seen.production);
-            CRow_Check(seen, source.name + ", expansion " + std::to_string(k)).Run();
+            const std::string where = source.name + ", expansion " + std::to_string(k);
+            CRow_Check(seen, where).Run();
+            CheckSelection(ProductionOf(seen.production), program, seen.lexeme, where);
             if (testing::Test::HasFailure()) return;
         }
     }
