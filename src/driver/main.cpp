@@ -6,11 +6,11 @@
 #include <new>
 #include <vector>
 
+#include "dumps/derivation_tree.h"
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
 #include "foundation/failure.h"
 #include "foundation/text.h"
-#include "parser/derivation_tree.h"
 #include "platform/platform.h"
 #include "program/program.h"
 #include "stages/stages.h"

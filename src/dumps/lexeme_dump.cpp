@@ -5,6 +5,7 @@
 #include "dumps/dump_table.h"
 #include "foundation/limits.h"
 #include "language/terminals.h"
+#include "program/constant.h"
 
 namespace {
 
@@ -18,17 +19,17 @@ void CLexeme_Dump::Start(const CProgram& program, bool beside) {
     Finish();
     program_ = &program;
     const CPtr_Array<CText>& identifiers = program.identifiers;
-    names_.assign(identifiers.items, identifiers.items + identifiers.count);
+    names_.assign(identifiers.Items(), identifiers.Items() + identifiers.Count());
     text_.SetLength(0);
     text_.DropWritten();
-    text_.growth_step = 1000000;
+    text_.SetGrowthStep(1000000);
     failure_ = nullptr;
     // Beside only what cannot fail at the size limit of a text: that failure
     // ends the lexical stage, before the translation begins.  The bound
     // holds for VAR.txt and Const.txt as well, whose lines are shorter than
     // those of the lexemes that print the same names and constants.
-    tables_beside_ = beside && program.lexemes.count >= dumps::kLongProgram &&
-                     LengthBound(program) < limits::kMaxCapacity - 16 * std::int64_t{text_.growth_step};
+    tables_beside_ = beside && program.lexemes.Count() >= dumps::kLongProgram &&
+                     LengthBound(program) < limits::kMaxCapacity - 16 * std::int64_t{text_.GrowthStep()};
     if (!tables_beside_) {
         WriteTables();
         open_ = file_.Open(kLexemes, true);
@@ -57,7 +58,7 @@ void CLexeme_Dump::WriteBeside(void* dump) {
 
 void CLexeme_Dump::WriteTables() {
     CText dump;
-    dump.growth_step = 1000000;
+    dump.SetGrowthStep(1000000);
     WriteTable(names_file_, kNames,
                program_->DumpIdentifiers(dump, names_.data(), static_cast<std::int32_t>(names_.size())));
     dump.SetLength(0);
@@ -74,7 +75,7 @@ void CLexeme_Dump::WriteTable(CDump_File& file, const char* name, const CText& t
 // same lexeme as when it was built whole, with or without the folder.
 void CLexeme_Dump::Write() {
     try {
-        const std::int32_t count = program_->lexemes.count;
+        const std::int32_t count = program_->lexemes.Count();
         for (std::int32_t i = 0; i < count; ++i) {
             program_->LexemeLine(text_, i, names_.data());
             file_.WriteWholePieces(text_, open_);
@@ -106,16 +107,16 @@ std::int64_t CLexeme_Dump::LengthBound(const CProgram& program) {
     // exponent), its brackets 2.
     constexpr std::int64_t kNumbers = 100, kTerm = 27;
     std::int64_t bound = 0;
-    for (std::int32_t i = 0; i < program.lexemes.count; ++i) {
-        const CLexeme& lexeme = *program.lexemes.items[i];
+    for (std::int32_t i = 0; i < program.lexemes.Count(); ++i) {
+        const CLexeme& lexeme = *program.lexemes[i];
         bound += kNumbers;
         if (lexeme.code >= 0) {
             bound += static_cast<std::int64_t>(terminal::kTexts[lexeme.code].size());
         } else if (lexeme.code == terminal::kIdentifier) {
-            bound += program.identifiers.items[lexeme.index]->length;
+            bound += program.identifiers[lexeme.index]->Length();
         } else {
-            const CConstant& constant = *program.constants.items[lexeme.index];
-            bound += constant.text.length + 2 + kTerm * constant.value.Count();
+            const CConstant& constant = *program.constants[lexeme.index];
+            bound += constant.text.Length() + 2 + kTerm * constant.value.Count();
         }
     }
     return bound;

@@ -292,24 +292,24 @@ constexpr std::int32_t kListingPiece = 1 << 14; // elements listed at once
 void CStore_Log::Start(const CProgram& program) {
     text_.Grow(0); // empty, and the memory of a previous log released
     text_.DropWritten();
-    text_.growth_step = store_log::kGrowth;
+    text_.SetGrowthStep(store_log::kGrowth);
     printer_.Reset();
     recorded_ = 0;
     to_file_ = !keep_ && log_file_.Open(dumps::FileName(dumps::EDump::kStoreLog), false);
     // A streamed log without its file is only measured; a long one is
     // printed beside the parse.
-    measured_ = !keep_ && (!to_file_ || program.lexemes.count >= dumps::kLongProgram);
+    measured_ = !keep_ && (!to_file_ || program.lexemes.Count() >= dumps::kLongProgram);
     if (measured_) beside_.Start(to_file_ ? &log_file_ : nullptr);
 }
 
 void CStore_Log::Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store) {
-    const std::int32_t position = store.count;
+    const std::int32_t position = store.Count();
     // Only items have gone since the last line: the store is printed as far as it is the same.
     printer_.Popped(position);
     if (measured_) {
         // The store the parser laid first is told of at the first expansion.
         if (position >= recorded_) {
-            for (std::int32_t i = recorded_; i < position; ++i) beside_.Pushed(*store.items[i], i);
+            for (std::int32_t i = recorded_; i < position; ++i) beside_.Pushed(*store[i], i);
             beside_.Pushed(top, position);
         }
         expanding_at_ = position;
@@ -317,17 +317,17 @@ void CStore_Log::Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>
     }
     text_.Append(store_log::kBefore, 0, store_log::kHeadLength);
     printer_.PrintTopItem(top, position, text_);
-    printer_.PrintStore(store.items, position, text_);
+    printer_.PrintStore(store.Items(), position, text_);
 }
 
 void CStore_Log::Expanded(const CPtr_Array<CStore_Item>& store) {
     if (measured_) {
-        for (std::int32_t i = expanding_at_; i < store.count; ++i) beside_.Pushed(*store.items[i], i);
-        recorded_ = store.count;
-        return beside_.Expanded(store.count);
+        for (std::int32_t i = expanding_at_; i < store.Count(); ++i) beside_.Pushed(*store[i], i);
+        recorded_ = store.Count();
+        return beside_.Expanded(store.Count());
     }
     text_.Append(store_log::kAfter, 0, store_log::kHeadLength);
-    printer_.PrintStore(store.items, store.count, text_);
+    printer_.PrintStore(store.Items(), store.Count(), text_);
     if (!keep_) log_file_.WriteWholePieces(text_, to_file_);
 }
 
@@ -359,7 +359,7 @@ void CStore_Log::StreamListing(const CProgram& program) {
     // A long program's dumps report after the lexical analysis's, which are written beside.
     if (measured_) listing.HoldReports();
     const CPtr_Array<CCode_Element>& code = program.code;
-    for (std::int32_t first = 0; first < code.count; first += kListingPiece) {
+    for (std::int32_t first = 0; first < code.Count(); first += kListingPiece) {
         CodeListing(code, first, first + kListingPiece, text_);
         listing.WriteWholePieces(text_, true);
     }

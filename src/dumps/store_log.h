@@ -155,7 +155,7 @@ public:
 
     const CText& Text() const { return text_; }
     // The characters of the log so far, written or not, printed or only measured.
-    std::int64_t Length() const { return measured_ ? beside_.Measured() : text_.Written() + text_.length; }
+    std::int64_t Length() const { return measured_ ? beside_.Measured() : text_.Written() + text_.Length(); }
 
 private:
     bool keep_ = false;

@@ -1,10 +1,14 @@
 #include "foundation/console.h"
 
+#include <type_traits>
+
+#include "platform/platform.h"
+
 namespace {
 
 struct Colour {
-    platform::Attribute foreground;
-    platform::Attribute background; // 0: nothing is added
+    CConsole::Attribute foreground;
+    CConsole::Attribute background; // 0: nothing is added
 };
 
 // Index: white, black, light red, light green, light blue, red, green, blue,
@@ -17,17 +21,23 @@ constexpr Colour kColours[16] = {
 
 } // namespace
 
-platform::Attribute CConsole::ComputeAttribute(platform::Attribute previous, unsigned foreground,
+CConsole::Attribute CConsole::ComputeAttribute(CConsole::Attribute previous, unsigned foreground,
                                                unsigned background) {
-    platform::Attribute attr = previous;
+    CConsole::Attribute attr = previous;
     if (foreground < 16) {
         attr = kColours[foreground].foreground;
     } else {
-        attr = static_cast<platform::Attribute>(attr | 0x0F);
+        attr = static_cast<CConsole::Attribute>(attr | 0x0F);
     }
-    if (background < 16) attr = static_cast<platform::Attribute>(attr | kColours[background].background);
+    if (background < 16) attr = static_cast<CConsole::Attribute>(attr | kColours[background].background);
     return attr;
 }
+
+static_assert(std::is_same_v<CConsole::Attribute, platform::Attribute>);
+
+CConsole::CConsole() : attribute(platform::CurrentAttribute()) {}
+
+void CConsole::ClearScreen() { platform::ClearScreen(attribute); }
 
 void CConsole::SetColor(unsigned foreground, unsigned background) {
     attribute = ComputeAttribute(attribute, foreground, background);
@@ -76,14 +86,14 @@ void Write(const char* s) {
 }
 
 void Write(const CText& text) {
-    platform::Write(text.buffer, static_cast<std::size_t>(text.length));
+    platform::Write(text.Data(), static_cast<std::size_t>(text.Length()));
     CheckOutput(true);
 }
 
 void WriteMessage(const char* cp1251) {
     CText copy(cp1251);
     copy.ToCodePage866();
-    platform::WriteConsoleText(copy.buffer, static_cast<std::size_t>(copy.length));
+    platform::WriteConsoleText(copy.Data(), static_cast<std::size_t>(copy.Length()));
     CheckOutput(true);
 }
 

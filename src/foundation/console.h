@@ -4,22 +4,22 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
-
 class CConsole {
 public:
-    platform::Attribute attribute;
+    // A console attribute in the Windows layout (platform::Attribute): low
+    // four bits foreground, next four background.
+    using Attribute = std::uint16_t;
+    Attribute attribute;
 
-    CConsole() : attribute(platform::CurrentAttribute()) {}
+    CConsole(); // with the attribute the console shows now
 
     // Foreground and background colour indexes 0 to 15 (see the colour table).
     void SetColor(unsigned foreground, unsigned background);
     // Blanks the whole screen in the stored attribute, cursor to (0, 0).
-    void ClearScreen() { platform::ClearScreen(attribute); }
+    void ClearScreen();
 
     // The attribute that SetColor computes from the previous one.
-    static platform::Attribute ComputeAttribute(platform::Attribute previous, unsigned foreground,
-                                                unsigned background);
+    static Attribute ComputeAttribute(Attribute previous, unsigned foreground, unsigned background);
 };
 
 class CText;

@@ -21,7 +21,7 @@ public:
     explicit CFailure(const char* text, EStage stage = EStage::kUnknown) : text_(text), stage_(stage) {}
 
     const CText& Text() const { return text_; }
-    const char* Message() const { return text_.buffer; }
+    const char* Message() const { return text_.Data(); }
     EStage Stage() const { return stage_; }
     // A stage boundary names the stage of a failure that does not know it yet
     // (a text limit met inside foundation code, say); an inner boundary wins.

@@ -3,6 +3,7 @@
 #include <array>
 #include <iterator>
 
+#include "program/constant.h"
 #include "program/program.h"
 
 namespace {
@@ -150,15 +151,15 @@ bool NumberKindOf(const CInstruction* unit, NumberKind& kind) {
 class CCompiler {
 public:
     CCompiler(const CProgram& program, bool fuse, CCompiled_Code& out)
-        : code_(program.code), n_(program.code.count), fuse_(fuse), out_(out) {}
+        : code_(program.code), n_(program.code.Count()), fuse_(fuse), out_(out) {}
 
     void Run(const CProgram& program) {
         out_.instructions.assign(static_cast<std::size_t>(n_) + 1, CInstruction{});
         for (std::int32_t i = 0; i < n_; ++i) Plain(i);
         out_.constants.clear();
-        out_.constants.reserve(static_cast<std::size_t>(program.constants.count));
-        for (std::int32_t i = 0; i < program.constants.count; ++i)
-            out_.constants.push_back(&program.constants.items[i]->value);
+        out_.constants.reserve(static_cast<std::size_t>(program.constants.Count()));
+        for (std::int32_t i = 0; i < program.constants.Count(); ++i)
+            out_.constants.push_back(&program.constants[i]->value);
         out_.numbers.clear();
         out_.numbers.reserve(out_.constants.size());
         for (const CPolynomial* constant : out_.constants) {
@@ -167,8 +168,8 @@ public:
             out_.numbers.push_back(number);
         }
         out_.entries.clear();
-        for (std::int32_t f = 0; f < program.functions.count; ++f)
-            out_.entries.push_back(Resolve(program.functions.items[f]->start));
+        for (std::int32_t f = 0; f < program.functions.Count(); ++f)
+            out_.entries.push_back(Resolve(program.functions[f]->start));
         if (fuse_) {
             Fuse();
             ChooseNumberUnits();
@@ -182,7 +183,7 @@ private:
     const bool fuse_;
     CCompiled_Code& out_;
 
-    const CCode_Element& Element(std::int32_t i) const { return *code_.items[i]; }
+    const CCode_Element& Element(std::int32_t i) const { return *code_[i]; }
 
     // Where execution continues for a jump to t: the end when t is outside
     // the code; fused, past the labels and function starts, which do nothing.

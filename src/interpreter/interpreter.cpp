@@ -45,23 +45,12 @@ void CInterpreter::Run(CProgram* program) {
     Throw(message);
 }
 
-namespace {
-
-// A thread would cost more than a shorter code takes to compile.
-constexpr std::int32_t kBesideElements = 20000;
-
-} // namespace
-
-void CInterpreter::ExpectCode(std::int32_t lexemes) {
-    if (lexemes >= kBesideElements) compiling_.Ready();
-}
-
-void CInterpreter::Prepare(const CProgram& program) {
+void CInterpreter::Prepare(const CProgram& program, bool beside) {
     compiling_.Wait();
     prepared_ = &program;
     prepared_fuse_ = Fuses();
     prepare_failure_ = nullptr;
-    if (program.code.count < kBesideElements) return CompileBeside(this);
+    if (!beside) return CompileBeside(this);
     compiling_.Start(&CInterpreter::CompileBeside, this);
 }
 

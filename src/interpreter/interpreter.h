@@ -39,14 +39,14 @@ public:
     // Executes the code table of program from index 0.  Throws a CFailure
     // when the run fails.
     void Run(CProgram* program);
-    // Compiles the code of program beside the caller, for the next Run of
-    // the same program with the same settings, which waits for it (any other
-    // Run compiles again).  Nothing may change the program while it is
+    // Compiles the code of program, beside the caller when beside is set
+    // (the caller says when a code is long enough for it), for the next Run
+    // of the same program with the same settings, which waits for it (any
+    // other Run compiles again).  Nothing may change the program while it is
     // compiled; DropPrepared waits for the compiling and forgets it.
-    void Prepare(const CProgram& program);
-    // A code is coming from about as many lexemes: when it is long enough to
-    // be compiled beside, the thread for it is started ahead.
-    void ExpectCode(std::int32_t lexemes);
+    void Prepare(const CProgram& program, bool beside);
+    // A code to compile beside is coming: the thread for it is started ahead.
+    void ReadyBeside() { compiling_.Ready(); }
     void DropPrepared() {
         compiling_.Wait();
         prepared_ = nullptr;
@@ -243,8 +243,8 @@ private:
             function_stack.count >= kMaxCallDepth) {
             return -1;
         }
-        const CFunction_Record& function = *program_->functions.items[f];
-        if (function.start < 0 || function.start >= program_->code.count) return -1;
+        const CFunction_Record& function = *program_->functions[f];
+        if (function.start < 0 || function.start >= program_->code.Count()) return -1;
         const std::int32_t entry = compiled_.entries[static_cast<std::uint32_t>(f)];
         return compiled_.instructions[static_cast<std::uint32_t>(entry)].code == expected ? entry : -1;
     }
@@ -255,7 +255,7 @@ private:
     }
     void PushFrame(std::int32_t f, std::int32_t pc) {
         CFunction_Record& frame = function_stack.PushSlot();
-        frame = *program_->functions.items[f];
+        frame = *program_->functions[f];
         frame.return_index = pc;
     }
     platform::CBeside compiling_; // last: its end waits for the compiling before the rest goes

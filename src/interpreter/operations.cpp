@@ -19,7 +19,7 @@ CText CInterpreter::DescribePosition(std::int32_t pc) const {
         text += "вышли за приделы кода"_cp;
         return text;
     }
-    const CCode_Element& element = *program_->code.items[pc];
+    const CCode_Element& element = *program_->code[pc];
     program_->LexemeLine(text, element.lexeme);
     text += "\n в обратной польской: "_cp;
     ElementName(element, text);
@@ -36,9 +36,9 @@ void CInterpreter::Fail(const char* message, std::int32_t pc) const {
 }
 
 void CInterpreter::FailEmpty(std::int32_t pc) const {
-    CText text(operation::Facts(program_->code.items[pc]->operation)->name);
+    CText text(operation::Facts(program_->code[pc]->operation)->name);
     text += " : не могу взять из стека - стек пуст"_cp;
-    Fail(text.buffer, pc);
+    Fail(text.Data(), pc);
 }
 
 void CInterpreter::FailNoVariable(Operation operation, std::int32_t pc) const {
@@ -139,7 +139,7 @@ void CInterpreter::InputElement(std::int32_t pc) {
         }
         typed += c;
     } while (c != ']');
-    scratch_.Parse(typed.buffer);
+    scratch_.Parse(typed.Data());
     operand_stack.PushSlot().Swap(scratch_);
 }
 
@@ -147,7 +147,7 @@ void CInterpreter::StopElement(std::int32_t pc) {
     CText lines("stop\ni = ");
     lines += pc;
     lines += "\nlexem = ";
-    lines += program_->code.items[pc]->lexeme;
+    lines += program_->code[pc]->lexeme;
     lines += "\nstack.len = ";
     lines += operand_stack.count;
     lines += "\nvariable.len = ";
@@ -167,7 +167,7 @@ std::int32_t CInterpreter::CallElement(std::int32_t function_index, std::int32_t
         Fail("FDO_call_function : слишком много вложенных вызовов (4194304)"_cp, pc);
     }
     PushFrame(function_index, pc);
-    if (function->start < 0 || function->start >= program_->code.count) Throw(CText(" FDO_call_function "));
+    if (function->start < 0 || function->start >= program_->code.Count()) Throw(CText(" FDO_call_function "));
     return compiled_.entries[static_cast<std::size_t>(function_index)];
 }
 

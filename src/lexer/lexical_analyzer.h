@@ -44,7 +44,7 @@ private:
     void SetNextFigure(std::int64_t last_shown);
     // Whether the character at the position may still be taken in the current call.
     bool TakesNext() const { return position_ < figure_at_; }
-    char Next() const { return program_->source.buffer[position_]; }
+    char Next() const { return program_->source.Data()[position_]; }
 
     // The states: each consumes the character or leaves it for the next state.
     bool Start(char c);
@@ -69,7 +69,7 @@ private:
     CLexeme* NewLexeme() const { return new CLexeme(start_, position_, line_); }
     // The last lexeme of the table is complete.
     void Made() {
-        if (observer_ != nullptr) observer_->LexemeMade(*program_, program_->lexemes.count - 1);
+        if (observer_ != nullptr) observer_->LexemeMade(*program_, program_->lexemes.Count() - 1);
     }
 
     // The message for the current stretch of source.

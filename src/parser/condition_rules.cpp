@@ -43,7 +43,7 @@ bool CLexeme_Creator::T2(std::int32_t lookahead) {
 
 bool CLexeme_Creator::V1(std::int32_t lookahead) {
     if (lookahead != kIdentifier) Fail();
-    const std::int32_t d = FindVariable(program_->lexemes.items[current_]->index);
+    const std::int32_t d = FindVariable(program_->lexemes[current_]->index);
     const CLexeme* next = FindLexemeAhead(1);
     if (next != nullptr && next->code == kComma) {
         Produce(EProduction::kInputList)

@@ -137,7 +137,7 @@ bool CLexeme_Creator::OperandPosition(std::int32_t lookahead, const ExpressionFa
 
 bool CLexeme_Creator::Operand(std::int32_t lookahead, const ExpressionFamily& family) {
     const std::int32_t negations = Top<PendingOperators>().negations;
-    const std::int32_t index = program_->lexemes.items[current_]->index;
+    const std::int32_t index = program_->lexemes[current_]->index;
     static_assert(std::size(kBinaryOperators) + 2 == ExpressionFamily::kTails, "an operand's rows");
     const std::size_t tail = TailOf(FindLexemeAhead(1));
     switch (lookahead) {

@@ -11,8 +11,8 @@
 #include "language/terminals.h"
 
 CLexeme_Creator::CLexeme_Creator() {
-    store_.growth_step = 100;
-    functions_.growth_step = 100;
+    store_.SetGrowthStep(100);
+    functions_.SetGrowthStep(100);
 }
 
 CLexeme_Creator::~CLexeme_Creator() {
@@ -70,7 +70,7 @@ void CLexeme_Creator::Parse() {
     const CPtr_Array<CLexeme>& lexemes = program_->lexemes;
     // The lexical analyzer always ends the table with the end of text; a
     // table without any lexeme is refused like one that ends too early.
-    if (lexemes.count == 0) Fail(EParseError::kLexemesEnd);
+    if (lexemes.Count() == 0) Fail(EParseError::kLexemesEnd);
     std::int32_t last_percent = 0;
     std::int32_t figure_at = FigurePosition(last_percent);
     for (;;) {
@@ -79,7 +79,7 @@ void CLexeme_Creator::Parse() {
         if (!more) return;
         top_item_.reset(PopStore());
         if (!top_item_) Fail(EParseError::kEmptyStore);
-        if (current_ >= lexemes.count) Fail(EParseError::kLexemesEnd);
+        if (current_ >= lexemes.Count()) Fail(EParseError::kLexemesEnd);
         if (current_ >= figure_at) {
             ShowProgress(last_percent);
             figure_at = FigurePosition(last_percent);
@@ -91,7 +91,7 @@ void CLexeme_Creator::Parse() {
 // only grows, so it is looked at only from the first lexeme at which it is
 // above the one shown.
 void CLexeme_Creator::ShowProgress(std::int32_t& last_percent) const {
-    const std::int32_t count = program_->lexemes.count;
+    const std::int32_t count = program_->lexemes.Count();
     const auto percent = static_cast<std::int32_t>((static_cast<std::int64_t>(current_) + 1) * 100 / count);
     if (percent == last_percent) return;
     CText figure("\r");
@@ -103,7 +103,7 @@ void CLexeme_Creator::ShowProgress(std::int32_t& last_percent) const {
 
 std::int32_t CLexeme_Creator::FigurePosition(std::int32_t last_percent) const {
     // The first lexeme with (current + 1) * 100 >= (last_percent + 1) * count.
-    const std::int64_t count = program_->lexemes.count;
+    const std::int64_t count = program_->lexemes.Count();
     const std::int64_t first = ((static_cast<std::int64_t>(last_percent) + 1) * count + 99) / 100 - 1;
     return static_cast<std::int32_t>(std::min(first, count));
 }
@@ -136,7 +136,7 @@ bool CLexeme_Creator::Step(std::int32_t lookahead) {
         element.value = item.value;
         element.operation = item.operation;
         program_->code.PushCopy(element);
-        if (observer_ != nullptr) observer_->Emitted(*program_, program_->code.count - 1);
+        if (observer_ != nullptr) observer_->Emitted(*program_, program_->code.Count() - 1);
         return true;
     }
     }
@@ -190,8 +190,8 @@ void CLexeme_Creator::Fail(EParseError error) const { throw CFailure(ErrorText(e
 
 const CLexeme* CLexeme_Creator::FindLexemeAhead(std::int32_t ahead) const {
     const std::int64_t index = static_cast<std::int64_t>(current_) + ahead;
-    if (index < 0 || index >= program_->lexemes.count) return nullptr;
-    return program_->lexemes.items[index];
+    if (index < 0 || index >= program_->lexemes.Count()) return nullptr;
+    return program_->lexemes[static_cast<std::int32_t>(index)];
 }
 
 const CLexeme& CLexeme_Creator::LexemeAhead(std::int32_t ahead) const {

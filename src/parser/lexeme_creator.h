@@ -87,7 +87,7 @@ public:
 
     const CPtr_Array<CFunction_Record>& FunctionTable() const { return functions_; }
     std::int32_t CurrentLexeme() const { return current_; }
-    std::int32_t StoreSize() const { return store_.count; }
+    std::int32_t StoreSize() const { return store_.Count(); }
 
 private:
     // One handler per nonterminal, named like it; each chooses the production

@@ -37,7 +37,7 @@ bool CLexeme_Creator::K(std::int32_t lookahead) {
 }
 
 void CLexeme_Creator::Assignment(const StatementContext&) {
-    const std::int32_t d = FindVariable(program_->lexemes.items[current_]->index);
+    const std::int32_t d = FindVariable(program_->lexemes[current_]->index);
     Produce(EProduction::kAssignment)
         .Match(kIdentifier)
         .Match(kAssign)

@@ -80,8 +80,12 @@ std::FILE* OpenFile(const char* name, const char* mode) {
 
 bool FileSize(std::FILE* file, const char*, std::uint64_t& size) { return stat_file::Size(file, size); }
 
-// A pending file collects its bytes in memory (in temp_path_, which names no
-// file here) and writes the final name at once when it is committed.
+// A pending file collects its bytes in memory, in its writer, and writes the
+// final name at once when it is committed.
+struct CPending_File::Writer {
+    std::string bytes;
+};
+
 bool CPending_File::Open(const char* name, bool text) {
     Abandon();
     error_ = 0;
@@ -97,7 +101,7 @@ bool CPending_File::Open(const char* name, bool text) {
         return false;
     }
     handle_ = 0;
-    temp_path_.clear();
+    writer_ = new Writer;
     return true;
 }
 
@@ -106,7 +110,7 @@ bool CPending_File::Write(const char* data, std::size_t n) {
         if (error_ == 0) error_ = EBADF;
         return false;
     }
-    temp_path_.append(data, n);
+    writer_->bytes.append(data, n);
     return true;
 }
 
@@ -115,26 +119,26 @@ bool CPending_File::Commit() {
         if (error_ == 0) error_ = EBADF;
         return false;
     }
-    handle_ = -1;
+    const std::string& bytes = writer_->bytes;
     std::FILE* file = std::fopen(path_.c_str(), "wb");
-    const bool written =
-        file != nullptr && std::fwrite(temp_path_.data(), 1, temp_path_.size(), file) == temp_path_.size();
+    const bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     if (file != nullptr && std::fclose(file) != 0 && written) error_ = EIO;
-    temp_path_.clear();
+    Abandon(); // the bytes are in the file now, or lost
     if (!written) error_ = EIO;
     return error_ == 0;
 }
 
-// Written here and now: the block stays the caller's.
-bool CPending_File::WriteBlock(char*& block, std::size_t n, std::size_t keep, std::size_t) {
-    const bool written = Write(block, n);
-    std::memmove(block, block + n, keep);
-    return written;
+// Written here and now: the caller gets its block back.
+CBlock CPending_File::WriteBlock(CBlock block, std::size_t n, std::size_t keep, bool& written) {
+    written = Write(block.Data(), n);
+    std::memmove(block.Data(), block.Data() + n, keep);
+    return block;
 }
 
 void CPending_File::Abandon() {
     handle_ = -1;
-    temp_path_.clear();
+    delete writer_;
+    writer_ = nullptr;
 }
 
 void CPending_File::Discard() {

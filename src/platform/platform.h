@@ -7,9 +7,44 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace platform {
+
+// A buffer of bytes from std::malloc, owned by whoever holds the object.
+class CBlock {
+public:
+    CBlock() = default;
+    // Takes data, room bytes from std::malloc (or null and 0).
+    CBlock(char* data, std::size_t room) : data_(data), room_(room) {}
+    CBlock(CBlock&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), room_(std::exchange(other.room_, 0)) {}
+    CBlock& operator=(CBlock&& other) noexcept {
+        if (this != &other) {
+            std::free(data_);
+            data_ = std::exchange(other.data_, nullptr);
+            room_ = std::exchange(other.room_, 0);
+        }
+        return *this;
+    }
+    CBlock(const CBlock&) = delete;
+    CBlock& operator=(const CBlock&) = delete;
+    ~CBlock() { std::free(data_); }
+
+    char* Data() const { return data_; }
+    std::size_t Room() const { return room_; }
+    // Gives the bytes up to the caller, who frees them.
+    char* Release() {
+        room_ = 0;
+        return std::exchange(data_, nullptr);
+    }
+
+private:
+    char* data_ = nullptr;
+    std::size_t room_ = 0;
+};
 
 // Console attribute in the Windows layout: low four bits foreground, next
 // four background (1 blue, 2 green, 4 red, 8 bright).
@@ -82,12 +117,12 @@ public:
     // written in one piece gains nothing by it.  A failure of such a write
     // shows at a later Write or at Commit, with the same error.
     bool Write(const char* data, std::size_t n);
-    // Writes the first n bytes of block, a buffer of room bytes from
-    // std::malloc, and leaves in block a buffer of room bytes from std::malloc
-    // that begins with the keep bytes that followed them (n + keep <= room),
-    // whether or not the write succeeds.  A platform that writes behind the
-    // caller may take the block itself and give back another one.
-    bool WriteBlock(char*& block, std::size_t n, std::size_t keep, std::size_t room);
+    // Takes block and writes its first n bytes; gives back a block of at
+    // least the same room that begins with the keep bytes that followed them
+    // (n + keep <= room), whether or not the write succeeds (written tells).
+    // A platform that writes behind the caller keeps the block it took and
+    // gives back another one.
+    CBlock WriteBlock(CBlock block, std::size_t n, std::size_t keep, bool& written);
     // Closes the temporary file and renames it over the final name; on
     // failure the temporary file is removed.
     bool Commit();
@@ -105,10 +140,10 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
-    struct Writer;               // the platform's writer behind the caller, if any
-    Writer* writer_ = nullptr;   // owned; none until a large piece is written
-    bool large_written_ = false; // a large piece went out by Write
-    std::intptr_t handle_ = -1;  // the open temporary file, -1 when none
+    struct Writer;             // the platform's writer behind the caller, if any (the page: the bytes)
+    Writer* writer_ = nullptr; // owned; none until a large piece is written
+    [[maybe_unused]] bool large_written_ = false; // a large piece went out by Write (POSIX)
+    std::intptr_t handle_ = -1;                   // the open temporary file, -1 when none
     std::string path_;
     std::string temp_path_;
     bool text_ = false;

@@ -340,21 +340,23 @@ struct CPending_File::Writer {
         return 0;
     }
 
-    // Queues the block itself and gives back a free one with the kept bytes
-    // at its start; the failure so far, 0 when none (the bytes are kept then too).
-    int QueueBlock(char*& block, std::size_t n, std::size_t keep, std::size_t room) {
-        int failed = 0;
-        Piece* piece = FreePiece(room, failed);
+    // Queues the block itself and gives back the free piece's buffer with
+    // the kept bytes at its start; failed: the failure so far, 0 when none
+    // (the caller's block comes back with the bytes kept then).
+    CBlock QueueBlock(CBlock block, std::size_t n, std::size_t keep, int& failed) {
+        failed = 0;
+        Piece* piece = FreePiece(block.Room(), failed);
         if (piece == nullptr) {
-            std::memmove(block, block + n, keep);
-            return failed;
+            std::memmove(block.Data(), block.Data() + n, keep);
+            return block;
         }
-        std::memcpy(piece->data, block + n, keep);
-        std::swap(piece->data, block);
-        std::swap(piece->room, room);
+        std::memcpy(piece->data, block.Data() + n, keep);
+        CBlock free_block(piece->data, piece->room);
+        piece->room = block.Room();
+        piece->data = block.Release(); // the ring's now, until the piece is taken again
         piece->size = n;
         Count();
-        return 0;
+        return free_block;
     }
 
     // The writer of the file fd once a piece of n bytes comes; null while
@@ -409,18 +411,18 @@ bool CPending_File::Write(const char* data, std::size_t n) {
     return false;
 }
 
-bool CPending_File::WriteBlock(char*& block, std::size_t n, std::size_t keep, std::size_t room) {
+CBlock CPending_File::WriteBlock(CBlock block, std::size_t n, std::size_t keep, bool& written) {
     if (handle_ >= 0) {
         if (Writer* writer = Writer::For(writer_, handle_, n)) {
-            error_ = writer->QueueBlock(block, n, keep, room);
-            if (error_ == 0) return true;
-            Abandon();
-            return false;
+            CBlock back = writer->QueueBlock(std::move(block), n, keep, error_);
+            written = error_ == 0;
+            if (!written) Abandon();
+            return back;
         }
     }
-    const bool written = Write(block, n);
-    std::memmove(block, block + n, keep);
-    return written;
+    written = Write(block.Data(), n);
+    std::memmove(block.Data(), block.Data() + n, keep);
+    return block;
 }
 
 bool CPending_File::Commit() {

@@ -399,11 +399,11 @@ bool CPending_File::Commit() {
     return true;
 }
 
-// Written here and now: the block stays the caller's.
-bool CPending_File::WriteBlock(char*& block, std::size_t n, std::size_t keep, std::size_t) {
-    const bool written = Write(block, n);
-    std::memmove(block, block + n, keep);
-    return written;
+// Written here and now: the caller gets its block back.
+CBlock CPending_File::WriteBlock(CBlock block, std::size_t n, std::size_t keep, bool& written) {
+    written = Write(block.Data(), n);
+    std::memmove(block.Data(), block.Data() + n, keep);
+    return block;
 }
 
 void CPending_File::Abandon() {

@@ -1,5 +1,6 @@
 #include "stages/stages.h"
 
+#include "dumps/dump_table.h"
 #include "foundation/cp1251.h"
 #include "foundation/text.h"
 
@@ -54,7 +55,8 @@ public:
         if (watcher_ != nullptr) watcher_->Emitted(program, element);
     }
     void Translated(const CProgram& program) override {
-        stages_.interpreter.Prepare(program);
+        // A thread would cost more than a shorter code takes to compile.
+        stages_.interpreter.Prepare(program, program.code.Count() >= dumps::kLongProgram);
         stages_.dumps.Translated(program);
         if (watcher_ != nullptr) watcher_->Translated(program);
     }
@@ -118,7 +120,7 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage, CP
     // Nothing reads the source after the lexical analysis; its memory goes back.
     program.source.Grow(0);
     console::Write("CLexical_Analyzer Accept\n");
-    stages.interpreter.ExpectCode(program.lexemes.count);
+    if (program.lexemes.Count() >= dumps::kLongProgram) stages.interpreter.ReadyBeside();
     CTranslation_Watch watch(stages, watcher);
     in_stage(EStage::kTranslation, [&] {
         stages.lexeme_creator.Run(&program, &watch);

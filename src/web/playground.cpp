@@ -214,7 +214,7 @@ std::string SideChannel(const Outcome& outcome, const CProgram* program, const F
         outcome.accepted || outcome.stage == EStage::kRun || outcome.stage == EStage::kUnknown;
     json += "],\"code\":[";
     if (parsed && program != nullptr) {
-        for (std::int32_t i = 0; i < program->code.count; ++i) {
+        for (std::int32_t i = 0; i < program->code.Count(); ++i) {
             const CCode_Element& element = *program->code.At(i);
             if (i != 0) json += ',';
             json += '[';
@@ -306,7 +306,7 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
     if (partial_store) {
         Keep(kPartStore, [&] {
             const CText& log = g_stages.dumps.StoreLog();
-            SetPart(kPartStore, std::string(log.buffer, static_cast<std::size_t>(log.length)));
+            SetPart(kPartStore, std::string(log.Data(), static_cast<std::size_t>(log.Length())));
         });
     }
     const Failure failure = FailureOf(outcome, program.get());

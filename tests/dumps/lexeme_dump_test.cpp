@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string Str(const CText& t) { return std::string(t.buffer, static_cast<std::size_t>(t.length)); }
+std::string Str(const CText& t) { return std::string(t.Data(), static_cast<std::size_t>(t.Length())); }
 
 } // namespace
 
@@ -62,7 +62,7 @@ LongDump RunWithDumps(CProgram& program, const std::string& source, bool blocked
     std::fflush(stdout);
     testing::internal::GetCapturedStdout();
     result.reported_during = testing::internal::GetCapturedStderr();
-    result.identifiers = program.identifiers.count;
+    result.identifiers = program.identifiers.Count();
     // A dump this long goes on beside the translation, which meanwhile adds
     // names of its own to the identifier table (the table moves as it grows).
     for (int i = 0; i < 100000; ++i) program.identifiers.PushCopy(CText("LocalVar_"));
@@ -88,12 +88,12 @@ TEST(LexemeDump, LexemeDumpInPiecesEqualsTheWholeDump) {
     const LongDump run = RunWithDumps(program, LongSource(), false);
     CText whole;
     program.DumpLexemes(whole);
-    ASSERT_GT(whole.length, 3 << 20);
-    EXPECT_EQ(run.dumped.size(), static_cast<std::size_t>(whole.length));
+    ASSERT_GT(whole.Length(), 3 << 20);
+    EXPECT_EQ(run.dumped.size(), static_cast<std::size_t>(whole.Length()));
     EXPECT_TRUE(run.dumped == Str(whole));
     CText names, constants;
     EXPECT_EQ(run.identifiers, 500);
-    EXPECT_EQ(run.names, Str(program.DumpIdentifiers(names, program.identifiers.items, run.identifiers)));
+    EXPECT_EQ(run.names, Str(program.DumpIdentifiers(names, program.identifiers.Items(), run.identifiers)));
     EXPECT_TRUE(run.constants == Str(program.DumpConstants(constants)));
     EXPECT_EQ(run.constants.substr(0, 16), "0)\t[0x^2]\t= []\r\n");
     EXPECT_EQ(run.reported_during + run.reported_at_finish, "");

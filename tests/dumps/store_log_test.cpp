@@ -96,9 +96,9 @@ TEST(StoreLog, WatchingTheParseKeepsTheSameCode) {
     Translation with_log(words, true, &dumps);
     Translation without_log(words);
     ASSERT_TRUE(with_log.accepted && without_log.accepted);
-    EXPECT_GT(dumps.StoreLog().length, 0);
+    EXPECT_GT(dumps.StoreLog().Length(), 0);
     EXPECT_EQ(with_log.Listing(), without_log.Listing());
-    ASSERT_EQ(without_log.program.functions.count, 1);
+    ASSERT_EQ(without_log.program.functions.Count(), 1);
     EXPECT_EQ(without_log.program.functions.At(0)->start, with_log.program.functions.At(0)->start);
 }
 
@@ -200,7 +200,7 @@ std::string StoreLogOf(const std::string& words, bool keep, std::string& message
         {
             CProgram program;
             BuildLexemes(program, words);
-            EXPECT_GE(program.lexemes.count, 20000); // long enough to be printed beside the parse
+            EXPECT_GE(program.lexemes.Count(), 20000); // long enough to be printed beside the parse
             CLexeme_Creator parser;
             dumps::CDumps dumps;
             message = Translate(parser, dumps, program, keep);

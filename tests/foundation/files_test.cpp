@@ -45,7 +45,7 @@ protected:
     }
 };
 
-std::string Str(const CText& t) { return std::string(t.buffer, static_cast<std::size_t>(t.length)); }
+std::string Str(const CText& t) { return std::string(t.Data(), static_cast<std::size_t>(t.Length())); }
 
 } // namespace
 
@@ -96,17 +96,17 @@ TEST_F(FilesTest, LoadRefusesWhatIsNoRegularFileWithoutWaiting) {
     CText text("old");
     for (const char* name : {"pipe.txt", "folder", "/dev/null", "/dev/zero"}) {
         EXPECT_FALSE(text.LoadFromFile(CText(name), true)) << name;
-        EXPECT_EQ(text.length, 0) << name;
+        EXPECT_EQ(text.Length(), 0) << name;
     }
 }
 
 TEST_F(FilesTest, LoadOfMissingFileEmptiesAndFails) {
     CText text("old");
     EXPECT_FALSE(text.LoadFromFile(CText("missing.txt"), true));
-    EXPECT_EQ(text.length, 0);
+    EXPECT_EQ(text.Length(), 0);
     WriteFile("empty.txt", "");
     EXPECT_TRUE(text.LoadFromFile(CText("empty.txt"), true));
-    EXPECT_EQ(text.length, 0);
+    EXPECT_EQ(text.Length(), 0);
 }
 
 TEST_F(FilesTest, SaveReplacesAppendsAndFailsWithoutFolder) {
@@ -310,13 +310,13 @@ TEST_F(FilesTest, WholePiecesLeaveTheRestInTheText) {
         expected += line;
         text += line.c_str();
     }
-    const std::int32_t total = text.length;
+    const std::int32_t total = text.Length();
     CDump_File dump;
     ASSERT_TRUE(dump.Open("output\\d.txt", true));
     dump.WriteWholePieces(text, true);
     EXPECT_EQ(text.Written(), 2 * kDumpPiece);
-    EXPECT_EQ(text.length, total - 2 * kDumpPiece);
-    EXPECT_EQ(std::string(text.buffer), expected.substr(2 * kDumpPiece));
+    EXPECT_EQ(text.Length(), total - 2 * kDumpPiece);
+    EXPECT_EQ(std::string(text.Data()), expected.substr(2 * kDumpPiece));
     text += "tail\n";
     expected += "tail\n";
     ASSERT_TRUE(dump.Write(text));

@@ -29,8 +29,8 @@ template <class F> void RunGuarded(F f) {
 
 // Small tables: no slots for a million lexemes or elements per input.
 inline void UseSmallTables(CProgram& program) {
-    program.lexemes.growth_step = 100;
-    program.code.growth_step = 100;
+    program.lexemes.SetGrowthStep(100);
+    program.code.SetGrowthStep(100);
 }
 
 // Reading a polynomial from arbitrary text, then printing and combining it.

@@ -10,10 +10,11 @@
 
 #include "language/terminals.h"
 #include "lexer/lexical_analyzer.h"
+#include "program/constant.h"
 
 namespace {
 
-std::string Str(const CText& t) { return std::string(t.buffer, static_cast<std::size_t>(t.length)); }
+std::string Str(const CText& t) { return std::string(t.Data(), static_cast<std::size_t>(t.Length())); }
 
 // Runs the lexical analyzer over source; the progress figures it prints are returned.
 std::string Lex(CProgram& program, const std::string& source) {
@@ -33,7 +34,7 @@ std::string Lex(CProgram& program, const std::string& source) {
 
 std::vector<std::int32_t> Codes(const CProgram& program) {
     std::vector<std::int32_t> codes;
-    for (std::int32_t i = 0; i < program.lexemes.count; ++i) codes.push_back(program.lexemes.At(i)->code);
+    for (std::int32_t i = 0; i < program.lexemes.Count(); ++i) codes.push_back(program.lexemes.At(i)->code);
     return codes;
 }
 
@@ -92,12 +93,12 @@ TEST(LexicalAnalyzer, OperatorDecisionsAndWords) {
 TEST(LexicalAnalyzer, TablesPositionsAndLines) {
     CProgram program;
     Lex(program, "b = a;\r\na = [1x^2 \n + 5x^0]; a = [1x^2+5x^0];");
-    ASSERT_EQ(program.identifiers.count, 2);
+    ASSERT_EQ(program.identifiers.Count(), 2);
     EXPECT_EQ(Str(*program.identifiers.At(0)), "b");
     EXPECT_EQ(Str(*program.identifiers.At(1)), "a");
     EXPECT_EQ(program.lexemes.At(2)->index, 1);
     EXPECT_EQ(program.lexemes.At(4)->index, 1); // the same identifier, the same index
-    ASSERT_EQ(program.constants.count, 2);      // constants are never shared
+    ASSERT_EQ(program.constants.Count(), 2);    // constants are never shared
     EXPECT_EQ(Str(program.constants.At(0)->text), "[1x^2+5x^0]");
     const CLexeme& constant = *program.lexemes.At(6);
     EXPECT_EQ(constant.code, terminal::kConstant);
@@ -105,10 +106,10 @@ TEST(LexicalAnalyzer, TablesPositionsAndLines) {
     EXPECT_EQ(constant.start, 12);
     EXPECT_EQ(constant.end, 27);
     EXPECT_EQ(constant.line, 2); // the line of the closing bracket; carriage returns do not count
-    const CLexeme& end = *program.lexemes.At(program.lexemes.count - 1);
+    const CLexeme& end = *program.lexemes.At(program.lexemes.Count() - 1);
     EXPECT_EQ(end.code, terminal::kEndOfText);
-    EXPECT_EQ(end.start, program.source.length);
-    EXPECT_EQ(end.end, program.source.length);
+    EXPECT_EQ(end.start, program.source.Length());
+    EXPECT_EQ(end.end, program.source.Length());
 }
 
 TEST(LexicalAnalyzer, ProgressFigures) {
@@ -174,7 +175,7 @@ TEST(LexicalAnalyzer, RefusedConstantCombinesBothMessages) {
         EXPECT_NE(text.find(" 4 \xE4\xEE 7 \r\n \xCE\xF8\xE8\xE1\xEA\xE0"),
                   std::string::npos); // " 4 до 7 \r\n Ошибка"
     }
-    EXPECT_EQ(program.constants.count, 0);
+    EXPECT_EQ(program.constants.Count(), 0);
 }
 
 TEST(LexicalAnalyzer, ManyDistinctIdentifiersEachOnce) {
@@ -182,7 +183,7 @@ TEST(LexicalAnalyzer, ManyDistinctIdentifiersEachOnce) {
     for (int i = 0; i < 20000; ++i) source += "v" + std::to_string(i) + " v" + std::to_string(i / 2) + " ";
     CProgram program;
     Lex(program, source);
-    EXPECT_EQ(program.identifiers.count, 20000);
+    EXPECT_EQ(program.identifiers.Count(), 20000);
     EXPECT_EQ(Str(*program.identifiers.At(19999)), "v19999");
     EXPECT_EQ(program.lexemes.At(3)->index, 0); // "v0" again
 }

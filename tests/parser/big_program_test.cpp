@@ -35,8 +35,8 @@ TEST(BigProgram, TwoHundredThousandStatements) {
     testing::internal::GetCapturedStdout();
     RecordProperty("translation_ms",
                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
-    RecordProperty("lexemes", program.lexemes.count);
-    RecordProperty("code_elements", program.code.count);
+    RecordProperty("lexemes", program.lexemes.Count());
+    RecordProperty("code_elements", program.code.Count());
 
     struct {
         CProgram& program;
@@ -44,14 +44,14 @@ TEST(BigProgram, TwoHundredThousandStatements) {
     const CPtr_Array<CCode_Element>& code = t.program.code;
     std::int32_t jumps = 0;
     std::int32_t adjusted = 0;
-    for (std::int32_t i = 0; i < code.count; ++i) {
+    for (std::int32_t i = 0; i < code.Count(); ++i) {
         const CCode_Element& e = *code.At(i);
         if (e.operation != Operation::FDO_jmp && e.operation != Operation::FDO_ij &&
             e.operation != Operation::FDO_jmp_var)
             continue;
         ++jumps;
         ASSERT_GE(e.target, 0) << i;
-        ASSERT_LT(e.target, code.count) << i;
+        ASSERT_LT(e.target, code.Count()) << i;
         ASSERT_EQ(code.At(e.target)->operation, Operation::FDO_label) << i;
         if (e.operation == Operation::FDO_jmp_var && e.value != 0) ++adjusted;
     }
@@ -60,8 +60,8 @@ TEST(BigProgram, TwoHundredThousandStatements) {
     EXPECT_EQ(jumps, 14 * units + 1);
     // Per unit: the goto out of the blocks (-1), the return (-2) and the break (-1).
     EXPECT_EQ(adjusted, 3 * units);
-    ASSERT_EQ(t.program.functions.count, functions);
-    for (std::int32_t r = 0; r < t.program.functions.count; ++r) {
+    ASSERT_EQ(t.program.functions.Count(), functions);
+    for (std::int32_t r = 0; r < t.program.functions.Count(); ++r) {
         const CFunction_Record& f = *t.program.functions.At(r);
         ASSERT_TRUE(f.defined);
         ASSERT_EQ(code.At(f.start)->operation, Operation::FDO_start_function) << r;
@@ -82,6 +82,6 @@ TEST(BigProgram, DeepNestingUsesTheStoreNotTheStack) {
     Translation t(words);
     ASSERT_TRUE(t.accepted) << t.message;
     // jmp, start, label, CreateVar, the load and the store, one DeleteVar per block, main's end.
-    EXPECT_EQ(t.program.code.count, 4 + 2 + depth + 3);
+    EXPECT_EQ(t.program.code.Count(), 4 + 2 + depth + 3);
     EXPECT_EQ(Names(t.program, 4, 6), "<x_0 >x_0");
 }

@@ -21,11 +21,12 @@
 #include "language/terminals.h"
 #include "parser/lexeme_creator.h"
 #include "parser/parser_observer.h"
+#include "program/constant.h"
 #include "program/program.h"
 
 namespace parser_test {
 
-inline std::string Str(const CText& t) { return std::string(t.buffer, static_cast<std::size_t>(t.length)); }
+inline std::string Str(const CText& t) { return std::string(t.Data(), static_cast<std::size_t>(t.Length())); }
 
 // Fills the identifier, constant and lexeme tables of program from words.
 inline void BuildLexemes(CProgram& program, const std::string& words, bool end_of_text = true) {
@@ -52,12 +53,12 @@ inline void BuildLexemes(CProgram& program, const std::string& words, bool end_o
             constant->value.Parse(word.c_str());
             program.constants.Push(constant);
             lexeme->code = terminal::kConstant;
-            lexeme->index = program.constants.count - 1;
+            lexeme->index = program.constants.Count() - 1;
         } else {
             auto found = identifiers.find(word);
             if (found == identifiers.end()) {
                 program.identifiers.Push(new CText(word.c_str()));
-                found = identifiers.emplace(word, program.identifiers.count - 1).first;
+                found = identifiers.emplace(word, program.identifiers.Count() - 1).first;
             }
             lexeme->code = terminal::kIdentifier;
             lexeme->index = found->second;
@@ -75,7 +76,7 @@ inline void BuildLexemes(CProgram& program, const std::string& words, bool end_o
 
 // Names of the code elements, separated by blanks.
 inline std::string Names(const CProgram& program, std::int32_t from = 0, std::int32_t to = -1) {
-    if (to < 0) to = program.code.count;
+    if (to < 0) to = program.code.Count();
     std::string names;
     for (std::int32_t i = from; i < to; ++i) {
         CText name;
@@ -123,7 +124,7 @@ struct Translation {
 inline std::string Body(const std::string& statements) {
     Translation t("void main { new a ; new b ; new c ; new d ; new e ; " + statements + " }");
     if (!t.accepted) return "refused: " + t.message;
-    return Names(t.program, 8, t.program.code.count - 3);
+    return Names(t.program, 8, t.program.code.Count() - 3);
 }
 
 // The message with which a table is refused ("(accepted)" otherwise).

@@ -67,7 +67,7 @@ TEST(StoreItem, PrintedLengthOfEveryForm) {
             items.push_back(CStore_Item::Emission(static_cast<Operation>(slot), value));
     for (const CStore_Item& item : items) {
         CText out;
-        EXPECT_EQ(item.PrintedLength(), item.PrintItem(out).length) << Str(out);
+        EXPECT_EQ(item.PrintedLength(), item.PrintItem(out).Length()) << Str(out);
     }
 }
 
@@ -110,7 +110,7 @@ TEST(ParserRun, ProgressFigures) {
     words += " }";
     Translation t(words);
     ASSERT_TRUE(t.accepted) << t.message;
-    ASSERT_EQ(t.program.lexemes.count, 200);
+    ASSERT_EQ(t.program.lexemes.Count(), 200);
     std::string expected;
     for (int p = 1; p <= 100; ++p) expected += "\r" + std::to_string(p) + "%  ";
     EXPECT_EQ(t.progress, expected);
@@ -147,7 +147,7 @@ TEST(ParserRun, ParserIsReusableAfterAFailure) {
     EXPECT_EQ(Names(good), "jmp_10 FDO_start_function_-3 CreateVar_0 >x_0 DeleteVar_0 label_-3 get_result_0 "
                            "DeleteVar_1 end_function_0 FDO_start_function_-5 label_-2 DeleteVar_0 label_-5 "
                            "end_function_0");
-    ASSERT_EQ(good.functions.count, 1);
+    ASSERT_EQ(good.functions.Count(), 1);
     EXPECT_TRUE(good.functions.At(0)->defined);
     EXPECT_EQ(good.functions.At(0)->start, 1);
 }

@@ -195,7 +195,7 @@ TEST(CompiledCode, CodePreparedBesideTheListingRunsAlike) {
     // The code goes to the interpreter when it is complete, as a run hands it over.
     struct : CParser_Observer {
         CInterpreter* interpreter = nullptr;
-        void Translated(const CProgram& code) override { interpreter->Prepare(code); }
+        void Translated(const CProgram& code) override { interpreter->Prepare(code, true); }
     } prepare;
     prepare.interpreter = &interpreter;
     testing::internal::CaptureStdout();
@@ -207,7 +207,7 @@ TEST(CompiledCode, CodePreparedBesideTheListingRunsAlike) {
         FAIL() << failure.Message();
     }
     testing::internal::GetCapturedStdout();
-    ASSERT_GT(program.code.count, 20000);
+    ASSERT_GT(program.code.Count(), 20000);
     testing::internal::CaptureStdout();
     interpreter.Run(&program);
     const std::string prepared = testing::internal::GetCapturedStdout();

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "dumps/derivation_tree.h"
 #include "foundation/text.h"
 #include "language/terminals.h"
-#include "parser/derivation_tree.h"
 #include "parser/lexeme_creator.h"
 #include "pipeline_programs.h"
+#include "program/constant.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ std::string LexemeText(const CProgram& program, std::int32_t i) {
     if (lexeme.code >= 0) return std::string(terminal::kTexts[lexeme.code]);
     const CText& text = lexeme.code == terminal::kIdentifier ? *program.identifiers.At(lexeme.index)
                                                              : program.constants.At(lexeme.index)->text;
-    return std::string(text.buffer, static_cast<std::size_t>(text.length));
+    return std::string(text.Data(), static_cast<std::size_t>(text.Length()));
 }
 
 // The tree's leaves and expansions in the order of a walk from the root, left to right.
@@ -199,7 +200,7 @@ TEST(DerivationTree, LeavesReadLeftToRightAreTheLexemesMatched) {
         for (std::size_t k = 0; k < walk.texts.size(); ++k) {
             EXPECT_EQ(walk.texts[k], LexemeText(program, static_cast<std::int32_t>(k))) << "lexeme " << k;
         }
-        EXPECT_EQ(walk.elements, Count(program.code.count));
+        EXPECT_EQ(walk.elements, Count(program.code.Count()));
         EXPECT_EQ(walk.steps, Count(counted.expansions));
         EXPECT_EQ(walk.failed, translated || parsed ? 0 : 1);
         if (testing::Test::HasFailure()) return;

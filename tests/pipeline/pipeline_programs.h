@@ -22,7 +22,7 @@ struct SourceProgram {
 };
 
 inline std::string Str(const CText& text) {
-    return std::string(text.buffer, static_cast<std::size_t>(text.length));
+    return std::string(text.Data(), static_cast<std::size_t>(text.Length()));
 }
 
 inline std::string ReadFile(const std::filesystem::path& path) {

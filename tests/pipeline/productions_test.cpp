@@ -37,18 +37,18 @@ public:
     std::vector<Seen> seen;
     void Started(const CProgram&, const CStore_Item& top, const CPtr_Array<CStore_Item>& store) override {
         Seen start{EProduction::kStart, std::nullopt, {top}, 0};
-        for (std::int32_t k = store.count - 1; k >= 0; --k) start.pushed.push_back(*store.items[k]);
+        for (std::int32_t k = store.Count() - 1; k >= 0; --k) start.pushed.push_back(*store[k]);
         seen.push_back(start);
     }
     void Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store,
                    std::int32_t lexeme) override {
         item_ = top;
-        below_ = store.count;
+        below_ = store.Count();
         lexeme_ = lexeme;
     }
     void Expanded(const CPtr_Array<CStore_Item>& store, EProduction production) override {
         Seen one{production, item_, {}, lexeme_};
-        for (std::int32_t k = store.count - 1; k >= below_; --k) one.pushed.push_back(*store.items[k]);
+        for (std::int32_t k = store.Count() - 1; k >= below_; --k) one.pushed.push_back(*store[k]);
         seen.push_back(one);
     }
 
@@ -80,7 +80,7 @@ void CheckSelection(const ProductionRow& row, const CProgram& program, std::int3
     const std::string selects = row.selects;
     const std::size_t comma = selects.find(", ");
     auto code_at = [&](std::int32_t k) {
-        return k < program.lexemes.count ? program.lexemes.At(k)->code : -100;
+        return k < program.lexemes.Count() ? program.lexemes.At(k)->code : -100;
     };
     if (const auto code = LookaheadCode(selects.substr(0, comma))) {
         EXPECT_EQ(code_at(lexeme), *code) << where << ": " << row.text << " chosen by " << row.selects;
@@ -373,19 +373,19 @@ TEST(Productions, EveryRowSaysWhatItsHandlerPushes) {
 TEST(Productions, AttributesAreNamedByTheirViews) {
     CStore_Item item = CStore_Item::NonterminalItem(Nonterminal::O, {0, 0, 0, 0, 3, -3, 0, 0});
     CText text;
-    EXPECT_STREQ(NamedAttributes(item, text).buffer,
+    EXPECT_STREQ(NamedAttributes(item, text).Data(),
                  "in_try=0 catch_label=0 in_switch=0 break_label=0 declarations=3 return_label=-3 spare6=0 "
                  "spare7=0");
     // A view that extends another one goes on with its own names.
     CStore_Item body =
         CStore_Item::NonterminalItem(Nonterminal::C1, {0, 0, 1, -4, 0, -3, 0, 0, -4, 2, -6, -7});
     CText named;
-    EXPECT_STREQ(NamedAttributes(body, named).buffer,
+    EXPECT_STREQ(NamedAttributes(body, named).Data(),
                  "in_try=0 catch_label=0 in_switch=1 break_label=-4 declarations=0 return_label=-3 spare6=0 "
                  "spare7=0 end_label=-4 variable=2 next_test=-6 default_label=-7");
     CStore_Item definition = CStore_Item::NonterminalItem(Nonterminal::R1, {4, 2, -5, -4});
     CText parameters;
-    EXPECT_STREQ(NamedAttributes(definition, parameters).buffer, "function=4 count=2 start=-5 label=-4");
+    EXPECT_STREQ(NamedAttributes(definition, parameters).Data(), "function=4 count=2 start=-5 label=-4");
     EXPECT_TRUE(AttributeNames(Nonterminal::T2).empty());
 }
 

@@ -76,7 +76,7 @@ CPolynomial Make(const Terms& t) {
 std::string Show(const CPolynomial& p) {
     CText t;
     p.Print(t);
-    return std::string(t.buffer, static_cast<std::size_t>(t.length));
+    return std::string(t.Data(), static_cast<std::size_t>(t.Length()));
 }
 
 struct Shape {

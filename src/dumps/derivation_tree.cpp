@@ -1,4 +1,4 @@
-#include "parser/derivation_tree.h"
+#include "dumps/derivation_tree.h"
 
 #include <new>
 
@@ -7,6 +7,7 @@
 #include "language/code_element.h"
 #include "language/terminals.h"
 #include "platform/platform.h"
+#include "program/constant.h"
 #include "program/program.h"
 
 namespace {
@@ -21,7 +22,7 @@ void AppendQuoted(CText& out, const char* text, std::int32_t length) {
         out += text[k];
     }
 }
-void AppendQuoted(CText& out, const CText& text) { AppendQuoted(out, text.buffer, text.length); }
+void AppendQuoted(CText& out, const CText& text) { AppendQuoted(out, text.Data(), text.Length()); }
 void AppendQuoted(CText& out, const char* text) { AppendQuoted(out, text, CText::StringLength(text)); }
 
 } // namespace
@@ -40,7 +41,7 @@ void CDerivation_Tree::Started(const CProgram& program, const CStore_Item& top,
     root.production = EProduction::kStart;
     nodes_.push_back(root);
     // The start lays the store and takes its top at once: top is processed first.
-    std::vector<const CStore_Item*> laid(store.items, store.items + store.count);
+    std::vector<const CStore_Item*> laid(store.Items(), store.Items() + store.Count());
     laid.push_back(&top);
     AddChildren(0, laid.data(), static_cast<std::int32_t>(laid.size()));
 }
@@ -87,7 +88,7 @@ std::int32_t CDerivation_Tree::Take() {
 void CDerivation_Tree::Expanding(const CStore_Item&, const CPtr_Array<CStore_Item>& store,
                                  std::int32_t lexeme) {
     expanding_ = Take();
-    below_ = store.count;
+    below_ = store.Count();
     if (expanding_ >= 0) nodes_[static_cast<std::size_t>(expanding_)].lexeme = lexeme;
 }
 
@@ -96,7 +97,7 @@ void CDerivation_Tree::Expanded(const CPtr_Array<CStore_Item>& store, EProductio
     Node& node = nodes_[static_cast<std::size_t>(expanding_)];
     node.production = production;
     node.done = expansions_++;
-    AddChildren(expanding_, store.items + below_, store.count - below_);
+    AddChildren(expanding_, store.Items() + below_, store.Count() - below_);
     expanding_ = -1;
 }
 
@@ -129,16 +130,16 @@ void CDerivation_Tree::Write() {
     platform::CPending_File file;
     bool written = file.Open(file_.c_str(), false);
     CText out;
-    out.growth_step = kPiece * 2;
+    out.SetGrowthStep(kPiece * 2);
     AppendHead(out);
     for (std::int32_t id = 0; id < static_cast<std::int32_t>(nodes_.size()) && written; ++id) {
         AppendNode(out, id);
-        if (out.length < kPiece) continue;
-        written = file.Write(out.buffer, static_cast<std::size_t>(out.length));
+        if (out.Length() < kPiece) continue;
+        written = file.Write(out.Data(), static_cast<std::size_t>(out.Length()));
         out.SetLength(0);
     }
     out += "}\n";
-    if (written) written = file.Write(out.buffer, static_cast<std::size_t>(out.length)) && file.Commit();
+    if (written) written = file.Write(out.Data(), static_cast<std::size_t>(out.Length())) && file.Commit();
     if (written) return;
     // Reported once, like a dump; no earlier file stays under the name.
     console::ReportWriteFailure(file.Path(), file.Error());
