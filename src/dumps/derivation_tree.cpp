@@ -55,18 +55,18 @@ void CDerivation_Tree::AddChildren(std::int32_t parent, const CStore_Item* const
         Node node;
         switch (item.kind) {
         case ItemKind::kNonterminal:
-            node.kind = ENodeKind::kNonterminal;
+            node.kind = NodeKind::kNonterminal;
             node.symbol = static_cast<std::int32_t>(item.nonterminal);
             node.attributes = static_cast<std::int32_t>(attributes_.size());
             node.attribute_count = item.attribute_count;
             attributes_.insert(attributes_.end(), item.attributes, item.attributes + item.attribute_count);
             break;
         case ItemKind::kTerminal:
-            node.kind = ENodeKind::kTerminal;
+            node.kind = NodeKind::kTerminal;
             node.symbol = item.terminal_code;
             break;
         case ItemKind::kEmission:
-            node.kind = ENodeKind::kCode;
+            node.kind = NodeKind::kCode;
             node.symbol = static_cast<std::int32_t>(item.operation);
             node.attributes = item.value;
             break;
@@ -175,7 +175,7 @@ void CDerivation_Tree::AppendNode(CText& out, std::int32_t id) const {
     AppendLabel(out, node);
     out += "\", shape=";
     out += kShapes[kind];
-    if (node.kind == ENodeKind::kNonterminal && id != 0) {
+    if (node.kind == NodeKind::kNonterminal && id != 0) {
         const CStore_Item item =
             CStore_Item::NonterminalItem(static_cast<Nonterminal>(node.symbol),
                                          attributes_.data() + node.attributes, node.attribute_count);
@@ -194,7 +194,7 @@ void CDerivation_Tree::AppendNode(CText& out, std::int32_t id) const {
         out += kDone[kind];
         out += node.done;
     }
-    if (node.kind == ENodeKind::kNonterminal && node.done >= 0) {
+    if (node.kind == NodeKind::kNonterminal && node.done >= 0) {
         out += ", lexeme=";
         out += node.lexeme;
     }
@@ -218,7 +218,7 @@ void CDerivation_Tree::AppendNode(CText& out, std::int32_t id) const {
 void CDerivation_Tree::AppendLabel(CText& out, const Node& node) const {
     CText text;
     switch (node.kind) {
-    case ENodeKind::kNonterminal:
+    case NodeKind::kNonterminal:
         if (node.production < EProduction::kCount) {
             AppendQuoted(out, ProductionOf(node.production).text);
         } else {
@@ -228,7 +228,7 @@ void CDerivation_Tree::AppendLabel(CText& out, const Node& node) const {
             AppendQuoted(out, text);
         }
         return;
-    case ENodeKind::kTerminal: {
+    case NodeKind::kTerminal: {
         const CLexeme* lexeme = node.done >= 0 ? program_->lexemes.At(node.done) : nullptr;
         if (lexeme == nullptr) {
             AppendQuoted(out, TerminalText(text, node.symbol));
@@ -242,7 +242,7 @@ void CDerivation_Tree::AppendLabel(CText& out, const Node& node) const {
         }
         return;
     }
-    case ENodeKind::kCode: {
+    case NodeKind::kCode: {
         const auto operation = static_cast<Operation>(node.symbol);
         if (node.done >= 0) {
             out += node.done;

@@ -40,7 +40,7 @@ public:
     CText& Dot(CText& out) const;
 
 private:
-    enum class ENodeKind : std::uint8_t { kNonterminal, kTerminal, kCode };
+    enum class NodeKind : std::uint8_t { kNonterminal, kTerminal, kCode };
     struct Node {
         std::int32_t first_child = 0; // the children are consecutive nodes
         std::int32_t children = 0;
@@ -51,7 +51,7 @@ private:
         std::int32_t attributes = 0; // a nonterminal: where its attributes begin; a code symbol: its value
         std::int32_t symbol = 0;     // the Nonterminal, the terminal code or the Operation
         std::int32_t attribute_count = 0;
-        ENodeKind kind = ENodeKind::kNonterminal;
+        NodeKind kind = NodeKind::kNonterminal;
         EProduction production = EProduction::kCount; // a nonterminal's, once expanded
     };
 

@@ -24,7 +24,7 @@ enum class EEncoding : std::int32_t {
     kCp1251, // holds the system's own words in code page 1251
 };
 
-struct SDump_Row {
+struct CDump_Row {
     EDump dump;
     const char* file;   // the name under the working folder, folders separated by backslashes (UTF-8)
     const char* key;    // the page's name of the part
@@ -38,7 +38,7 @@ inline constexpr std::int32_t kPartStdout = 0;  // standard output up to a failu
 inline constexpr std::int32_t kPartSide = 1;    // the side channel (JSON)
 inline constexpr std::int32_t kPartMessage = 7; // the failure's message
 
-inline constexpr SDump_Row kDumps[] = {
+inline constexpr CDump_Row kDumps[] = {
     {EDump::kIdentifiers, "output\\VAR.txt", "VAR", EEncoding::kAscii, true, 2},
     {EDump::kConstants, "output\\Const.txt", "Const", EEncoding::kAscii, true, 3},
     {EDump::kLexemes, "output\\Lexem.txt", "Lexem", EEncoding::kAscii, true, 4},
@@ -48,7 +48,7 @@ inline constexpr SDump_Row kDumps[] = {
 inline constexpr std::int32_t kDumpCount = static_cast<std::int32_t>(EDump::kCount);
 inline constexpr std::int32_t kPartCount = kDumpCount + 3;
 
-constexpr const SDump_Row& Row(EDump dump) { return kDumps[static_cast<std::int32_t>(dump)]; }
+constexpr const CDump_Row& Row(EDump dump) { return kDumps[static_cast<std::int32_t>(dump)]; }
 constexpr const char* FileName(EDump dump) { return Row(dump).file; }
 
 // The page's name of part k ("stdout", "side", a dump's key, "message"); null outside.
@@ -56,7 +56,7 @@ constexpr const char* PartName(std::int32_t part) {
     if (part == kPartStdout) return "stdout";
     if (part == kPartSide) return "side";
     if (part == kPartMessage) return "message";
-    for (const SDump_Row& row : kDumps) {
+    for (const CDump_Row& row : kDumps) {
         if (row.part == part) return row.key;
     }
     return nullptr;
@@ -72,7 +72,7 @@ constexpr bool TableIsSound() {
     }
     for (std::int32_t part = 0; part < kPartCount; ++part) {
         std::int32_t named = part == kPartStdout || part == kPartSide || part == kPartMessage ? 1 : 0;
-        for (const SDump_Row& row : kDumps) named += row.part == part ? 1 : 0;
+        for (const CDump_Row& row : kDumps) named += row.part == part ? 1 : 0;
         if (named != 1) return false;
     }
     return true;

@@ -17,8 +17,12 @@
 
 namespace dumps {
 
-class CDumps final : public CLexer_Observer, public CParser_Observer {
+// The parser's observer first: its reports are the frequent ones.
+class CDumps final : public CParser_Observer, public CLexer_Observer {
 public:
+    // Told of the end of the lexical analysis and of every expansion.
+    CDumps() : CParser_Observer(kExpansions), CLexer_Observer(false) {}
+
     // The store log built whole in memory (StoreLog) rather than streamed to its file.
     void KeepStoreLog(bool keep) { store_log_.Keep(keep); }
 

@@ -156,15 +156,26 @@ void CStore_Log_Beside::Start(CDump_File* file) {
     beside_.Ready();
 }
 
-void CStore_Log_Beside::Pushed(const CStore_Item& item, std::int32_t position) {
-    const auto at = static_cast<std::size_t>(position);
-    if (lengths_.size() < at + 2) lengths_.resize(std::max(at + 2, 2 * lengths_.size()));
+inline void CStore_Log_Beside::Record(const CStore_Item& item, std::size_t at) {
     lengths_[at + 1] = lengths_[at] + item.PrintedLength() + 1;
     if (!printing_) return;
     std::int32_t* out = Room();
     out[0] = kPush;
-    out[1] = position;
+    out[1] = static_cast<std::int32_t>(at);
     next_ = RecordItem(out + 2, item);
+}
+
+void CStore_Log_Beside::Pushed(const CStore_Item& item, std::int32_t position) {
+    const auto at = static_cast<std::size_t>(position);
+    if (lengths_.size() < at + 2) lengths_.resize(std::max(at + 2, 2 * lengths_.size()));
+    Record(item, at);
+}
+
+void CStore_Log_Beside::Pushed(const CStore_Item* const* items, std::int32_t from, std::int32_t to) {
+    if (from >= to) return;
+    const auto last = static_cast<std::size_t>(to - 1);
+    if (lengths_.size() < last + 2) lengths_.resize(std::max(last + 2, 2 * lengths_.size()));
+    for (std::int32_t i = from; i < to; ++i) Record(*items[i], static_cast<std::size_t>(i));
 }
 
 void CStore_Log_Beside::Expanding(std::int32_t position) {
@@ -302,30 +313,13 @@ void CStore_Log::Start(const CProgram& program) {
     if (measured_) beside_.Start(to_file_ ? &log_file_ : nullptr);
 }
 
-void CStore_Log::Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store) {
-    const std::int32_t position = store.Count();
-    // Only items have gone since the last line: the store is printed as far as it is the same.
-    printer_.Popped(position);
-    if (measured_) {
-        // The store the parser laid first is told of at the first expansion.
-        if (position >= recorded_) {
-            for (std::int32_t i = recorded_; i < position; ++i) beside_.Pushed(*store[i], i);
-            beside_.Pushed(top, position);
-        }
-        expanding_at_ = position;
-        return beside_.Expanding(position);
-    }
+void CStore_Log::PrintExpanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store) {
     text_.Append(store_log::kBefore, 0, store_log::kHeadLength);
-    printer_.PrintTopItem(top, position, text_);
-    printer_.PrintStore(store.Items(), position, text_);
+    printer_.PrintTopItem(top, store.Count(), text_);
+    printer_.PrintStore(store.Items(), store.Count(), text_);
 }
 
-void CStore_Log::Expanded(const CPtr_Array<CStore_Item>& store) {
-    if (measured_) {
-        for (std::int32_t i = expanding_at_; i < store.Count(); ++i) beside_.Pushed(*store[i], i);
-        recorded_ = store.Count();
-        return beside_.Expanded(store.Count());
-    }
+void CStore_Log::PrintExpanded(const CPtr_Array<CStore_Item>& store) {
     text_.Append(store_log::kAfter, 0, store_log::kHeadLength);
     printer_.PrintStore(store.Items(), store.Count(), text_);
     if (!keep_) log_file_.WriteWholePieces(text_, to_file_);

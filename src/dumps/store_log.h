@@ -84,6 +84,8 @@ public:
     // The parser's store changes and lines, in its order; a line that takes
     // the log past the size limit throws here.
     void Pushed(const CStore_Item& item, std::int32_t position);
+    // The same for items[from] to items[to - 1], at the positions from to to - 1.
+    void Pushed(const CStore_Item* const* items, std::int32_t from, std::int32_t to);
     // The "было" line: the top item was taken from position, where the store ends.
     void Expanding(std::int32_t position);
     // The "стало" line: the production is pushed and the store has count items.
@@ -112,6 +114,8 @@ private:
     int filling_ = 0;
     std::int32_t* next_ = nullptr; // where the next record goes
     std::int32_t* full_ = nullptr; // where the buffer is full
+    // Pushed, once lengths_ has room for the position.
+    void Record(const CStore_Item& item, std::size_t at);
     // Room for a record, handing the full buffer over first.
     std::int32_t* Room() {
         if (next_ >= full_) HandOver();
@@ -140,8 +144,26 @@ public:
 
     // A translation of program begins: the log starts empty.
     void Start(const CProgram& program);
-    void Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store);
-    void Expanded(const CPtr_Array<CStore_Item>& store);
+    // Inline, so that a long log's records cost no call more than the parser makes.
+    void Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store) {
+        const std::int32_t position = store.Count();
+        // Only items have gone since the last line: the store is printed as far as it is the same.
+        printer_.Popped(position);
+        if (!measured_) return PrintExpanding(top, store);
+        // The store the parser laid first is told of at the first expansion.
+        if (position >= recorded_) {
+            beside_.Pushed(store.Items(), recorded_, position);
+            beside_.Pushed(top, position);
+        }
+        expanding_at_ = position;
+        beside_.Expanding(position);
+    }
+    void Expanded(const CPtr_Array<CStore_Item>& store) {
+        if (!measured_) return PrintExpanded(store);
+        beside_.Pushed(store.Items(), expanding_at_, store.Count());
+        recorded_ = store.Count();
+        beside_.Expanded(store.Count());
+    }
     // The translation is complete: the rest of the log and the listing are written.
     void Translated(const CProgram& program);
     // It was refused: a log printed beside stops, and no file is written.
@@ -171,5 +193,8 @@ private:
     std::int32_t recorded_ = 0;
     std::int32_t expanding_at_ = 0;
 
+    // The lines printed here.
+    void PrintExpanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store);
+    void PrintExpanded(const CPtr_Array<CStore_Item>& store);
     void StreamListing(const CProgram& program);
 };

@@ -1,7 +1,7 @@
 // What the lexical analysis reports to whoever watches it (the dumps, later a
 // stepper): each lexeme as it is made, and the end of a successful analysis.
-// The analyzer holds no more than the pointer, and with none set each report
-// costs one test.
+// The analyzer holds no more than the pointer; with none set, or one that
+// does not want the lexemes, each lexeme costs one test.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,14 @@ public:
     // A failure thrown here ends the lexical stage.
     virtual void Analyzed(const CProgram& program) { static_cast<void>(program); }
 
+    bool WantsLexemes() const { return wants_lexemes_; }
+
 protected:
-    CLexer_Observer() = default;
+    // wants_lexemes: LexemeMade is called (otherwise only Analyzed).
+    explicit CLexer_Observer(bool wants_lexemes = true) : wants_lexemes_(wants_lexemes) {}
     CLexer_Observer(const CLexer_Observer&) = default;
     CLexer_Observer& operator=(const CLexer_Observer&) = default;
+
+private:
+    bool wants_lexemes_;
 };

@@ -69,6 +69,7 @@ void CLexical_Analyzer::Run(CProgram* program, CLexer_Observer* observer) {
     if (program == nullptr) throw CFailure("не верно: CProgram * _program == NULL  \r\n "_cp);
     program_ = program;
     observer_ = observer;
+    lexeme_observer_ = observer != nullptr && observer->WantsLexemes() ? observer : nullptr;
     Reset();
     const CText& source = program_->source;
     SetNextFigure(0);

@@ -14,7 +14,8 @@
 class CLexical_Analyzer {
 public:
     // Throws a CFailure on the first error.  The observer, when there is
-    // one, hears of every lexeme and of the end of a successful run.
+    // one, hears of every lexeme (if it wants them) and of the end of a
+    // successful run.
     void Run(CProgram* program, CLexer_Observer* observer = nullptr);
     // The stretch of source that the last error names (positions as in its message).
     std::int32_t ErrorStart() const { return start_; }
@@ -25,10 +26,11 @@ private:
 
     CProgram* program_ = nullptr;
     CLexer_Observer* observer_ = nullptr;
-    std::int32_t start_ = 0;    // first character of the lexeme being recognised
-    std::int32_t position_ = 0; // next character to hand to the state
-    CText text_;                // characters of the current word or constant
-    std::int32_t line_ = 0;     // line feeds passed so far
+    CLexer_Observer* lexeme_observer_ = nullptr; // the observer, if it wants the lexemes
+    std::int32_t start_ = 0;                     // first character of the lexeme being recognised
+    std::int32_t position_ = 0;                  // next character to hand to the state
+    CText text_;                                 // characters of the current word or constant
+    std::int32_t line_ = 0;                      // line feeds passed so far
     State state_ = &CLexical_Analyzer::Start;
     // Identifier text -> identifier table index; the views point into the
     // table's own texts, which live as long as the table.
@@ -69,7 +71,8 @@ private:
     CLexeme* NewLexeme() const { return new CLexeme(start_, position_, line_); }
     // The last lexeme of the table is complete.
     void Made() {
-        if (observer_ != nullptr) observer_->LexemeMade(*program_, program_->lexemes.Count() - 1);
+        if (lexeme_observer_ != nullptr)
+            lexeme_observer_->LexemeMade(*program_, program_->lexemes.Count() - 1);
     }
 
     // The message for the current stretch of source.

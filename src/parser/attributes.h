@@ -44,12 +44,11 @@ constexpr std::int32_t Increment(std::int32_t v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + 1u);
 }
 
-// The names of a list of attributes, a struct's fields in the order of the list.
-template <std::size_t N> using AttributeNames = std::array<const char*, N>;
-
+// The names of two lists of attributes, one after the other.
 template <std::size_t N, std::size_t M>
-constexpr AttributeNames<N + M> JoinNames(const AttributeNames<N>& first, const AttributeNames<M>& then) {
-    AttributeNames<N + M> names{};
+constexpr std::array<const char*, N + M> JoinNames(const std::array<const char*, N>& first,
+                                                   const std::array<const char*, M>& then) {
+    std::array<const char*, N + M> names{};
     for (std::size_t k = 0; k < N; ++k) names[k] = first[k];
     for (std::size_t k = 0; k < M; ++k) names[N + k] = then[k];
     return names;

@@ -49,19 +49,27 @@ void CLexeme_Creator::Reset() {
     top_item_.reset(PopStore());
 }
 
-void CLexeme_Creator::Run(CProgram* program, CParser_Observer* observer) {
+void CLexeme_Creator::Run(CProgram* program, std::initializer_list<CParser_Observer*> observers) {
     if (program == nullptr) return;
     program_ = program;
-    observer_ = observer;
+    observers_.clear();
+    expansion_observers_.clear();
+    step_observers_.clear();
+    for (CParser_Observer* observer : observers) {
+        if (observer == nullptr) continue;
+        observers_.push_back(observer);
+        if (observer->Interests() & CParser_Observer::kExpansions) expansion_observers_.push_back(observer);
+        if (observer->Interests() & CParser_Observer::kSteps) step_observers_.push_back(observer);
+    }
     Reset();
-    if (observer_ != nullptr) observer_->Started(*program_, *top_item_, store_);
+    for (CParser_Observer* observer : observers_) observer->Started(*program_, *top_item_, store_);
     try {
         Parse();
         Finish();
     } catch (...) {
         // The failure goes on unchanged; only the item being processed is ours to release.
         top_item_.reset();
-        if (observer_ != nullptr) observer_->Refused();
+        for (CParser_Observer* observer : observers_) observer->Refused();
         throw;
     }
 }
@@ -115,7 +123,7 @@ void CLexeme_Creator::Finish() {
     ResolveFunctionStarts();
 
     program_->functions = functions_;
-    if (observer_ != nullptr) observer_->Translated(*program_);
+    for (CParser_Observer* observer : observers_) observer->Translated(*program_);
 }
 
 bool CLexeme_Creator::Step(std::int32_t lookahead) {
@@ -126,7 +134,7 @@ bool CLexeme_Creator::Step(std::int32_t lookahead) {
         return Expand(item, lookahead);
     case ItemKind::kTerminal:
         if (item.terminal_code != lookahead) Fail();
-        if (observer_ != nullptr) observer_->Matched(current_);
+        for (CParser_Observer* observer : step_observers_) observer->Matched(current_);
         ++current_;
         return true;
     case ItemKind::kEmission: {
@@ -136,7 +144,8 @@ bool CLexeme_Creator::Step(std::int32_t lookahead) {
         element.value = item.value;
         element.operation = item.operation;
         program_->code.PushCopy(element);
-        if (observer_ != nullptr) observer_->Emitted(*program_, program_->code.Count() - 1);
+        for (CParser_Observer* observer : step_observers_)
+            observer->Emitted(*program_, program_->code.Count() - 1);
         return true;
     }
     }
@@ -145,11 +154,11 @@ bool CLexeme_Creator::Step(std::int32_t lookahead) {
 
 bool CLexeme_Creator::Expand(const CStore_Item& item, std::int32_t lookahead) {
     if (item.nonterminal >= Nonterminal::kCount) Fail();
-    if (observer_ != nullptr) observer_->Expanding(item, store_, current_);
+    for (CParser_Observer* observer : expansion_observers_) observer->Expanding(item, store_, current_);
     ClearProduction();
     const bool result = Dispatch(item.nonterminal, lookahead);
     PushProduction();
-    if (observer_ != nullptr) observer_->Expanded(store_, production_row_);
+    for (CParser_Observer* observer : expansion_observers_) observer->Expanded(store_, production_row_);
     return result;
 }
 

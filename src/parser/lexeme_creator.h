@@ -51,8 +51,10 @@ public:
     CLexeme_Creator& operator=(const CLexeme_Creator&) = delete;
 
     // Parses and translates the program.  Throws a CFailure when the program
-    // is refused.  The observer, when there is one, hears of what happens.
-    void Run(CProgram* program, CParser_Observer* observer = nullptr);
+    // is refused.  The observers (null ones left out) hear of what happens,
+    // in their order, each of the reports it wants.
+    void Run(CProgram* program, std::initializer_list<CParser_Observer*> observers = {});
+    void Run(CProgram* program, CParser_Observer* observer) { Run(program, {observer}); }
 
     // Empties every table of the parser and of the program's code, and lays
     // the initial store: Z0, S[0, main label] and the jump to the main label.
@@ -256,7 +258,10 @@ private:
     CProgram* program_ = nullptr;
     std::int32_t current_ = 0; // index of the current lexeme (the lookahead)
     std::int32_t label_counter_ = -1;
-    CParser_Observer* observer_ = nullptr;
+    // The observers of the run, and those of them that want the frequent reports.
+    std::vector<CParser_Observer*> observers_;
+    std::vector<CParser_Observer*> expansion_observers_;
+    std::vector<CParser_Observer*> step_observers_;
 
     std::vector<ScopeEntry> scope_;
     std::int32_t scope_variables_ = 0; // variable entries on the scope stack

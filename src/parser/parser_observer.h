@@ -2,7 +2,8 @@
 // channel, later a stepper or a tree builder): the start of a translation,
 // each expansion with the store before and after it, each terminal matched,
 // each code element emitted, and the end.  The parser holds no more than the
-// pointer, and with none set each report costs one test.
+// pointers; each observer says which of the frequent reports it wants, and
+// a report that nobody wants costs one test.
 //
 // A failure thrown by an observer (a log that outgrows the size limit of a
 // text) is the parser's failure at that point.
@@ -18,6 +19,13 @@ class CProgram;
 
 class CParser_Observer {
 public:
+    // The frequent reports an observer may want; Started, Translated and
+    // Refused go to every observer.
+    enum EInterest : unsigned {
+        kExpansions = 1, // Expanding, Expanded
+        kSteps = 2,      // Matched, Emitted
+    };
+
     virtual ~CParser_Observer() = default;
     // The store is laid by the start's production (EProduction::kStart): the
     // jump to main, which is top, the item being processed, above the store's
@@ -57,8 +65,13 @@ public:
     // Must not throw.
     virtual void Refused() {}
 
+    unsigned Interests() const { return interests_; }
+
 protected:
-    CParser_Observer() = default;
+    explicit CParser_Observer(unsigned interests = kExpansions | kSteps) : interests_(interests) {}
     CParser_Observer(const CParser_Observer&) = default;
     CParser_Observer& operator=(const CParser_Observer&) = default;
+
+private:
+    unsigned interests_;
 };

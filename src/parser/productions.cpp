@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr ProductionRow kProductions[] = {
+constexpr CProduction_Row kProductions[] = {
     {EProduction::kStart, Nonterminal::kCount, "the start of every parse", "start -> {jmp L} S[0 L] Z0"},
     {EProduction::kEndOfText, Nonterminal::Z0, "end of text", "Z0 -> ε"},
     {EProduction::kAssignment, Nonterminal::K, "ID", "K -> ID \"=\" E[0 0 0 0] {read d} \";\""},
@@ -173,7 +173,7 @@ constexpr ProductionRow kProductions[] = {
 
 constexpr bool RowsInOrder() {
     std::size_t k = 0;
-    for (const ProductionRow& row : kProductions) {
+    for (const CProduction_Row& row : kProductions) {
         if (static_cast<std::size_t>(row.production) != k++) return false;
     }
     return k == static_cast<std::size_t>(EProduction::kCount);
@@ -184,9 +184,9 @@ template <class View> std::span<const char* const> NamesOf() { return View::kNam
 
 } // namespace
 
-std::span<const ProductionRow> Productions() { return kProductions; }
+std::span<const CProduction_Row> Productions() { return kProductions; }
 
-const ProductionRow& ProductionOf(EProduction production) {
+const CProduction_Row& ProductionOf(EProduction production) {
     return kProductions[static_cast<std::size_t>(production)];
 }
 

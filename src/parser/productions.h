@@ -131,7 +131,7 @@ enum class EProduction : std::uint8_t {
     kCount
 };
 
-struct ProductionRow {
+struct CProduction_Row {
     EProduction production;
     Nonterminal left;    // kCount for the start: the store that every parse begins with
     const char* selects; // what chooses it: the current lexeme, and the next one where that counts
@@ -139,8 +139,8 @@ struct ProductionRow {
 };
 
 // The rows in the order of EProduction.
-std::span<const ProductionRow> Productions();
-const ProductionRow& ProductionOf(EProduction production);
+std::span<const CProduction_Row> Productions();
+const CProduction_Row& ProductionOf(EProduction production);
 
 // The names of a nonterminal's attributes, in the order of its list, from the
 // named views of parser/attributes.h; none for Z0, F, T, T2 and V1.

@@ -27,47 +27,18 @@ void LoadSource(CProgram& program, const char* name) {
     throw CFailure(CText("  не могу открыть фаил "_cp) + file);
 }
 
-// What the parser reports goes to the dumps and then to the caller's
-// watcher; the complete code first to the interpreter, which compiles it
-// beside the listing.
-class CTranslation_Watch final : public CParser_Observer {
+// The complete code goes to the interpreter, which compiles it beside the
+// listing: told of the end of the translation before the dumps are.
+class CCode_Handover final : public CParser_Observer {
 public:
-    CTranslation_Watch(CStages& stages, CParser_Observer* watcher) : stages_(stages), watcher_(watcher) {}
-
-    void Started(const CProgram& program, const CStore_Item& top,
-                 const CPtr_Array<CStore_Item>& store) override {
-        stages_.dumps.Started(program, top, store);
-        if (watcher_ != nullptr) watcher_->Started(program, top, store);
-    }
-    void Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store,
-                   std::int32_t lexeme) override {
-        stages_.dumps.Expanding(top, store, lexeme);
-        if (watcher_ != nullptr) watcher_->Expanding(top, store, lexeme);
-    }
-    void Expanded(const CPtr_Array<CStore_Item>& store, EProduction production) override {
-        stages_.dumps.Expanded(store, production);
-        if (watcher_ != nullptr) watcher_->Expanded(store, production);
-    }
-    void Matched(std::int32_t lexeme) override {
-        if (watcher_ != nullptr) watcher_->Matched(lexeme);
-    }
-    void Emitted(const CProgram& program, std::int32_t element) override {
-        if (watcher_ != nullptr) watcher_->Emitted(program, element);
-    }
+    explicit CCode_Handover(CInterpreter& interpreter) : CParser_Observer(0), interpreter_(interpreter) {}
     void Translated(const CProgram& program) override {
         // A thread would cost more than a shorter code takes to compile.
-        stages_.interpreter.Prepare(program, program.code.Count() >= dumps::kLongProgram);
-        stages_.dumps.Translated(program);
-        if (watcher_ != nullptr) watcher_->Translated(program);
-    }
-    void Refused() override {
-        stages_.dumps.Refused();
-        if (watcher_ != nullptr) watcher_->Refused();
+        interpreter_.Prepare(program, program.code.Count() >= dumps::kLongProgram);
     }
 
 private:
-    CStages& stages_;
-    CParser_Observer* watcher_;
+    CInterpreter& interpreter_;
 };
 
 } // namespace
@@ -121,9 +92,9 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage, CP
     program.source.Grow(0);
     console::Write("CLexical_Analyzer Accept\n");
     if (program.lexemes.Count() >= dumps::kLongProgram) stages.interpreter.ReadyBeside();
-    CTranslation_Watch watch(stages, watcher);
+    CCode_Handover handover(stages.interpreter);
     in_stage(EStage::kTranslation, [&] {
-        stages.lexeme_creator.Run(&program, &watch);
+        stages.lexeme_creator.Run(&program, {&handover, &stages.dumps, watcher});
         stages.dumps.FinishLexical();
         stages.dumps.ReportTranslation();
     });

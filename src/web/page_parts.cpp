@@ -14,7 +14,7 @@ int main() {
     }
     std::printf("],\"dumps\":[");
     const char* separator = "";
-    for (const dumps::SDump_Row& row : dumps::kDumps) {
+    for (const dumps::CDump_Row& row : dumps::kDumps) {
         // The page knows the files by their names in the folder.
         const std::string_view file = std::string_view(row.file).substr(std::string_view("output\\").size());
         std::printf("%s{\"key\":\"%s\",\"file\":\"%.*s\",\"encoding\":\"%s\",\"part\":%d}", separator,

@@ -82,6 +82,7 @@ CConsole g_console;
 // Per store-log line pair, the lexeme being read.
 class CExpansion_Record final : public CParser_Observer {
 public:
+    CExpansion_Record() : CParser_Observer(kExpansions) {}
     std::vector<std::int32_t> lexemes;
     void Expanding(const CStore_Item&, const CPtr_Array<CStore_Item>&, std::int32_t lexeme) override {
         lexemes.push_back(lexeme);
@@ -255,7 +256,7 @@ bool ReadDump(const char* name, std::string& bytes) {
 }
 
 void TakeDumps() {
-    for (const dumps::SDump_Row& row : dumps::kDumps) {
+    for (const dumps::CDump_Row& row : dumps::kDumps) {
         Keep(row.part, [&] {
             std::string bytes;
             if (ReadDump(row.file, bytes)) SetPart(row.part, std::move(bytes));

@@ -187,3 +187,50 @@ TEST(LexicalAnalyzer, ManyDistinctIdentifiersEachOnce) {
     EXPECT_EQ(Str(*program.identifiers.At(19999)), "v19999");
     EXPECT_EQ(program.lexemes.At(3)->index, 0); // "v0" again
 }
+
+namespace {
+
+// Writes down each lexeme as it is reported (index, code and table index)
+// and the end of the analysis.
+struct CLexeme_Log : CLexer_Observer {
+    explicit CLexeme_Log(bool wants_lexemes) : CLexer_Observer(wants_lexemes) {}
+    std::vector<std::string> made;
+    int analyzed = 0;
+    void LexemeMade(const CProgram& program, std::int32_t index) override {
+        const CLexeme& lexeme = *program.lexemes.At(index);
+        made.push_back(std::to_string(index) + ":" + std::to_string(lexeme.code) + "/" +
+                       std::to_string(lexeme.index));
+    }
+    void Analyzed(const CProgram&) override { ++analyzed; }
+};
+
+} // namespace
+
+// Every lexeme is reported once it is complete, in order, and the end once;
+// an observer that does not want the lexemes hears only the end, and a
+// failed analysis has no end.
+TEST(LexicalAnalyzer, ObserverHearsEveryLexemeComplete) {
+    CProgram program;
+    const std::string source = "a = [3x^2]; while a";
+    program.source.Assign(source.data(), 0, static_cast<std::int32_t>(source.size()));
+    CLexical_Analyzer lexer;
+    CLexeme_Log all(true), end_only(false);
+    testing::internal::CaptureStdout();
+    lexer.Run(&program, &all);
+    lexer.Run(&program, &end_only);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(all.made, (std::vector<std::string>{"0:-1/0", "1:20/-1", "2:-2/0", "3:0/-1", "4:21/-1",
+                                                  "5:-1/0", "6:42/-1"}));
+    EXPECT_EQ(all.analyzed, 1);
+    EXPECT_TRUE(end_only.made.empty());
+    EXPECT_EQ(end_only.analyzed, 1);
+
+    CLexeme_Log refused(true);
+    const std::string bad = "a = 5;";
+    program.source.Assign(bad.data(), 0, static_cast<std::int32_t>(bad.size()));
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(lexer.Run(&program, &refused), CFailure);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(refused.made, (std::vector<std::string>{"0:-1/0", "1:20/-1"}));
+    EXPECT_EQ(refused.analyzed, 0);
+}

@@ -151,3 +151,72 @@ TEST(ParserRun, ParserIsReusableAfterAFailure) {
     EXPECT_TRUE(good.functions.At(0)->defined);
     EXPECT_EQ(good.functions.At(0)->start, 1);
 }
+
+namespace {
+
+// Writes down what the parser reports, one word a report.
+struct CReport_Log : CParser_Observer {
+    explicit CReport_Log(unsigned interests) : CParser_Observer(interests) {}
+    std::string log;
+    std::vector<std::int32_t> emitted, matched;
+    std::vector<EProduction> productions;
+    void Started(const CProgram&, const CStore_Item& top, const CPtr_Array<CStore_Item>& store) override {
+        CText item;
+        top.PrintItem(item);
+        log += "started " + Str(item) + "/" + std::to_string(store.Count()) + " ";
+    }
+    void Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store,
+                   std::int32_t lexeme) override {
+        CText item;
+        top.PrintItem(item);
+        log += "expanding " + Str(item) + "@" + std::to_string(lexeme) + "/" + std::to_string(store.Count()) +
+               " ";
+    }
+    void Expanded(const CPtr_Array<CStore_Item>& store, EProduction production) override {
+        log += "expanded/" + std::to_string(store.Count()) + " ";
+        productions.push_back(production);
+    }
+    void Matched(std::int32_t lexeme) override { matched.push_back(lexeme); }
+    void Emitted(const CProgram&, std::int32_t element) override { emitted.push_back(element); }
+    void Translated(const CProgram&) override { log += "translated"; }
+    void Refused() override { log += "refused"; }
+};
+
+} // namespace
+
+// An observer hears the parse as it goes: every expansion with the store
+// below the item and after its production, every lexeme matched once, every
+// element as it is emitted; and only the reports it asked for.
+TEST(ParserRun, ObserversHearTheParseInOrder) {
+    CReport_Log all(CParser_Observer::kExpansions | CParser_Observer::kSteps);
+    CReport_Log ends_only(0);
+    Translation t("void main { }", true, nullptr);
+    CProgram& program = t.program;
+    testing::internal::CaptureStdout();
+    t.parser.Run(&program, {&all, nullptr, &ends_only});
+    testing::internal::GetCapturedStdout();
+    // The store sizes are those of the store log of this program (dumps' tests).
+    EXPECT_EQ(
+        all.log,
+        "started {jmp_-2}/2 expanding S:[0,-2]@0/1 expanded/10 expanding O:[0,0,0,0,0,-3,0,0]@3/4 expanded/6 "
+        "expanding S:[1,-2]@4/1 expanded/1 expanding Z0:[]@4/0 expanded/0 translated");
+    EXPECT_EQ(all.productions, (std::vector<EProduction>{EProduction::kMain, EProduction::kBlockEnd,
+                                                         EProduction::kProgramEnd, EProduction::kEndOfText}));
+    EXPECT_EQ(all.matched, (std::vector<std::int32_t>{0, 1, 2, 3}));
+    std::vector<std::int32_t> elements(static_cast<std::size_t>(program.code.Count()));
+    for (std::size_t i = 0; i < elements.size(); ++i) elements[i] = static_cast<std::int32_t>(i);
+    EXPECT_EQ(all.emitted, elements);
+    EXPECT_EQ(ends_only.log, "started {jmp_-2}/2 translated");
+    EXPECT_TRUE(ends_only.matched.empty() && ends_only.emitted.empty());
+
+    // A refused parse: the failing expansion has no "expanded", and the end is a refusal.
+    CProgram bad;
+    BuildLexemes(bad, "void main { break ; }");
+    CReport_Log refused(CParser_Observer::kExpansions);
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(t.parser.Run(&bad, &refused), CFailure);
+    testing::internal::GetCapturedStdout();
+    const std::string tail = "expanding K:[0,0,0,0,0,-3,0,0]@3/5 refused";
+    ASSERT_GE(refused.log.size(), tail.size());
+    EXPECT_EQ(refused.log.substr(refused.log.size() - tail.size()), tail);
+}

@@ -193,10 +193,12 @@ TEST(CompiledCode, CodePreparedBesideTheListingRunsAlike) {
     CLexeme_Creator parser;
     CInterpreter interpreter;
     // The code goes to the interpreter when it is complete, as a run hands it over.
-    struct : CParser_Observer {
+    struct Handover : CParser_Observer {
+        Handover() : CParser_Observer(0) {}
         CInterpreter* interpreter = nullptr;
         void Translated(const CProgram& code) override { interpreter->Prepare(code, true); }
-    } prepare;
+    };
+    Handover prepare;
     prepare.interpreter = &interpreter;
     testing::internal::CaptureStdout();
     try {

@@ -74,7 +74,7 @@ std::optional<std::int32_t> LookaheadCode(const std::string& word) {
 
 // The row's lookahead column against the lexemes that chose it: "X" or
 // "X, next Y" (or "X, otherwise").
-void CheckSelection(const ProductionRow& row, const CProgram& program, std::int32_t lexeme,
+void CheckSelection(const CProduction_Row& row, const CProgram& program, std::int32_t lexeme,
                     const std::string& where) {
     if (row.production == EProduction::kStart) return;
     const std::string selects = row.selects;
@@ -167,7 +167,7 @@ public:
 
 private:
     const Seen& seen_;
-    const ProductionRow& row_;
+    const CProduction_Row& row_;
     std::string where_;
     std::string rest_;
     std::size_t next_ = 0; // the next pushed item to read
@@ -365,7 +365,7 @@ TEST(Productions, EveryRowSaysWhatItsHandlerPushes) {
             if (testing::Test::HasFailure()) return;
         }
     }
-    for (const ProductionRow& row : Productions()) {
+    for (const CProduction_Row& row : Productions()) {
         EXPECT_TRUE(applied.count(row.production)) << "never applied: " << row.text;
     }
 }
