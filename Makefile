@@ -11,7 +11,7 @@ EXAMPLE     ?= euclid.txt
 all: build
 
 deps:
-	@tools/install-deps.sh python3:python3
+	@tools/install-deps.sh python3:python3 dot:graphviz
 
 $(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo

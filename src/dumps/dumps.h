@@ -34,13 +34,15 @@ public:
     void FinishLexical() { lexeme_dump_.Finish(); }
 
     // The translation.
-    void Started(const CProgram& program) override { store_log_.Start(program); }
+    void Started(const CProgram& program, const CStore_Item&, const CPtr_Array<CStore_Item>&) override {
+        store_log_.Start(program);
+    }
     void Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store,
                    std::int32_t lexeme) override {
         static_cast<void>(lexeme);
         store_log_.Expanding(top, store);
     }
-    void Expanded(const CPtr_Array<CStore_Item>& store) override { store_log_.Expanded(store); }
+    void Expanded(const CPtr_Array<CStore_Item>& store, EProduction) override { store_log_.Expanded(store); }
     void Translated(const CProgram& program) override { store_log_.Translated(program); }
     void Refused() override { store_log_.Refused(); }
     // The held failures of the store log and the listing, after the lexical dumps'.

@@ -41,10 +41,11 @@ void CLexeme_Creator::Reset() {
     if (program_ != nullptr) program_->code.Clear();
 
     const std::int32_t main_label = NewLabel();
-    store_.PushCopy(CStore_Item::NonterminalItem(Nonterminal::Z0, {}));
-    const Attributes program = parser::ProgramState{0, main_label}.List();
-    store_.PushCopy(CStore_Item::NonterminalItem(Nonterminal::S, program.values, program.count));
-    store_.PushCopy(CStore_Item::Emission(Operation::FDO_jmp, main_label));
+    Produce(EProduction::kStart)
+        .Emit(Operation::FDO_jmp, main_label)
+        .Expand(Nonterminal::S, parser::ProgramState{0, main_label})
+        .Expand(Nonterminal::Z0);
+    PushProduction();
     top_item_.reset(PopStore());
 }
 
@@ -61,7 +62,7 @@ void CLexeme_Creator::Run(CProgram* program, std::initializer_list<CParser_Obser
         if (observer->Interests() & CParser_Observer::kSteps) step_observers_.push_back(observer);
     }
     Reset();
-    for (CParser_Observer* observer : observers_) observer->Started(*program_);
+    for (CParser_Observer* observer : observers_) observer->Started(*program_, *top_item_, store_);
     try {
         Parse();
         Finish();
@@ -157,7 +158,7 @@ bool CLexeme_Creator::Expand(const CStore_Item& item, std::int32_t lookahead) {
     ClearProduction();
     const bool result = Dispatch(item.nonterminal, lookahead);
     PushProduction();
-    for (CParser_Observer* observer : expansion_observers_) observer->Expanded(store_);
+    for (CParser_Observer* observer : expansion_observers_) observer->Expanded(store_, production_row_);
     return result;
 }
 
@@ -181,6 +182,7 @@ void CLexeme_Creator::ReleaseTop() {
 void CLexeme_Creator::ClearProduction() {
     for (CStore_Item* item : production_) Release(item);
     production_.clear();
+    production_row_ = EProduction::kCount;
 }
 
 void CLexeme_Creator::PushProduction() {

@@ -21,6 +21,7 @@
 #include "foundation/text.h"
 #include "parser/attributes.h"
 #include "parser/parser_observer.h"
+#include "parser/productions.h"
 #include "parser/store_item.h"
 #include "program/program.h"
 
@@ -92,7 +93,8 @@ public:
 
 private:
     // One handler per nonterminal, named like it; each chooses the production
-    // for the lookahead and lays it out with Produce().
+    // for the lookahead and lays it out with Produce(), naming its row of the
+    // table of productions (parser/productions.h).
 #define POLYTRAN_NONTERMINAL_HANDLER(name) bool name(std::int32_t lookahead);
     POLYTRAN_NONTERMINALS(POLYTRAN_NONTERMINAL_HANDLER)
 #undef POLYTRAN_NONTERMINAL_HANDLER
@@ -145,7 +147,7 @@ private:
 
     // X -> "new" ID {CreateVar 0} ";" X[... a4+1 ...]: a declaration in a
     // statement list, which goes on as `next` with `attributes`.
-    void ProduceDeclaration(Nonterminal next, const Attributes& attributes);
+    void ProduceDeclaration(EProduction production, Nonterminal next, const Attributes& attributes);
 
     // Run's parts: the steps up to the end of text, the progress figure after
     // a step, and the final passes with the hand-over and the dumps.
@@ -156,7 +158,10 @@ private:
     // Replaces the nonterminal item by its production.
     bool Expand(const CStore_Item& item, std::int32_t lookahead);
     bool Dispatch(Nonterminal nonterminal, std::int32_t lookahead);
-    Production Produce() { return Production(*this); }
+    Production Produce(EProduction production) {
+        production_row_ = production;
+        return Production(*this);
+    }
     void PushProduction();
 
     // The attributes of the item being expanded, as a list and by name.
@@ -213,16 +218,17 @@ private:
     };
     static const StatementRule kStatements[];
 
-    // The tails that follow an operand in an expression and in a print list.
-    void ExpressionTail();
-    void PrintTail();
-
     // The nonterminals of an expression (E N P P2) or of its print-list twin
-    // (V2 V2N V2P V2P2), whose tail prints each expression of the list.
+    // (V2 V2N V2P V2P2), whose tail prints each expression of the list, and
+    // the rows they lay out.
     struct ExpressionFamily {
         Nonterminal start, position, operand, close;
         bool printed;
-        void (CLexeme_Creator::*tail)(); // ExpressionTail or PrintTail
+        EProduction negation, no_negation, parenthesis, no_parenthesis;
+        // The rows of an operand by the lexeme after it: "+", "-", "*", "/",
+        // "%", "," and any other.
+        static constexpr std::size_t kTails = 7;
+        EProduction constant[kTails], variable[kTails], closing[kTails];
     };
     static const ExpressionFamily kExpression;
     static const ExpressionFamily kPrintList;
@@ -230,12 +236,14 @@ private:
     bool OperandPosition(std::int32_t lookahead, const ExpressionFamily& family);
     bool Operand(std::int32_t lookahead, const ExpressionFamily& family);
     bool CloseParenthesis(std::int32_t lookahead, const ExpressionFamily& family);
-    void OperandTail(const ExpressionFamily& family); // the body of both tails
+    // What follows an operand in both families: the waiting operators that
+    // the next lexeme releases, and the next operator or the end.
+    void OperandTail(Production& tail, const ExpressionFamily& family);
     // The waiting operators that an operator of precedence level releases.
     void EmitWaiting(Production& production, std::int32_t level) const;
     void CloseIfBlock(const parser::IfList& list);
     // The "case" production shared by C and C1, continuing with `continuation`.
-    void CaseEntry(Nonterminal continuation);
+    void CaseEntry(EProduction production, Nonterminal continuation);
 
     // One entry of the scope stack.
     struct ScopeEntry {
@@ -268,6 +276,7 @@ private:
     // The production the current handler lays out, in items of its own
     // that the store takes over when the handler is done.
     std::vector<CStore_Item*> production_;
+    EProduction production_row_ = EProduction::kCount; // the row that production_ lays out
     static constexpr std::size_t kSpareItems = 256;
     std::vector<CStore_Item*> spare_items_; // processed items, reused by the next pushes
     void ReleaseTop();                      // the top item is done with

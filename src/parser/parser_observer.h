@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "foundation/ptr_array.h"
+#include "parser/productions.h"
 #include "parser/store_item.h"
 
 class CProgram;
@@ -26,8 +27,15 @@ public:
     };
 
     virtual ~CParser_Observer() = default;
-    // The store is laid (Z0, S and the jump to main, which is the item being processed).
-    virtual void Started(const CProgram& program) { static_cast<void>(program); }
+    // The store is laid by the start's production (EProduction::kStart): the
+    // jump to main, which is top, the item being processed, above the store's
+    // S and Z0.
+    virtual void Started(const CProgram& program, const CStore_Item& top,
+                         const CPtr_Array<CStore_Item>& store) {
+        static_cast<void>(program);
+        static_cast<void>(top);
+        static_cast<void>(store);
+    }
     // The nonterminal item top, taken off the store, is about to be expanded
     // while lexeme is the current one; store holds the items below it.
     virtual void Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store,
@@ -36,8 +44,13 @@ public:
         static_cast<void>(store);
         static_cast<void>(lexeme);
     }
-    // Its production is on the store (not reported when the handler failed).
-    virtual void Expanded(const CPtr_Array<CStore_Item>& store) { static_cast<void>(store); }
+    // Its production, the row of the table of productions that the handler
+    // named, is on the store (not reported when the handler failed): the
+    // items above the count that Expanding saw.
+    virtual void Expanded(const CPtr_Array<CStore_Item>& store, EProduction production) {
+        static_cast<void>(store);
+        static_cast<void>(production);
+    }
     // A terminal item matched lexeme, which is consumed.
     virtual void Matched(std::int32_t lexeme) { static_cast<void>(lexeme); }
     // Element index of the program's code table was appended.

@@ -159,7 +159,12 @@ struct CReport_Log : CParser_Observer {
     explicit CReport_Log(unsigned interests) : CParser_Observer(interests) {}
     std::string log;
     std::vector<std::int32_t> emitted, matched;
-    void Started(const CProgram&) override { log += "started "; }
+    std::vector<EProduction> productions;
+    void Started(const CProgram&, const CStore_Item& top, const CPtr_Array<CStore_Item>& store) override {
+        CText item;
+        top.PrintItem(item);
+        log += "started " + Str(item) + "/" + std::to_string(store.Count()) + " ";
+    }
     void Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store,
                    std::int32_t lexeme) override {
         CText item;
@@ -167,8 +172,9 @@ struct CReport_Log : CParser_Observer {
         log += "expanding " + Str(item) + "@" + std::to_string(lexeme) + "/" + std::to_string(store.Count()) +
                " ";
     }
-    void Expanded(const CPtr_Array<CStore_Item>& store) override {
+    void Expanded(const CPtr_Array<CStore_Item>& store, EProduction production) override {
         log += "expanded/" + std::to_string(store.Count()) + " ";
+        productions.push_back(production);
     }
     void Matched(std::int32_t lexeme) override { matched.push_back(lexeme); }
     void Emitted(const CProgram&, std::int32_t element) override { emitted.push_back(element); }
@@ -190,14 +196,17 @@ TEST(ParserRun, ObserversHearTheParseInOrder) {
     t.parser.Run(&program, {&all, nullptr, &ends_only});
     testing::internal::GetCapturedStdout();
     // The store sizes are those of the store log of this program (dumps' tests).
-    EXPECT_EQ(all.log,
-              "started expanding S:[0,-2]@0/1 expanded/10 expanding O:[0,0,0,0,0,-3,0,0]@3/4 expanded/6 "
-              "expanding S:[1,-2]@4/1 expanded/1 expanding Z0:[]@4/0 expanded/0 translated");
+    EXPECT_EQ(
+        all.log,
+        "started {jmp_-2}/2 expanding S:[0,-2]@0/1 expanded/10 expanding O:[0,0,0,0,0,-3,0,0]@3/4 expanded/6 "
+        "expanding S:[1,-2]@4/1 expanded/1 expanding Z0:[]@4/0 expanded/0 translated");
+    EXPECT_EQ(all.productions, (std::vector<EProduction>{EProduction::kMain, EProduction::kBlockEnd,
+                                                         EProduction::kProgramEnd, EProduction::kEndOfText}));
     EXPECT_EQ(all.matched, (std::vector<std::int32_t>{0, 1, 2, 3}));
     std::vector<std::int32_t> elements(static_cast<std::size_t>(program.code.Count()));
     for (std::size_t i = 0; i < elements.size(); ++i) elements[i] = static_cast<std::int32_t>(i);
     EXPECT_EQ(all.emitted, elements);
-    EXPECT_EQ(ends_only.log, "started translated");
+    EXPECT_EQ(ends_only.log, "started {jmp_-2}/2 translated");
     EXPECT_TRUE(ends_only.matched.empty() && ends_only.emitted.empty());
 
     // A refused parse: the failing expansion has no "expanded", and the end is a refusal.
