@@ -13,6 +13,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -118,6 +119,11 @@ public:
     void RecordExpansions(std::vector<std::int32_t>* lexemes) { expansion_lexemes_ = lexemes; }
     const CPtr_Array<CFunction_Record>& FunctionTable() const { return functions_; }
     std::int32_t CurrentLexeme() const { return current_; }
+    // The error of the last refusal (-1 after a run that this parser did not
+    // refuse), and the terminal code that the store's top awaited then (none
+    // when its top was no terminal).
+    std::int32_t FailedError() const { return failed_error_; }
+    std::optional<std::int32_t> ExpectedTerminal() const { return expected_terminal_; }
     std::int32_t StoreSize() const { return store_.count; }
 
 private:
@@ -278,7 +284,9 @@ private:
     std::unique_ptr<CStore_Item> top_item_; // the item being processed
     CPtr_Array<CStore_Item> store_;         // the last element is the top
     CProgram* program_ = nullptr;
-    std::int32_t current_ = 0; // index of the current lexeme (the lookahead)
+    std::int32_t current_ = 0;                              // index of the current lexeme (the lookahead)
+    mutable std::int32_t failed_error_ = -1;                // set by Fail
+    mutable std::optional<std::int32_t> expected_terminal_; // set by Fail
     std::int32_t label_counter_ = -1;
     CText store_log_;
     bool debug_ = false;
