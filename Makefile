@@ -119,7 +119,7 @@ WEB_ENV    = NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH)) \
              $(if $(shell [ -w /usr/share/emscripten/cache ] || echo no),EM_CACHE=$(HOME)/.cache/polytran-emscripten)
 .PHONY: deps-web web test-web bench-web
 deps-web:
-	@tools/install-deps.sh emcc:emscripten node-acorn node:nodejs
+	@tools/install-deps.sh emcc:emscripten node-acorn node:nodejs unicode-data
 
 $(BUILD_WEB)/CMakeCache.txt: | deps-web
 	$(WEB_ENV) emcmake cmake -S . -B $(BUILD_WEB) -DCMAKE_BUILD_TYPE=Release -DPOLYTRAN_TESTS=OFF
