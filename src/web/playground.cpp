@@ -150,8 +150,14 @@ Failure FailureOf(const Outcome& outcome, const CProgram* program) {
         failure.character = g_stages.lexical_analyzer.ErrorCharacter();
         break;
     case EStage::kTranslation:
-        SpanOfLexeme(*program, g_stages.lexeme_creator.CurrentLexeme(), failure);
         failure.error = g_stages.lexeme_creator.FailedError();
+        // The passes after the parse and the search for main at the end of
+        // the text find no lexeme to blame.
+        if (failure.error != static_cast<std::int32_t>(EParseError::kGotoOutsideFunction) &&
+            failure.error != static_cast<std::int32_t>(EParseError::kUndefinedFunction) &&
+            failure.error != static_cast<std::int32_t>(EParseError::kNoMain)) {
+            SpanOfLexeme(*program, g_stages.lexeme_creator.CurrentLexeme(), failure);
+        }
         failure.expected_terminal = g_stages.lexeme_creator.ExpectedTerminal();
         break;
     case EStage::kUnknown:

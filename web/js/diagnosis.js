@@ -89,3 +89,12 @@ export function failedNonterminal(run) {
   const m = /^\s*(\w+):\[/.exec((run.message || "").trimEnd().split("\n").pop());
   return m ? m[1] : null;
 }
+
+// For a run that failed at an input (the listing names its element "?"), the
+// byte offset of that statement's "input", or null.
+export function waitingInput(run) {
+  const f = failureOf(run);
+  if (!f || run.side.stage !== "run" || f.lexeme < 0 || run.listing[f.element]?.name !== "?") return null;
+  for (let i = f.lexeme; i >= 0; --i) if (run.lexemes[i]?.text === "input") return run.lexemes[i].start;
+  return null;
+}

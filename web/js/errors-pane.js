@@ -3,7 +3,7 @@
 // the lexeme the parser awaited, a hint for the usual slips, and what the
 // guide says about the message, with a link to its entry.
 import { editor } from "./editor.js";
-import { failedNonterminal, hint, position, wrongCharacter } from "./diagnosis.js";
+import { failedNonterminal, hint, position, waitingInput, wrongCharacter } from "./diagnosis.js";
 import { addTexts, t, onLanguage } from "./i18n.js";
 import { explain } from "./messages.js";
 import { view } from "./view.js";
@@ -28,6 +28,7 @@ addTexts({
     hintUnclosedFunction:
       "Перед «{current}» не закрыт блок: не хватает «}» после «{before}» (строка {line}, столбец {column}).",
     hintUnaryMinus: "Унарный минус стоит только в начале выражения или сразу после «(»: пишите «a * (-b)».",
+    errorInput: "Значение ждал оператор input на строке {line} (столбец {column}); значения берутся из поля ввода.",
     guideFrom: "Из руководства",
     guideLink: "Открыть эту статью руководства",
   },
@@ -50,6 +51,7 @@ addTexts({
     hintUnclosedFunction:
       "A block is not closed before “{current}”: a “}” is missing after “{before}” (line {line}, column {column}).",
     hintUnaryMinus: "A unary minus stands only at the start of an expression or right after “(”: write “a * (-b)”.",
+    errorInput: "The value was awaited by the input on line {line} (column {column}); values come from the input box.",
     guideFrom: "From the guide",
     guideLink: "Open this entry of the guide",
   },
@@ -115,6 +117,8 @@ function drawExplanation() {
   }
   if (run.side.stage === "translation" && typeof f.expected === "string")
     box.append(paragraph("error-expected", t("errorExpected", { lexeme: f.expected })));
+  const input = waitingInput(run);
+  if (input !== null) box.append(paragraph("error-input", t("errorInput", position(run, input))));
   const h = hint(run);
   if (h) {
     const before = run.lexemes[f.lexeme - 1];
