@@ -41,16 +41,22 @@ const examples = readdirSync(examplesDir)
     };
   });
 
-// The guides: a link to the other guide stays in the site; a link to another
-// file of docs/ or to the README, which the site does not carry, leaves its text.
+// The guides: a link to the other guide stays in the site, and so do their
+// pictures (PNG files of docs/, copied beside them); a link to another file of
+// docs/ or to the README, which the site does not carry, leaves its text.
 const guideTitles = { ru: "polytran: руководство для студента", en: "polytran: a guide for students" };
 const guidePages = {};
+const pictures = new Set();
 const guide = {};
 for (const lang of Object.keys(guideTitles)) {
   const markdown = readFileSync(join(web, "..", "docs", `guide.${lang}.md`), "utf8");
   const links = (href) => {
     const other = /^guide\.(\w+)\.md(#.*)?$/.exec(href);
     if (other) return `guide.${other[1]}.html${other[2] || ""}`;
+    if (/^[\w.-]+\.png$/.test(href) && existsSync(join(web, "..", "docs", href))) {
+      pictures.add(href);
+      return href;
+    }
     return /^(#|https?:)/.test(href) ? href : null;
   };
   const { page, entries } = renderGuide(markdown, { title: guideTitles[lang], lang, links });
@@ -81,6 +87,7 @@ rmSync(site, { recursive: true, force: true });
 mkdirSync(site, { recursive: true });
 for (const file of ["index.html", "style.css", "guide.css"]) copyFileSync(join(web, file), join(site, file));
 for (const [file, page] of Object.entries(guidePages)) writeFileSync(join(site, file), page);
+for (const file of pictures) copyFileSync(join(web, "..", "docs", file), join(site, file));
 await build({
   ...classic,
   entryPoints: [join(web, "js", "app.js")],

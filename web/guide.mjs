@@ -4,8 +4,8 @@
 //
 // The guides are written in the small part of Markdown that this renders:
 // headings, paragraphs, lists, tables, fenced and indented code, the raw
-// HTML of <details>, and in running text `code`, **bold**, *emphasis* and
-// links.  Every ```message block is an entry: it gets the anchor
+// HTML of <details>, and in running text `code`, **bold**, *emphasis*,
+// links and pictures.  Every ```message block is an entry: it gets the anchor
 // "message-N" (N counts the message blocks from 0, the same in every
 // language, since the guides list the same messages in the same order), and
 // its text is what follows the block up to the next message block or
@@ -27,11 +27,12 @@ export function slug(text) {
     .replace(/\s/g, "-");
 }
 
-// Running text.  links(href) gives the address a link takes in the site, or
-// null when the site does not carry its target (the text stays, unlinked).
+// Running text.  links(href) gives the address a link or a picture takes in
+// the site, or null when the site does not carry its target (a link's text
+// stays, unlinked; a picture's description stays).
 function inline(text, links) {
   let out = "";
-  const pattern = /(`+)([\s\S]*?[^`])\1(?!`)|\*\*([^*]+)\*\*|\*([^*\s][^*]*)\*|\[([^\]]+)\]\(([^)\s]+)\)/g;
+  const pattern = /(`+)([\s\S]*?[^`])\1(?!`)|\*\*([^*]+)\*\*|\*([^*\s][^*]*)\*|(!?)\[([^\]]+)\]\(([^)\s]+)\)/g;
   let at = 0;
   for (let m; (m = pattern.exec(text));) {
     out += escape(text.slice(at, m.index));
@@ -40,8 +41,9 @@ function inline(text, links) {
     else if (m[3]) out += "<strong>" + inline(m[3], links) + "</strong>";
     else if (m[4]) out += "<em>" + inline(m[4], links) + "</em>";
     else {
-      const href = links(m[6]);
-      out += href === null ? inline(m[5], links) : `<a href="${escape(href)}">${inline(m[5], links)}</a>`;
+      const href = links(m[7]);
+      if (m[5]) out += href === null ? escape(m[6]) : `<img src="${escape(href)}" alt="${escape(m[6])}">`;
+      else out += href === null ? inline(m[6], links) : `<a href="${escape(href)}">${inline(m[6], links)}</a>`;
     }
   }
   return out + escape(text.slice(at));

@@ -243,7 +243,7 @@ try {
       if (c.where) {
         expectEqual(
           await page.textContent("#error-where"),
-          `Строка ${c.where[0]}, столбец ${c.where[1]} (счёт с 0, как в сообщениях системы).`,
+          `строка ${c.where[0]}, столбец ${c.where[1]} (счёт с 0, как в сообщениях системы).`,
           "line and column",
         );
         const lit = (await marks(page)).filter((m) => m.kind === "error");

@@ -10,7 +10,7 @@ import { view } from "./view.js";
 
 addTexts({
   ru: {
-    errorWhere: "Строка {line}, столбец {column} (счёт с 0, как в сообщениях системы).",
+    errorWhere: "строка {line}, столбец {column} (счёт с 0, как в сообщениях системы).",
     errorNoPlace: "Сообщение не называет места в программе.",
     errorCharacter: "Символ: {name}.",
     errorLooksLetter:
@@ -33,7 +33,7 @@ addTexts({
     guideLink: "Открыть эту статью руководства",
   },
   en: {
-    errorWhere: "Line {line}, column {column} (counted from 0, as the system's messages count).",
+    errorWhere: "line {line}, column {column} (counted from 0, as the system's messages count).",
     errorNoPlace: "The message names no place in the program.",
     errorCharacter: "The character: {name}.",
     errorLooksLetter:
@@ -60,11 +60,21 @@ addTexts({
 const $ = (id) => document.getElementById(id);
 let run = null;
 
-function paragraph(id, text, className) {
+// A paragraph of the text of key; the values named in shown (a name to a
+// tag) stand out as that element.
+function paragraph(id, key, values = {}, shown = {}) {
   const p = document.createElement("p");
   p.id = id;
-  p.textContent = text;
-  if (className) p.className = className;
+  const marked = { ...values };
+  for (const k of Object.keys(shown)) marked[k] = "\u0000" + k + "\u0000";
+  t(key, marked)
+    .split("\u0000")
+    .forEach((part, i) => {
+      if (i % 2 === 0) return p.append(part);
+      const e = document.createElement(shown[part]);
+      e.textContent = String(values[part]);
+      p.append(e);
+    });
   return p;
 }
 
@@ -109,22 +119,26 @@ function drawExplanation() {
   box.textContent = "";
   const f = run.side.failure;
   const c = wrongCharacter(run);
-  if (c && c.end) box.append(paragraph("error-character", t("errorEndOfText")));
+  if (c && c.end) box.append(paragraph("error-character", "errorEndOfText"));
   else if (c) {
-    let text = t("errorCharacter", { name: c.name });
-    if (c.like) text += " " + t(/\d/.test(c.like) ? "errorLooksDigit" : "errorLooksLetter", { like: c.like });
-    box.append(paragraph("error-character", text));
+    const p = paragraph("error-character", "errorCharacter", { name: c.name }, { name: "strong" });
+    if (c.like) {
+      const like = paragraph("", /\d/.test(c.like) ? "errorLooksDigit" : "errorLooksLetter", { like: c.like });
+      p.append(" ", ...like.childNodes);
+    }
+    box.append(p);
   }
   if (run.side.stage === "translation" && typeof f.expected === "string")
-    box.append(paragraph("error-expected", t("errorExpected", { lexeme: f.expected })));
+    box.append(paragraph("error-expected", "errorExpected", { lexeme: f.expected }, { lexeme: "code" }));
   const input = waitingInput(run);
-  if (input !== null) box.append(paragraph("error-input", t("errorInput", position(run, input))));
+  if (input !== null) box.append(paragraph("error-input", "errorInput", position(run, input)));
   const h = hint(run);
   if (h) {
     const before = run.lexemes[f.lexeme - 1];
     const at = h.at === null ? { line: "", column: "" } : position(run, h.at);
     const values = { ...at, before: before.text, current: run.lexemes[f.lexeme].text };
-    const p = paragraph("error-hint", t(h.key, values), "note");
+    const p = paragraph("error-hint", h.key, values);
+    p.className = "note";
     p.dataset.hint = h.key;
     box.append(p);
   }
