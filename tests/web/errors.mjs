@@ -10,6 +10,7 @@ import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { launch } from "./browser.mjs";
+import { check, expect, expectEqual, finish } from "./harness.mjs";
 import { runNative } from "./native.mjs";
 
 const [binary, site] = process.argv.slice(2);
@@ -19,28 +20,6 @@ if (!binary || !site) {
 }
 const pageUrl = pathToFileURL(resolve(site, "index.html")).href;
 const utf8 = new TextDecoder("utf-8");
-
-let passed = 0,
-  failed = 0;
-async function check(name, body) {
-  try {
-    await body();
-    passed++;
-    console.log("ok   " + name);
-  } catch (error) {
-    failed++;
-    console.log(
-      "FAIL " + name + ": " + (error && error.stack ? error.stack.split("\n").slice(0, 3).join(" | ") : error),
-    );
-  }
-}
-function expect(condition, what) {
-  if (!condition) throw new Error(what);
-}
-function expectEqual(actual, expected, what) {
-  if (actual !== expected)
-    throw new Error(`${what}: got ${JSON.stringify(actual)}, expected ${JSON.stringify(expected)}`);
-}
 
 // The message blocks of a guide page by anchor: the text of each entry's block.
 function guideEntries(lang) {
@@ -413,5 +392,4 @@ try {
 } finally {
   await browser.close();
 }
-console.log(`errors pane: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 && passed > 0 ? 0 : 1);
+finish("errors pane");
