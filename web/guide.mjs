@@ -70,7 +70,8 @@ function cells(row) {
 function blocks(markdown, links) {
   const lines = markdown.replace(/\r\n/g, "\n").split("\n");
   const out = [];
-  let i = 0;
+  let i = 0,
+    lastLevel = 0;
   const isStart = (l) =>
     /^(#{1,6} |`{3,}|\||<\/?(details|summary)|<!--|\s*[-*] |\s*\d+\. )/.test(l) || /^ {4}\S/.test(l);
   while (i < lines.length) {
@@ -86,7 +87,9 @@ function blocks(markdown, links) {
     }
     const heading = /^(#{1,6}) (.*)$/.exec(line);
     if (heading) {
-      const level = heading[1].length;
+      // A level is never skipped (### right after # is a second level).
+      const level = Math.min(heading[1].length, lastLevel + 1);
+      lastLevel = level;
       out.push({
         kind: "heading",
         html: `<h${level} id="${escape(slug(heading[2]))}">${inline(heading[2], links)}</h${level}>`,

@@ -7,8 +7,8 @@
 //
 //   node tests/web/errors.mjs NATIVE_BINARY SITE_DIR
 import { readFileSync } from "node:fs";
-import { resolve } from "node:path";
-import { pathToFileURL } from "node:url";
+import { dirname, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
 import { launch } from "./browser.mjs";
 import { check, expect, expectEqual, finish } from "./harness.mjs";
 import { runNative } from "./native.mjs";
@@ -388,6 +388,20 @@ try {
     expect(ru.length > 40, "entries: " + ru.length);
     expectEqual(en.join(), ru.join(), "the same anchors");
     for (const a of ru) expectEqual(guide.en[a].replace(/<[^>]+>/g, "<>"), guide.ru[a].replace(/<[^>]+>/g, "<>"), a);
+  });
+
+  await check("the guide pages pass the accessibility audit", async () => {
+    const axe = resolve(dirname(fileURLToPath(import.meta.url)), "node_modules", "axe-core", "axe.min.js");
+    for (const lang of ["ru", "en"]) {
+      const guidePage = await browser.context.newPage();
+      await guidePage.goto(pathToFileURL(resolve(site, `guide.${lang}.html`)).href);
+      await guidePage.addScriptTag({ path: axe });
+      const found = await guidePage.evaluate(async () =>
+        (await window.axe.run(document)).violations.map((v) => `${v.id} at ${v.nodes[0].target.join(" ")}`),
+      );
+      await guidePage.close();
+      expectEqual(found.join("; "), "", `guide.${lang}.html`);
+    }
   });
 } finally {
   await browser.close();
