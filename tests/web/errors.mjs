@@ -292,6 +292,7 @@ try {
       // source, the lexeme awaited (or null), the hint, the text before the hint's bar (null: no bar)
       ["void main {\n  new a\n  a = [1x^0];\n}", ";", "hintSemicolon", "void main {\n  new a"],
       ["void main {\n  new a;\n  print a\n}", ";", "hintSemicolon", "void main {\n  new a;\n  print a"],
+      ["void main { new a; print a", ";", "hintSemicolon", "void main { new a; print a"],
       ["void main { new a, b; }", ";", "hintNewComma", "void main { new a"],
       [
         "void main {\n  new a;\n  if (a > a) { } else if (a < a) { }\n}",

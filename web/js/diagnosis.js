@@ -69,7 +69,7 @@ export function hint(run) {
   const nonterminal = failedNonterminal(run);
   if (f.expected === ";") {
     if (current.text === "," && lexemes[f.lexeme - 2]?.text === "new") return { key: "hintNewComma", at: before.end };
-    if (current.line > before.line || current.text === "}") return { key: "hintSemicolon", at: before.end };
+    if (current.line > before.line || current.text === "}" || end) return { key: "hintSemicolon", at: before.end };
   }
   if (f.expected === "{" && before.text === "else" && current.text === "if")
     return { key: "hintElseIf", at: before.end };
