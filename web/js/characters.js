@@ -64,6 +64,8 @@ const lookAlikes = {
   Ԝ: "W",
   Ӏ: "I",
   б: "6",
+  ь: "b",
+  Ь: "b",
   // Greek
   Α: "A",
   Β: "B",
@@ -85,6 +87,7 @@ const lookAlikes = {
   υ: "u",
   ι: "i",
   κ: "k",
+  ϲ: "c",
 };
 
 // "U+0430 CYRILLIC SMALL LETTER A" (the number alone when the name is not known).
