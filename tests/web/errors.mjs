@@ -270,6 +270,7 @@ try {
       ["void main { new a; a = [1x^0] — a; }", "U+2014 EM DASH", null],
       ["void main { new a; a = a # a; }", "U+0023 NUMBER SIGN", null],
       ["void main { new ο; }", "U+03BF GREEK SMALL LETTER OMICRON", "«o»"],
+      ["void main { new a; a = a 😀 a; }", "U+1F600", null], // no name known, two UTF-16 units
     ]) {
       await run(page, source);
       const text = await page.textContent("#error-character");
