@@ -281,12 +281,14 @@ private:
     };
     std::int32_t InnermostPosition(std::int32_t index) const;
 
+    // What Fail found, for FailedError and ExpectedTerminal.
+    mutable std::int32_t failed_error_ = -1;
+    mutable std::optional<std::int32_t> expected_terminal_;
+
     std::unique_ptr<CStore_Item> top_item_; // the item being processed
     CPtr_Array<CStore_Item> store_;         // the last element is the top
     CProgram* program_ = nullptr;
-    std::int32_t current_ = 0;                              // index of the current lexeme (the lookahead)
-    mutable std::int32_t failed_error_ = -1;                // set by Fail
-    mutable std::optional<std::int32_t> expected_terminal_; // set by Fail
+    std::int32_t current_ = 0; // index of the current lexeme (the lookahead)
     std::int32_t label_counter_ = -1;
     CText store_log_;
     bool debug_ = false;
