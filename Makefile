@@ -128,7 +128,7 @@ WEB_ENV    = NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH)) \
              $(if $(shell [ -w /usr/share/emscripten/cache ] || echo no),EM_CACHE=$(HOME)/.cache/polytran-emscripten)
 .PHONY: deps-web web test-web bench-web
 deps-web:
-	@tools/install-deps.sh emcc:emscripten node-acorn node:nodejs
+	@tools/install-deps.sh emcc:emscripten node-acorn node:nodejs unicode-data
 
 $(BUILD_WEB)/CMakeCache.txt: | deps-web
 	$(WEB_ENV) emcmake cmake -S . -B $(BUILD_WEB) -DCMAKE_BUILD_TYPE=Release -DPOLYTRAN_TESTS=OFF
@@ -144,6 +144,7 @@ test-web: build web
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	node tests/web/run.mjs $(BUILD)/polytran $(BUILD_WEB)/site
 	node tests/grader/html.mjs $(BUILD)/polytran-grade
+	node tests/web/errors.mjs $(BUILD)/polytran $(BUILD_WEB)/site
 
 # Translation time of a generated 1 MB source in the page against the native build.
 bench-web: build web

@@ -56,7 +56,9 @@ public:
     // "\n на коде: " followed by the lexeme line, the element name and the
     // index of element pc, or by "вышли за приделы кода" outside the code.
     CText DescribePosition(std::int32_t pc) const;
-    // The code index whose position the last failure of Run named; -1 if none.
+    // The code index whose position the last failure of Run named (for a
+    // value read wrong at input, whose message names none, the input's); -1
+    // if none.
     std::int32_t FailedElement() const { return failed_element_; }
 
     // Where FDO_input reads from (standard input unless set otherwise).

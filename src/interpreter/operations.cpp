@@ -139,7 +139,12 @@ void CInterpreter::InputElement(std::int32_t pc) {
         }
         typed += c;
     } while (c != ']');
-    scratch_.Parse(typed.Data());
+    try {
+        scratch_.Parse(typed.Data());
+    } catch (const CFailure&) {
+        failed_element_ = pc; // its message names no place, but this is where it failed
+        throw;
+    }
     operand_stack.PushSlot().Swap(scratch_);
 }
 

@@ -93,6 +93,7 @@ void CLexical_Analyzer::Reset() {
     program_->identifiers.Clear();
     identifier_index_.clear();
     line_ = 0;
+    constant_failed_ = false;
     text_.SetLength(0);
 }
 
@@ -356,6 +357,7 @@ void CLexical_Analyzer::AddConstant(const CText& text) {
         constant->value.Parse(constant->text.Data());
     } catch (const CFailure& caught) {
         // The position of the constant, then what the reading found wrong.
+        constant_failed_ = true;
         throw CFailure(ErrorText() + caught.Text());
     }
     program_->constants.Push(constant.release());

@@ -20,6 +20,9 @@ public:
     // The stretch of source that the last error names (positions as in its message).
     std::int32_t ErrorStart() const { return start_; }
     std::int32_t ErrorEnd() const { return position_; }
+    // The character that the last error found wrong (at ErrorEnd), or -1
+    // when a constant's text was read wrong (the whole stretch names it).
+    std::int32_t ErrorCharacter() const { return constant_failed_ ? -1 : position_; }
 
 private:
     using State = bool (CLexical_Analyzer::*)(char c);
@@ -31,6 +34,7 @@ private:
     std::int32_t position_ = 0;                  // next character to hand to the state
     CText text_;                                 // characters of the current word or constant
     std::int32_t line_ = 0;                      // line feeds passed so far
+    bool constant_failed_ = false;
     State state_ = &CLexical_Analyzer::Start;
     // Identifier text -> identifier table index; the views point into the
     // table's own texts, which live as long as the table.

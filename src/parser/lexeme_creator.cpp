@@ -28,6 +28,8 @@ void CLexeme_Creator::Reset() {
     label_counter_ = -1;
     top_item_.reset();
     current_ = 0;
+    failed_error_ = -1;
+    expected_terminal_.reset();
 
     functions_.Clear();
     function_index_.clear();
@@ -195,7 +197,17 @@ void CLexeme_Creator::PushProduction() {
     }
 }
 
-void CLexeme_Creator::Fail(EParseError error) const { throw CFailure(ErrorText(error)); }
+void CLexeme_Creator::Fail(EParseError error) const {
+    failed_error_ = static_cast<std::int32_t>(error);
+    const bool awaited =
+        error == EParseError::kUnexpectedLexeme && top_item_ && top_item_->kind == ItemKind::kTerminal;
+    if (awaited) {
+        expected_terminal_ = top_item_->terminal_code;
+    } else {
+        expected_terminal_.reset();
+    }
+    throw CFailure(ErrorText(error));
+}
 
 const CLexeme* CLexeme_Creator::FindLexemeAhead(std::int32_t ahead) const {
     const std::int64_t index = static_cast<std::int64_t>(current_) + ahead;

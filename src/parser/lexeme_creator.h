@@ -13,6 +13,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -89,6 +90,11 @@ public:
 
     const CPtr_Array<CFunction_Record>& FunctionTable() const { return functions_; }
     std::int32_t CurrentLexeme() const { return current_; }
+    // The error of the last refusal (-1 after a run that this parser did not
+    // refuse), and the terminal code that the store's top awaited then (none
+    // when its top was no terminal).
+    std::int32_t FailedError() const { return failed_error_; }
+    std::optional<std::int32_t> ExpectedTerminal() const { return expected_terminal_; }
     std::int32_t StoreSize() const { return store_.Count(); }
 
 private:
@@ -252,6 +258,10 @@ private:
         std::int32_t variables_below; // variable entries below this one
     };
     std::int32_t InnermostPosition(std::int32_t index) const;
+
+    // What Fail found, for FailedError and ExpectedTerminal.
+    mutable std::int32_t failed_error_ = -1;
+    mutable std::optional<std::int32_t> expected_terminal_;
 
     std::unique_ptr<CStore_Item> top_item_; // the item being processed
     CPtr_Array<CStore_Item> store_;         // the last element is the top

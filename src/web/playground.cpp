@@ -8,7 +8,11 @@
 // what no dump holds:
 //   status, stage     exit status and the stage that ended the run
 //   failure           the source span (byte offsets) the failure names,
-//                     the failing lexeme and code element (-1 when none)
+//                     the failing lexeme and code element (-1 when none);
+//                     for a lexical error the offset of the character found
+//                     wrong (-1 for a constant read wrong), for a translation
+//                     error its number and the terminal the parser awaited
+//                     (its text, or null when it awaited none)
 //   expansions        per store-log line pair, the lexeme being read
 //   code              per code element, [lexeme, jump target or -1,
 //                     for a call the called function's first element or -1]
@@ -29,6 +33,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +43,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/failure.h"
 #include "foundation/text.h"
+#include "language/terminals.h"
 #include "platform/browser.h"
 #include "platform/platform.h"
 #include "program/program.h"
@@ -94,6 +100,9 @@ struct Failure {
     std::int32_t start = -1, end = -1; // source span
     std::int32_t lexeme = -1;
     std::int32_t element = -1;
+    std::int32_t character = -1;                   // lexical: the character found wrong
+    std::int32_t error = -1;                       // translation: the error's number
+    std::optional<std::int32_t> expected_terminal; // translation: the terminal awaited
 };
 
 struct RunParts {
@@ -136,9 +145,18 @@ Failure FailureOf(const Outcome& outcome, const CProgram* program) {
     case EStage::kLexical:
         failure.start = g_stages.lexical_analyzer.ErrorStart();
         failure.end = g_stages.lexical_analyzer.ErrorEnd();
+        failure.character = g_stages.lexical_analyzer.ErrorCharacter();
         break;
     case EStage::kTranslation:
-        SpanOfLexeme(*program, g_stages.lexeme_creator.CurrentLexeme(), failure);
+        failure.error = g_stages.lexeme_creator.FailedError();
+        // The passes after the parse and the search for main at the end of
+        // the text find no lexeme to blame.
+        if (failure.error != static_cast<std::int32_t>(EParseError::kGotoOutsideFunction) &&
+            failure.error != static_cast<std::int32_t>(EParseError::kUndefinedFunction) &&
+            failure.error != static_cast<std::int32_t>(EParseError::kNoMain)) {
+            SpanOfLexeme(*program, g_stages.lexeme_creator.CurrentLexeme(), failure);
+        }
+        failure.expected_terminal = g_stages.lexeme_creator.ExpectedTerminal();
         break;
     case EStage::kUnknown:
     case EStage::kRun:
@@ -154,6 +172,23 @@ Failure FailureOf(const Outcome& outcome, const CProgram* program) {
 }
 
 void AppendNumber(std::string& out, std::int64_t v) { out += std::to_string(v); }
+
+// A terminal's text as a JSON string (without the quotes of the messages), or null.
+void AppendTerminal(std::string& out, std::optional<std::int32_t> code) {
+    if (!code) {
+        out += "null";
+        return;
+    }
+    char text[kMaxTerminalText];
+    const char* end = FormatTerminalText(text, *code);
+    out += '"';
+    for (const char* c = text; c != end; ++c) {
+        if (*c == '"') continue;
+        if (*c == '\\') out += '\\';
+        out += *c;
+    }
+    out += '"';
+}
 
 bool IsJump(Operation operation) {
     return operation == Operation::FDO_jmp || operation == Operation::FDO_ij ||
@@ -187,6 +222,12 @@ std::string SideChannel(const Outcome& outcome, const CProgram* program, const F
         AppendNumber(json, failure.lexeme);
         json += ",\"element\":";
         AppendNumber(json, failure.element);
+        json += ",\"character\":";
+        AppendNumber(json, failure.character);
+        json += ",\"error\":";
+        AppendNumber(json, failure.error);
+        json += ",\"expected\":";
+        AppendTerminal(json, failure.expected_terminal);
         json += '}';
     }
     json += ",\"partialStore\":";

@@ -742,6 +742,8 @@ TEST_F(InputTest, BadInput) {
         EXPECT_EQ(RunInput(typed, 1), message) << typed;
         EXPECT_EQ(interpreter.operand_stack.count, 0) << typed;
         EXPECT_EQ(prompts, "Ввод : ") << typed;
+        // A value read wrong names no place, but the page shows its input.
+        EXPECT_EQ(interpreter.FailedElement(), 0) << typed;
     }
 }
 

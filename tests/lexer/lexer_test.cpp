@@ -234,3 +234,29 @@ TEST(LexicalAnalyzer, ObserverHearsEveryLexemeComplete) {
     EXPECT_EQ(refused.made, (std::vector<std::string>{"0:-1/0", "1:20/-1"}));
     EXPECT_EQ(refused.analyzed, 0);
 }
+
+// The character an error found wrong, as the page lights it: at the error's
+// end for a character, none for a constant read wrong; a new run forgets it.
+TEST(LexicalAnalyzer, ErrorCharacterIsTheOneFoundWrong) {
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"a = 5;", 4}, {"a ! b", 3}, {"new \xD0\xB0;", 4}, {"[1x^0", 5}, {"a = [5];", -1}, {"[3-]", -1},
+    };
+    for (auto [source, character] : cases) {
+        CProgram program;
+        CLexical_Analyzer lexer;
+        program.source.Assign(source, 0, static_cast<std::int32_t>(std::char_traits<char>::length(source)));
+        testing::internal::CaptureStdout();
+        EXPECT_THROW(lexer.Run(&program), CFailure) << source;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(lexer.ErrorCharacter(), character) << source;
+        if (character >= 0) {
+            EXPECT_EQ(lexer.ErrorEnd(), character) << source;
+        }
+        const std::string good = "a";
+        program.source.Assign(good.data(), 0, 1);
+        testing::internal::CaptureStdout();
+        lexer.Run(&program);
+        testing::internal::GetCapturedStdout();
+        EXPECT_GE(lexer.ErrorCharacter(), 0) << source;
+    }
+}

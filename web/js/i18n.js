@@ -192,6 +192,11 @@ export function t(key, values) {
   return s;
 }
 
+// Texts that a part of the page keeps beside it: {ru: {...}, en: {...}}.
+export function addTexts(more) {
+  for (const l of Object.keys(texts)) Object.assign(texts[l], more[l]);
+}
+
 const listeners = [];
 // f is called whenever the page's texts have been put in its language.
 export function onLanguage(f) {
