@@ -3,27 +3,19 @@
 // and the code listing, written after it.
 //
 // CStore_Log writes both, from what the parser reports (dumps/dumps.h hands
-// it the reports).  CStore_Printer prints the store.  CStore_Log_Beside serves a long log that
-// is streamed to its file: the parser only measures the lines, so that the
-// size limit of a text fails at the same expansion as ever, and records the
-// store's changes; a task beside it replays them on a copy of the store and
-// prints and writes the lines there.  Without a file the lines are only
-// measured.
+// it the reports).  CStore_Printer prints the store; CStore_Log_Measure
+// counts a log that is not printed.
 #pragma once
 
 #include <cstdint>
-#include <exception>
-#include <memory>
-#include <vector>
-
 #include <string>
+#include <vector>
 
 #include "foundation/cp1251.h"
 #include "foundation/dump_file.h"
 #include "foundation/ptr_array.h"
 #include "foundation/text.h"
 #include "parser/store_item.h"
-#include "platform/platform.h"
 
 class CProgram;
 
@@ -66,18 +58,14 @@ private:
     std::int32_t count_ = 0; // the store's size when it was last printed
 };
 
-class CStore_Log_Beside {
+// A log with nowhere to go (no output/) is only measured: its lines are
+// counted on the figures of a text without its characters (CText_Measure),
+// from the printed lengths of the items, so that a log too long for a text
+// still fails at the same expansion, at a fraction of the cost of printing it.
+class CStore_Log_Measure {
 public:
-    CStore_Log_Beside();
-    ~CStore_Log_Beside();
-    CStore_Log_Beside(const CStore_Log_Beside&) = delete;
-    CStore_Log_Beside& operator=(const CStore_Log_Beside&) = delete;
-
-    // Starts a log on an empty store: measured here and, with a file, printed
-    // beside and written into the file.  The file's failures are held for
-    // the caller's report.
-    void Start(CDump_File* file);
-    bool Active() const { return active_; }
+    // Starts a log on an empty store.
+    void Start();
     // The characters the lines measured so far come to.
     std::int64_t Measured() const { return measure_.Written() + measure_.Length(); }
 
@@ -91,46 +79,11 @@ public:
     // The "стало" line: the production is pushed and the store has count items.
     void Expanded(std::int32_t count);
 
-    // The log is complete: waits for the printing and writes the rest of the
-    // log into the file, which is the caller's to commit; rethrows what
-    // stopped the printing (running out of memory).
-    void Finish();
-    // Stops the log where it is (a failure): the printing ends, and the file
-    // is the caller's to abandon.
-    void Stop();
-
 private:
-    bool active_ = false;
-    // The parser's side.
     CText_Measure measure_{store_log::kGrowth};
     std::vector<std::int32_t> lengths_; // lengths_[k]: items 0 to k - 1 printed, with their blanks
     std::int32_t printed_count_ = 0;    // the store's size at the last line
-    // The records go into one of two buffers of words, and a full one goes
-    // beside while the other fills.
-    static constexpr std::size_t kRecordsHanded = 1 << 18;            // words of a full buffer
-    static constexpr std::size_t kRecordRoom = 64;                    // more than the longest record takes
-    static_assert(2 + 1 + CStore_Item::kMaxAttributes < kRecordRoom); // a push writes every attribute
-    std::unique_ptr<std::int32_t[]> buffers_[2];
-    int filling_ = 0;
-    std::int32_t* next_ = nullptr; // where the next record goes
-    std::int32_t* full_ = nullptr; // where the buffer is full
-    // Pushed, once lengths_ has room for the position.
-    void Record(const CStore_Item& item, std::size_t at);
-    // Room for a record, handing the full buffer over first.
-    std::int32_t* Room() {
-        if (next_ >= full_) HandOver();
-        return next_;
-    }
-    void HandOver(); // the filled records go beside, once the previous ones are done
-
-    // The printing's side, apart from the parser's, so that the two threads
-    // never write to the same cache line.
-    struct Printing;
-    std::unique_ptr<Printing> printing_;   // with a file
-    const std::int32_t* handed_ = nullptr; // the records being replayed beside
-    std::size_t handed_size_ = 0;
-    static void ReplayBeside(void* log);
-    platform::CBeside beside_; // last: its end waits for the task before the rest goes
+    void Grow(std::size_t positions);   // lengths_ for that many positions
 };
 
 class CStore_Log {
@@ -144,7 +97,7 @@ public:
 
     // A translation of program begins: the log starts empty.
     void Start(const CProgram& program);
-    // Inline, so that a long log's records cost no call more than the parser makes.
+    // Inline, so that a measured log costs no call more than the parser makes.
     void Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store) {
         const std::int32_t position = store.Count();
         // Only items have gone since the last line: the store is printed as far as it is the same.
@@ -152,22 +105,22 @@ public:
         if (!measured_) return PrintExpanding(top, store);
         // The store the parser laid first is told of at the first expansion.
         if (position >= recorded_) {
-            beside_.Pushed(store.Items(), recorded_, position);
-            beside_.Pushed(top, position);
+            measure_.Pushed(store.Items(), recorded_, position);
+            measure_.Pushed(top, position);
         }
         expanding_at_ = position;
-        beside_.Expanding(position);
+        measure_.Expanding(position);
     }
     void Expanded(const CPtr_Array<CStore_Item>& store) {
         if (!measured_) return PrintExpanded(store);
-        beside_.Pushed(store.Items(), expanding_at_, store.Count());
+        measure_.Pushed(store.Items(), expanding_at_, store.Count());
         recorded_ = store.Count();
-        beside_.Expanded(store.Count());
+        measure_.Expanded(store.Count());
     }
     // The translation is complete: the rest of the log and the listing are written.
     void Translated(const CProgram& program);
-    // It was refused: a log printed beside stops, and no file is written.
-    void Refused();
+    // It was refused: no file is written (the files abandon what they hold).
+    void Refused() {}
     // The failures of a long program's log and listing wait for this, which
     // the run calls after the lexical dumps have reported.
     void ReportHeld() {
@@ -177,7 +130,7 @@ public:
 
     const CText& Text() const { return text_; }
     // The characters of the log so far, written or not, printed or only measured.
-    std::int64_t Length() const { return measured_ ? beside_.Measured() : text_.Written() + text_.Length(); }
+    std::int64_t Length() const { return measured_ ? measure_.Measured() : text_.Written() + text_.Length(); }
 
 private:
     bool keep_ = false;
@@ -186,9 +139,10 @@ private:
     CDump_File listing_file_; // the listing's, while it is streamed
     bool to_file_ = false;    // the log's file is open
     CStore_Printer printer_;  // the store as the lines print it here
-    bool measured_ = false;   // the log is measured by beside_: without its file, or a long one
-    CStore_Log_Beside beside_;
-    // For beside_: the positions whose items it has been told of, and the
+    bool measured_ = false;   // the log is only measured: it has no file
+    bool long_ = false;       // a long program's: its failures are held for the run's report
+    CStore_Log_Measure measure_;
+    // For measure_: the positions whose items it has been told of, and the
     // position of the item being expanded.
     std::int32_t recorded_ = 0;
     std::int32_t expanding_at_ = 0;

@@ -1,5 +1,5 @@
 // The store log and the code listing: their lines, their files, and a long
-// program's log streamed and printed beside the parse.
+// program's log streamed to its file.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -200,7 +200,7 @@ std::string StoreLogOf(const std::string& words, bool keep, std::string& message
         {
             CProgram program;
             BuildLexemes(program, words);
-            EXPECT_GE(program.lexemes.Count(), 20000); // long enough to be printed beside the parse
+            EXPECT_GE(program.lexemes.Count(), 20000); // a long program, whose reports are held
             CLexeme_Creator parser;
             dumps::CDumps dumps;
             message = Translate(parser, dumps, program, keep);
@@ -213,10 +213,10 @@ std::string StoreLogOf(const std::string& words, bool keep, std::string& message
 
 } // namespace
 
-// A long program's streamed log is printed beside the parse from the store's
-// changes: it is the log built whole, byte for byte, over many pieces of the
-// file.  When the parse fails, the message is the same and no file stays.
-TEST(StoreLog, StoreLogPrintedBesideTheParseIsTheWholeLog) {
+// A long program's streamed log is the log built whole, byte for byte, over
+// many pieces of the file (handed to the file's writer thread on POSIX).
+// When the parse fails, the message is the same and no file stays.
+TEST(StoreLog, StreamedLogOfALongProgramIsTheWholeLog) {
     std::string words = BigProgram(300, 10);
     std::string message;
     const std::string whole = StoreLogOf(words, true, message);
