@@ -118,33 +118,33 @@ private:
     POLYTRAN_INLINE const CPolynomial* Load(Operation operation, std::int32_t operand) {
         return operation == Operation::FDO_write ? Variable(operand) : Constant(operand);
     }
-    // left = left op right for the arithmetic element at pc; a division
-    // failure extended with that element's position.
+    // left = left op right for the arithmetic element at pc; a failure of
+    // the polynomial (a division by zero, the term limit) extended with that
+    // element's position.
     void Arithmetic(Operation op, CPolynomial& left, const CPolynomial& right, std::int32_t pc) {
-        switch (op) {
-        case Operation::FDO_plus:
-            left += right;
-            return;
-        case Operation::FDO_minus:
-            left -= right;
-            return;
-        case Operation::FDO_multiply:
-            left *= right;
-            return;
-        default:
-            break;
-        }
         try {
-            if (op == Operation::FDO_divide) {
+            switch (op) {
+            case Operation::FDO_plus:
+                left += right;
+                return;
+            case Operation::FDO_minus:
+                left -= right;
+                return;
+            case Operation::FDO_multiply:
+                left *= right;
+                return;
+            case Operation::FDO_divide:
                 left /= right;
-            } else {
+                return;
+            default:
                 left %= right;
+                return;
             }
         } catch (const CFailure& caught) {
-            ExtendDivisionFailure(caught, pc);
+            ExtendFailure(caught, pc);
         }
     }
-    [[noreturn]] void ExtendDivisionFailure(const CFailure& caught, std::int32_t pc) const;
+    [[noreturn]] void ExtendFailure(const CFailure& caught, std::int32_t pc) const;
     static bool Relation(Operation op, const CPolynomial& left, const CPolynomial& right) {
         const int order = op == Operation::FDO_is ? 0 : CompareValues(left, right);
         return op == Operation::FDO_is ? left.SameDegree(right) : Holds(op, order);

@@ -59,7 +59,7 @@ void CInterpreter::FailNoConstant(std::int32_t pc) const {
 // ---------------------------------------------------------------------------
 // What the elements and the units share.
 
-void CInterpreter::ExtendDivisionFailure(const CFailure& caught, std::int32_t pc) const {
+void CInterpreter::ExtendFailure(const CFailure& caught, std::int32_t pc) const {
     Fail(caught.Message(), pc);
 }
 

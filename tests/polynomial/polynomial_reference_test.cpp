@@ -166,3 +166,19 @@ TEST(PolynomialLimits, TooManyTermsFailWithAMessage) {
     }
     EXPECT_NE(message.find("4194304"), std::string::npos);
 }
+
+// A product whose exponent range is past the limit is refused before it is
+// computed only when its terms cannot cancel or leave holes; these have few.
+TEST(PolynomialLimits, ProductsWithAWideRangeAndFewTermsAreComputed) {
+    CPolynomial ones, binomial, spaced;
+    for (std::int32_t e = CPolynomial::kMaxTerms - 1; e >= 0; --e) ones.Append(e, 1);
+    binomial.AddTerm(1, -1);
+    binomial.AddTerm(0, 1);
+    for (std::int32_t k = 2999; k >= 0; --k) spaced.Append(1500 * k, 1);
+    // (1 - x)(1 + x + ... + x^4194303) = 1 - x^4194304
+    EXPECT_EQ(Show(binomial * ones), "[ - 1 x^4194304 + 1 x^0]");
+    const CPolynomial square = spaced * spaced;
+    EXPECT_EQ(square.Count(), 5999);
+    EXPECT_EQ(square.Exponent(0), 2 * 1500 * 2999);
+    EXPECT_EQ(square.Coefficient(2999), 3000); // x^(1500 * 2999): every pair k + l = 2999
+}
