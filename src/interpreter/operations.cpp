@@ -194,6 +194,13 @@ bool CInterpreter::AssignUnit(const CInstruction* unit, std::int32_t pc, bool tw
     CPolynomial* x = Variable(unit[two_operations ? 5 : 3].operand);
     if (a == nullptr || b == nullptr || x == nullptr || Refuses(unit[2].operation, *b)) return false;
     if (two_operations && (c == nullptr || Refuses(unit[4].operation, *c))) return false;
+    const Operation first = unit[2].operation;
+    if (!two_operations && x == b && x != a &&
+        (first == Operation::FDO_plus || first == Operation::FDO_multiply)) {
+        // x = a + x and x = a * x: the same as x + a and x * a, worked in x.
+        Arithmetic(first, *x, *a, pc + 2);
+        return true;
+    }
     const bool in_place = x != b && x != c;
     CPolynomial& result = in_place ? *x : scratch_;
     if (&result != a) result = *a;

@@ -4,8 +4,11 @@
 // The terms are contiguous: an array of exponents and an array of
 // coefficients, highest power first.  A polynomial of at most one term (every
 // number) keeps it inline, without any allocation; longer ones have one heap
-// block holding both arrays.  A polynomial keeps its block when it shrinks,
-// so a value that is reused (a store slot) allocates only when it outgrows it.
+// block holding both arrays, with room at both ends: the terms start front_
+// places into each array, so that a term above the top, like one below the
+// bottom, is added in amortised constant time.  A polynomial keeps its block
+// when it shrinks, so a value that is reused (a store slot) allocates only
+// when it outgrows it.
 //
 // Coefficient and exponent arithmetic wraps in 32-bit two's complement; it is
 // done in unsigned arithmetic so that no overflow is undefined.
@@ -43,15 +46,17 @@ public:
     ~CPolynomial();
     // Exchanges the two values with their storage.
     POLYTRAN_INLINE void Swap(CPolynomial& other) noexcept {
-        const std::int32_t count = count_, capacity = capacity_;
+        const std::int32_t count = count_, capacity = capacity_, front = front_;
         unsigned char bits[sizeof one_]; // the inline term or the block pointer, whichever it is
         std::memcpy(bits, &one_, sizeof bits);
         std::memcpy(&one_, &other.one_, sizeof bits);
         std::memcpy(&other.one_, bits, sizeof bits);
         count_ = other.count_;
         capacity_ = other.capacity_;
+        front_ = other.front_;
         other.count_ = count;
         other.capacity_ = capacity;
+        other.front_ = front;
     }
 
     std::int32_t Count() const { return count_; }
@@ -59,21 +64,25 @@ public:
     // Term i (0 = the leading term), for i below Count().
     std::int32_t Exponent(std::int32_t i) const { return Exponents()[i]; }
     std::int32_t Coefficient(std::int32_t i) const { return Coefficients()[i]; }
-    const std::int32_t* Exponents() const { return capacity_ <= 1 ? &one_.exponent : heap_; }
+    const std::int32_t* Exponents() const { return capacity_ <= 1 ? &one_.exponent : heap_ + front_; }
     const std::int32_t* Coefficients() const {
-        return capacity_ <= 1 ? &one_.coefficient : heap_ + capacity_;
+        return capacity_ <= 1 ? &one_.coefficient : heap_ + capacity_ + front_;
     }
 
     void AddTerm(std::int32_t exponent, std::int32_t coefficient);
     // Removes term i; a negative index changes nothing, one past the terms fails.
     void DeleteTerm(std::int32_t index);
-    void Clear() { count_ = 0; }
+    void Clear() {
+        count_ = 0;
+        front_ = 0;
+    }
     // The value c x^e alone (nothing when c is 0).
     POLYTRAN_INLINE void SetTerm(std::int32_t exponent, std::int32_t coefficient) {
         count_ = coefficient != 0 ? 1 : 0;
         if (capacity_ == 1) {
             one_ = Term{exponent, coefficient};
         } else {
+            front_ = 0;
             heap_[0] = exponent;
             heap_[capacity_] = coefficient;
         }
@@ -134,10 +143,10 @@ public:
     // write, a term appended behind the last (coefficient not 0, exponent
     // below the last one's, the term limit checked), and the count set.
     void Reserve(std::int32_t n);
-    std::int32_t* Exponents() { return capacity_ <= 1 ? &one_.exponent : heap_; }
-    std::int32_t* Coefficients() { return capacity_ <= 1 ? &one_.coefficient : heap_ + capacity_; }
+    std::int32_t* Exponents() { return capacity_ <= 1 ? &one_.exponent : heap_ + front_; }
+    std::int32_t* Coefficients() { return capacity_ <= 1 ? &one_.coefficient : heap_ + capacity_ + front_; }
     void Append(std::int32_t exponent, std::int32_t coefficient) {
-        if (count_ >= capacity_ || count_ >= kMaxTerms) return AppendGrowing(exponent, coefficient);
+        if (front_ + count_ >= capacity_ || count_ >= kMaxTerms) return AppendGrowing(exponent, coefficient);
         Exponents()[count_] = exponent;
         Coefficients()[count_] = coefficient;
         ++count_;
@@ -151,6 +160,7 @@ private:
     };
     std::int32_t count_ = 0;
     std::int32_t capacity_ = 1; // 1: the inline term; otherwise the terms heap_ has room for
+    std::int32_t front_ = 0;    // the free places before the first term (0 inline)
     union {
         Term one_;
         std::int32_t* heap_; // capacity_ exponents, then capacity_ coefficients
@@ -171,6 +181,8 @@ private:
     void Release() noexcept;
     void AppendGrowing(std::int32_t exponent, std::int32_t coefficient);
     void GrowFor(std::int32_t n);
+    void MakeRoom(bool at_front);
+    void Relocate(std::int64_t capacity, std::int64_t front);
 };
 
 CPolynomial operator+(const CPolynomial& left, const CPolynomial& right);

@@ -182,3 +182,51 @@ TEST(PolynomialLimits, ProductsWithAWideRangeAndFewTermsAreComputed) {
     EXPECT_EQ(square.Exponent(0), 2 * 1500 * 2999);
     EXPECT_EQ(square.Coefficient(2999), 3000); // x^(1500 * 2999): every pair k + l = 2999
 }
+
+// Terms added and removed in every place, above the top, below the bottom
+// and between, with the room at both ends of the storage used and moved: the
+// same terms as the model's after every step.
+TEST(PolynomialReference, TermsAddedAnywhereAgreeWithTheModel) {
+    std::mt19937 rng(26);
+    for (int round = 0; round < 40; ++round) {
+        CPolynomial p;
+        Terms model;
+        std::int32_t top = 0, bottom = 0;
+        for (int step = 0; step < 400; ++step) {
+            std::int32_t e;
+            switch (rng() % 4) {
+            case 0:
+                e = ++top; // above the top
+                break;
+            case 1:
+                e = --bottom; // below the bottom
+                break;
+            default:
+                e = bottom + static_cast<std::int32_t>(rng() % static_cast<unsigned>(top - bottom + 1));
+            }
+            const auto c = static_cast<std::int32_t>(rng() % 5) - 2;
+            if (rng() % 8 == 0 && p.Count() > 0) {
+                const auto at = static_cast<std::int32_t>(rng() % static_cast<unsigned>(p.Count()));
+                model.erase(model.begin() + at);
+                p.DeleteTerm(at);
+            } else if (rng() % 2 == 0) {
+                AddTerm(model, e, c);
+                p.AddTerm(e, c);
+            } else {
+                AddTerm(model, e, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(c)));
+                CPolynomial term;
+                term.AddTerm(e, c);
+                p -= term;
+            }
+            ASSERT_EQ(Show(p), Show(Make(model))) << "round " << round << " step " << step;
+            CPolynomial copy(p);
+            ASSERT_EQ(Show(copy), Show(p));
+        }
+        // Multiplied by one term in place, products wrapping to 0 dropped.
+        CPolynomial k;
+        k.AddTerm(3, 1 << 31);
+        ASSERT_EQ(Show(p * k), Show(Make(Multiply(model, Terms{{3, 1 << 31}}))));
+        p *= k;
+        ASSERT_EQ(Show(p), Show(Make(Multiply(model, Terms{{3, 1 << 31}}))));
+    }
+}
