@@ -25,6 +25,7 @@ see README.md for what it reports and the targets.
 """
 import argparse
 import hashlib
+import math
 import os
 import random
 import re
@@ -379,6 +380,146 @@ def execution_workloads(args, binary, peers, work):
     return rows, failed
 
 
+# -- the loop family: loops written as students write them, beside Lua -------
+LOOPS_DIR = os.path.join(WORKLOADS, "loops")
+# name, parameters for a scale, iterations (the unit of the per-iteration counts)
+LOOPS = [
+    ("expr", lambda f: {"N": int(2_000_000 * f)}, lambda p: p["N"]),
+    ("divvar", lambda f: {"N": int(2_000_000 * f)}, lambda p: p["N"]),
+    ("compare", lambda f: {"N": int(3_000_000 * f)}, lambda p: p["N"]),
+    ("nested", lambda f: {"N100": max(1, int(30_000 * f))}, lambda p: 100 * p["N100"]),
+    ("ifelse", lambda f: {"N": int(3_000_000 * f)}, lambda p: p["N"]),
+    ("call1", lambda f: {"N": int(2_000_000 * f)}, lambda p: p["N"]),
+    ("call2", lambda f: {"N": int(2_000_000 * f)}, lambda p: p["N"]),
+    ("call4", lambda f: {"N": int(1_000_000 * f)}, lambda p: p["N"]),
+    ("recursion", lambda f: {"FIB": 27 + max(-12, round(math.log(f, 1.618)) if f > 0 else 0)},
+     lambda p: 2 * fibonacci(p["FIB"] + 1) - 1),
+]
+LUA_NUM = 'local function num(c) if c == 0 then return "[]" end return "[" .. string.format("%d", c) .. " x^0]" end\n'
+LOOP_PEERS = [("lua5.4", ["lua5.4"]), ("luajit -joff", ["luajit", "-joff"])]
+
+
+def fibonacci(k):
+    a, b = 0, 1
+    for _ in range(k):
+        a, b = b, a + b
+    return a
+
+
+def lua_source(template, params, jit):
+    """The Lua program of a loop: IDIV(a, b) is a // b in Lua 5.4 and
+    math.floor(a / b) in LuaJIT, which has no integer division."""
+    text = re.sub(r"@([A-Z0-9]+)@", lambda m: str(params[m.group(1)]), template)
+    form = "math.floor((%s) / (%s))" if jit else "(%s) // (%s)"
+    text = re.sub(r"IDIV\(([^,]+), ([^()]+)\)", lambda m: form % (m.group(1), m.group(2)), text)
+    return LUA_NUM + text
+
+
+def callgrind_instructions(cmd, cwd):
+    """Instructions that callgrind counts for one run of cmd, or None."""
+    if not shutil.which("valgrind"):
+        return None
+    out = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + cmd,
+                         cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, text=True)
+    m = re.search(r"Collected : (\d+)", out.stderr)
+    return int(m.group(1)) if m else None
+
+
+def loops_workload(args, binary, work):
+    """Each loop shape in our language, in Lua 5.4 and in LuaJIT's interpreter;
+    wall times, results compared, and callgrind instructions per iteration
+    (a run of a tenth of the iterations, less the same source without its loop)."""
+    peers = [(n, c) for n, c in LOOP_PEERS if shutil.which(c[0])]
+    rows, failed = [], False
+    print("loops: %s" % ", ".join(name for name, _, _ in LOOPS), flush=True)
+    for name, make, iterations in LOOPS:
+        folder = os.path.join(work, "loops", name)
+        os.makedirs(folder)
+        with open(os.path.join(LOOPS_DIR, name + ".txt"), encoding="ascii") as f:
+            ours = f.read()
+        with open(os.path.join(LOOPS_DIR, name + ".lua"), encoding="ascii") as f:
+            lua = f.read()
+
+        def write(scale, suffix):
+            params = make(scale)
+            for variant, skip, label in (("prog", "", ""), ("skip", "goto bench_skip;", "<<bench_skip>>")):
+                text = re.sub(r"@([A-Z0-9]+)@", lambda m: str(params[m.group(1)]),
+                              ours.replace("@SKIP@", skip).replace("@SKIPLABEL@", label))
+                with open(os.path.join(folder, variant + suffix + ".txt"), "w", encoding="ascii") as f:
+                    f.write(text)
+            for peer, _ in peers:
+                with open(os.path.join(folder, peer.split()[0] + suffix + ".lua"), "w", encoding="ascii") as f:
+                    f.write(lua_source(lua, params, peer.startswith("luajit")))
+            return iterations(params)
+
+        count = write(args.scale, "")
+        systems = [("ours", [binary, "prog.txt"])] + [(p, c + [p.split()[0] + ".lua"]) for p, c in peers]
+        times = {s: [] for s, _ in systems}
+        outputs, errors = {}, {}
+        for round_ in range(args.runs):
+            for system, cmd in systems:
+                out = os.path.join(folder, "%s.%d.out" % (system.split()[0], round_))
+                res = run(cmd, folder, out, args.timeout)
+                times[system].append(res.wall)
+                if round_ == 0:
+                    polys, err = results_of("ours" if system == "ours" else "lua", read_text(out))
+                    if err or res.returncode != 0 or res.timed_out:
+                        errors[system] = err or "exit status %d: %s" % (
+                            res.returncode, read_text(out + ".err")[-300:].strip())
+                    else:
+                        outputs[system] = polys
+        check = []
+        for system, msg in errors.items():
+            print("  !!! %s %s: %s" % (name, system, msg))
+            check.append("FAILED(%s)" % system)
+        for system, polys in outputs.items():
+            if "ours" in outputs and polys != outputs["ours"]:
+                print("  !!! %s: %s printed %s, ours %s" % (name, system, fingerprint(polys),
+                                                            fingerprint(outputs["ours"])))
+                check.append("MISMATCH(%s)" % system)
+        failed |= bool(check)
+        med = {s: statistics.median(v) if v and s not in errors else None for s, v in times.items()}
+        per = {}
+        if args.callgrind:
+            small = write(args.scale / 10, ".small")
+            for system, cmd, skip in (("ours", [binary, "prog.small.txt"], [binary, "skip.small.txt"]),
+                                      ("lua5.4", ["lua5.4", "lua5.4.small.lua"], None)):
+                if system != "ours" and system not in med:
+                    continue
+                full = callgrind_instructions(cmd, folder)
+                base = callgrind_instructions(skip, folder) if skip else 0
+                if full is not None and base is not None:
+                    per[system] = (full - base) / small
+        rows.append((name, count, med, per, " ".join(check) or "agree"))
+        print("  %-9s %s" % (name, " ".join("%s %s" % (s, fmt_time(t)) for s, t in med.items())), flush=True)
+    return rows, failed
+
+
+def print_loops_table(rows, runs):
+    header = ["shape", "iterations", "ours", "lua5.4", "luajit -joff", "ours/lua", "ours/luajit",
+              "Ir/it ours", "Ir/it lua", "check"]
+    table = []
+    for name, count, med, per, check in rows:
+        table.append([name, str(count), fmt_time(med.get("ours")), fmt_time(med.get("lua5.4")),
+                      fmt_time(med.get("luajit -joff")), fmt_ratio(med.get("ours"), med.get("lua5.4")),
+                      fmt_ratio(med.get("ours"), med.get("luajit -joff")),
+                      "%.0f" % per["ours"] if "ours" in per else "-",
+                      "%.0f" % per["lua5.4"] if "lua5.4" in per else "-", check])
+    print()
+    print("Loops: median wall time of %d runs (ours includes translation)" % runs)
+    print_table(header, table)
+    lua = [r for r in rows if r[2].get("ours") and r[2].get("lua5.4")]
+    jit = [r for r in rows if r[2].get("ours") and r[2].get("luajit -joff")]
+    if lua:
+        print("ours/lua5.4 < 1 on every shape: %s" % (
+            "met" if all(r[2]["ours"] < r[2]["lua5.4"] for r in lua) else "MISSED"))
+    if jit:
+        beaten = sum(r[2]["ours"] < r[2]["luajit -joff"] for r in jit)
+        print("ours/luajit-joff < 1 on at least half: %d of %d, %s" % (
+            beaten, len(jit), "met" if 2 * beaten >= len(jit) else "MISSED"))
+
+
 def print_execution_table(rows, peers, runs):
     names = [p[0] for p in peers]
     header = ["workload", "ours", "transl"] + names + ["ours/" + n for n in names] + ["target", "check"]
@@ -539,13 +680,16 @@ def main():
     parser.add_argument("--trans-runs", type=int, default=None,
                         help="runs per size of the translation workload (default: --runs)")
     parser.add_argument("--only", default=os.environ.get("BENCH_ONLY", ""),
-                        help="comma-separated workloads: scalar,sparse,dense,division,calls,translate")
+                        help="comma-separated workloads: scalar,sparse,dense,division,calls,loops,"
+                             "builds,products,translate")
     parser.add_argument("--scale", type=float, default=float(os.environ.get("BENCH_SCALE", "1")),
                         help="multiplies the iteration counts of the execution workloads")
     parser.add_argument("--sizes", default=os.environ.get("BENCH_SIZES", "1,4,16"),
                         help="source sizes in MB for the translation workload")
     parser.add_argument("--timeout", type=int, default=900, help="seconds allowed for one run")
     parser.add_argument("--workdir", help="keep the generated programs and outputs in this folder")
+    parser.add_argument("--callgrind", action="store_true",
+                        help="also count the instructions per iteration of the loops (valgrind)")
     parser.add_argument("--keep-sources", action="store_true",
                         help="keep the generated translation sources (with --workdir)")
     args = parser.parse_args()
@@ -569,12 +713,18 @@ def main():
     try:
         rows, failed_exec = execution_workloads(args, binary, peers, work)
         failed |= failed_exec
+        loop_rows = []
+        if not args.only or "loops" in args.only:
+            loop_rows, failed_loops = loops_workload(args, binary, work)
+            failed |= failed_loops
         trans_rows = []
         if not args.only or "translate" in args.only:
             trans_rows, failed_trans = translation_workload(args, binary, work)
             failed |= failed_trans
         if rows:
             print_execution_table(rows, peers, args.runs)
+        if loop_rows:
+            print_loops_table(loop_rows, args.runs)
         if trans_rows:
             print_translation_table(trans_rows, args.trans_runs)
     finally:

@@ -210,6 +210,8 @@ private:
         return n.coefficient != 0;
     }
     static bool NumberStep(Operation op, CNumber& left, CNumber right);
+    template <Code kUnit>
+    const CInstruction* NumberWay(Operation op, const CInstruction* ip, const CInstruction* base);
     // The order of left and right (as CompareValues gives it), numbers not zero.
     POLYTRAN_INLINE static int NumberOrder(CNumber left, CNumber right) {
         std::uint32_t difference = static_cast<std::uint32_t>(left.coefficient);
@@ -278,10 +280,11 @@ POLYTRAN_INLINE bool CInterpreter::NumberStep(Operation op, CNumber& left, CNumb
         left.coefficient = static_cast<std::int32_t>(lc * rc);
         return true;
     case Operation::FDO_divide:
-        // The quotient of one term by one term, truncated; -2^31 / -1 stays -2^31.
-        left.coefficient = divides ? static_cast<std::int32_t>(static_cast<std::uint32_t>(
-                                         static_cast<std::int64_t>(left.coefficient) / right.coefficient))
-                                   : 0;
+        // The quotient of one term by one term, truncated, in one division
+        // (right is not 0); -2^31 / -1 stays -2^31.
+        left.coefficient = !divides                  ? 0
+                           : right.coefficient == -1 ? static_cast<std::int32_t>(0u - lc)
+                                                     : left.coefficient / right.coefficient;
         left.exponent = static_cast<std::int32_t>(static_cast<std::uint32_t>(left.exponent) -
                                                   static_cast<std::uint32_t>(right.exponent));
         return true;
