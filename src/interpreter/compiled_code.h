@@ -45,6 +45,7 @@ enum class Shape : std::uint8_t {
 #define POLYTRAN_ORDER(X, unit)                                                                              \
     X(unit, FDO_equal)                                                                                       \
     X(unit, FDO_unequal) X(unit, FDO_less) X(unit, FDO_lessIs) X(unit, FDO_more) X(unit, FDO_moreIs)
+#define POLYTRAN_UNEQUAL(X, unit) X(unit, FDO_unequal) // a case of a switch
 #define POLYTRAN_NO_NUMBERS(X, unit)
 
 // X(unit, (shapes of its elements), number way, its element whose operation
@@ -56,7 +57,7 @@ enum class Shape : std::uint8_t {
     X(kWhileHead, (kLoad, kLoad, kComparison, kIj, kJmp), POLYTRAN_ORDER, 2 __VA_OPT__(,) __VA_ARGS__)       /* to the body or past the loop */ \
     X(kAssignTwo, (kLoad, kLoad, kArithmetic, kLoad, kArithmetic, kRead), POLYTRAN_ARITHMETIC, 2 __VA_OPT__(,) __VA_ARGS__) /* x = a op b op c */ \
     X(kAssignBinary, (kLoad, kLoad, kArithmetic, kRead), POLYTRAN_ARITHMETIC, 2 __VA_OPT__(,) __VA_ARGS__)  /* x = a op b */ \
-    X(kCompareJump, (kLoad, kLoad, kComparison, kIj), POLYTRAN_ORDER, 2 __VA_OPT__(,) __VA_ARGS__)          /* jump when a cmp b */ \
+    X(kCompareJump, (kLoad, kLoad, kComparison, kIj), POLYTRAN_UNEQUAL, 2 __VA_OPT__(,) __VA_ARGS__)          /* jump when a cmp b */ \
     X(kReturn, (kGetResult, kDeleteVar, kEndFunction), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)    /* parameters moved out, return */ \
     X(kCallTwo, (kLoad, kLoad, kCall), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                    /* push two arguments, call */ \
     X(kCallOne, (kLoad, kCall), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                           /* push an argument, call */ \
