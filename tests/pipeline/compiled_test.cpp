@@ -135,7 +135,7 @@ private:
     }
 
     std::string Statement(bool in_main, int depth) {
-        switch (rng_() % (depth > 0 ? 9 : 5)) {
+        switch (rng_() % (depth > 0 ? 10 : 5)) {
         case 0:
         case 1:
             return Target() + " = " + Expression(2) + ";\n";
@@ -155,6 +155,10 @@ private:
                    "i = i + [1x^0];\n}\n";
         case 7:
             return "{ new a; a = " + Expression(1) + "; print a; " + Statement(in_main, 0) + "}\n";
+        case 8:
+            return "switch (" + Target() + ") {\ncase [1x^0]: " + Statement(in_main, 0) + " break;\ncase [" +
+                   std::to_string(rng_() % 4) + "x^" + std::to_string(rng_() % 2) +
+                   "]: " + Statement(in_main, 0) + " break;\ndefault: " + Statement(in_main, 0) + "}\n";
         default: {
             const std::string x = Target();
             return "while (" + x + " > [100x^0]) { " + x + " = [];\n}\n";
@@ -184,6 +188,7 @@ TEST(CompiledCode, EndToEndProgramsRunAlike) {
 
 TEST(CompiledCode, GeneratedProgramsRunAlike) {
     CGenerator generator(7);
+    CodesUsed().clear();
     int compared = 0;
     for (int round = 0; round < 400; ++round) {
         // Every third run has its input end before the second value, so that
