@@ -134,7 +134,7 @@ public:
         out_.numbers.reserve(out_.constants.size());
         for (const CPolynomial* constant : out_.constants) {
             CNumber number{0, 0}; // stays so when the constant is not a number
-            constant->InlineTerm(number.exponent, number.coefficient);
+            constant->Number(number.exponent, number.coefficient);
             out_.numbers.push_back(number);
         }
         out_.entries.clear();
@@ -213,7 +213,8 @@ private:
         return 0;
     }
 
-    // A unit whose constants all exist runs as its number unit, if it has one.
+    // A unit whose constants all exist and are numbers runs as its number
+    // unit, if it has one.
     void ChooseNumberUnits() {
         for (std::int32_t i = 0; i < n_; ++i) {
             CInstruction* unit = &out_.instructions[static_cast<std::size_t>(i)];
@@ -226,9 +227,12 @@ private:
             std::uint32_t deepest = 0; // the deepest variable, which a number unit may check alone
             for (std::size_t k = 0; k < kNumberUnits.length[c]; ++k) {
                 const auto operand = static_cast<std::uint32_t>(unit[k].operand);
+                CNumber number;
                 if (unit[k].operation == Operation::FDO_writeConst) {
-                    constants_exist =
-                        constants_exist && operand < static_cast<std::uint32_t>(out_.numbers.size());
+                    // A constant that is no number would send the unit to its general way every time.
+                    constants_exist = constants_exist &&
+                                      operand < static_cast<std::uint32_t>(out_.numbers.size()) &&
+                                      out_.constants[operand]->Number(number.exponent, number.coefficient);
                 } else if ((unit[k].operation == Operation::FDO_write ||
                             unit[k].operation == Operation::FDO_read) &&
                            operand > deepest) {

@@ -96,8 +96,8 @@ enum class Code : std::uint8_t {
     kCount
 };
 
-// A value of one term as the number units work it; coefficient 0 where the
-// value is not one (zero, or more than one term).
+// A number as the number units work it: zero (coefficient 0, exponent the
+// lowest there is) or one term.
 struct CNumber {
     std::int32_t exponent;
     std::int32_t coefficient;

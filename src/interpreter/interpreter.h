@@ -173,11 +173,12 @@ private:
     }
     void CreateVariables(std::int64_t n);
 
-    // Numbers: values of one term, worked in registers.  NumberStep does
-    // left = left op right where that stays within numbers and cannot fail;
-    // false, with left unchanged, where the general way is needed.
+    // Numbers: zero and values of one term, worked in registers.
+    // NumberStep does left = left op right where that stays within numbers
+    // and cannot fail; false, with left unchanged, where the general way is
+    // needed.
     POLYTRAN_INLINE static bool AsNumber(const CPolynomial* p, CNumber& n) {
-        return p != nullptr && p->InlineTerm(n.exponent, n.coefficient);
+        return p != nullptr && p->Number(n.exponent, n.coefficient);
     }
     // The variable storage as a number unit reads it, taken once: the slot
     // past the top and the count.
@@ -201,18 +202,19 @@ private:
                 static_cast<std::uint32_t>(variable_storage.count)};
     }
     // The number that load element pushes in a number unit, whose constants
-    // exist and whose deepest variable was reached; false where the value is
-    // not a number.
+    // are numbers and whose deepest variable was reached; false where the
+    // value is not a number.
     POLYTRAN_INLINE bool LoadNumber(const CVariables& variables, const CInstruction& load, CNumber& n) const {
         if (load.operation == Operation::FDO_write)
-            return variables.Deep(load.operand)->InlineTerm(n.exponent, n.coefficient);
+            return variables.Deep(load.operand)->Number(n.exponent, n.coefficient);
         n = compiled_.numbers.data()[static_cast<std::uint32_t>(load.operand)];
-        return n.coefficient != 0;
+        return true;
     }
     static bool NumberStep(Operation op, CNumber& left, CNumber right);
     template <Code kUnit>
     const CInstruction* NumberWay(Operation op, const CInstruction* ip, const CInstruction* base);
-    // The order of left and right (as CompareValues gives it), numbers not zero.
+    // The order of left and right (as CompareValues gives it): zero's
+    // exponent is below every term's, or its coefficient 0 decides.
     POLYTRAN_INLINE static int NumberOrder(CNumber left, CNumber right) {
         std::uint32_t difference = static_cast<std::uint32_t>(left.coefficient);
         if (left.exponent == right.exponent) {
@@ -264,14 +266,17 @@ private:
 };
 
 POLYTRAN_INLINE bool CInterpreter::NumberStep(Operation op, CNumber& left, CNumber right) {
-    if (left.coefficient == 0) return false; // zero has no exponent to work with
     const auto lc = static_cast<std::uint32_t>(left.coefficient),
                rc = static_cast<std::uint32_t>(right.coefficient);
     const bool divides = left.exponent >= right.exponent;
     switch (op) {
     case Operation::FDO_plus:
     case Operation::FDO_minus:
-        if (left.exponent != right.exponent) return false;
+        if (left.exponent != right.exponent) {
+            if (rc == 0) return true;  // left + 0
+            if (lc != 0) return false; // two terms
+            left.exponent = right.exponent;
+        }
         left.coefficient = static_cast<std::int32_t>(op == Operation::FDO_plus ? lc + rc : lc - rc);
         return true;
     case Operation::FDO_multiply:
@@ -280,8 +285,9 @@ POLYTRAN_INLINE bool CInterpreter::NumberStep(Operation op, CNumber& left, CNumb
         left.coefficient = static_cast<std::int32_t>(lc * rc);
         return true;
     case Operation::FDO_divide:
-        // The quotient of one term by one term, truncated, in one division
-        // (right is not 0); -2^31 / -1 stays -2^31.
+        // The quotient of one term by one term, truncated, in one division;
+        // -2^31 / -1 stays -2^31.  Zero divides into zero.
+        if (rc == 0) return false; // the division fails
         left.coefficient = !divides                  ? 0
                            : right.coefficient == -1 ? static_cast<std::int32_t>(0u - lc)
                                                      : left.coefficient / right.coefficient;
@@ -289,6 +295,7 @@ POLYTRAN_INLINE bool CInterpreter::NumberStep(Operation op, CNumber& left, CNumb
                                                   static_cast<std::uint32_t>(right.exponent));
         return true;
     case Operation::FDO_remainder:
+        if (rc == 0) return false;
         if (divides) left.coefficient = right.coefficient == -1 ? 0 : left.coefficient % right.coefficient;
         return true;
     default:

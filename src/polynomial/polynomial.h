@@ -14,6 +14,7 @@
 // done in unsigned arithmetic so that no overflow is undefined.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -87,13 +88,13 @@ public:
             heap_[capacity_] = coefficient;
         }
     }
-    // Whether the value is one term kept inline (a number); then its term.
-    POLYTRAN_INLINE bool InlineTerm(std::int32_t& exponent, std::int32_t& coefficient) const {
-        // Two loads of four bytes, not one of eight: the count was most likely
-        // just stored by itself, and a wider load would wait for that store.
-        if (count_ != 1 || capacity_ != count_) return false;
-        exponent = one_.exponent;
-        coefficient = one_.coefficient;
+    // Whether the value is a number kept inline, zero or one term; then
+    // that term, zero as coefficient 0 at the lowest exponent there is.
+    POLYTRAN_INLINE bool Number(std::int32_t& exponent, std::int32_t& coefficient) const {
+        if (capacity_ != 1) return false;
+        const bool zero = count_ == 0;
+        exponent = zero ? INT32_MIN : one_.exponent;
+        coefficient = zero ? 0 : one_.coefficient;
         return true;
     }
     // Every coefficient c becomes 0 - c.
@@ -165,7 +166,7 @@ private:
         Term one_;
         std::int32_t* heap_; // capacity_ exponents, then capacity_ coefficients
     };
-    // Both of one inline term (compared field by field, as InlineTerm does);
+    // Both of one inline term;
     // and at the same exponent.
     bool SingleTerms(const CPolynomial& other) const {
         return count_ == 1 && capacity_ == count_ && other.count_ == 1 && other.capacity_ == other.count_;
