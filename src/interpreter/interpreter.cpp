@@ -81,15 +81,23 @@ template <Code kUnit>
 POLYTRAN_INLINE const CInstruction* CInterpreter::NumberWay(Operation op, const CInstruction* ip,
                                                             const CInstruction* base) {
     CNumber a, b;
-    if constexpr (kUnit == Code::kBinary || kUnit == Code::kRelation) {
-        // The element itself: the two values on top.
+    if constexpr (kUnit == Code::kBinary || kUnit == Code::kTestJump || kUnit == Code::kBinaryAssign) {
+        // The two values on top.
         if (operand_stack.count < 2) return nullptr;
         CPolynomial& left = operand_stack.Slot(operand_stack.count - 2);
         if (!AsNumber(&left, a) || !AsNumber(&operand_stack.Top(), b)) return nullptr;
-        if constexpr (kUnit == Code::kRelation) {
-            left.SetTerm(0, Holds(op, NumberOrder(a, b)) ? 1 : 0);
+        if constexpr (kUnit == Code::kTestJump) {
+            operand_stack.count -= 2;
+            return base + (Holds(op, NumberOrder(a, b)) ? ip[1].target : ip[2].target);
         } else {
             if (!NumberStep(op, a, b)) return nullptr;
+            if constexpr (kUnit == Code::kBinaryAssign) {
+                const CVariables variables = Variables();
+                if (!variables.Reach(ip->target)) return nullptr;
+                variables.Deep(ip[1].operand)->SetTerm(a.exponent, a.coefficient);
+                operand_stack.count -= 2;
+                return ip + 2;
+            }
             left.SetTerm(a.exponent, a.coefficient);
         }
         operand_stack.Pop();
@@ -363,7 +371,8 @@ L_kDropJump:
     variable_storage.Drop(ip->operand);
     JUMP(ip[1].target);
 L_kBinary:
-L_kRelation:
+L_kTestJump:
+L_kBinaryAssign:
     BY_ITSELF();
 
     // --- Number units: the unit's number way, with the operation a constant.
