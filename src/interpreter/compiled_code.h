@@ -97,8 +97,8 @@ enum class Code : std::uint8_t {
     kCount
 };
 
-// A number as the number units work it: zero (coefficient 0, exponent the
-// lowest there is) or one term.
+// A number as the number units work it: zero (coefficient 0, at any
+// exponent) or one term.
 struct CNumber {
     std::int32_t exponent;
     std::int32_t coefficient;

@@ -213,13 +213,13 @@ private:
     static bool NumberStep(Operation op, CNumber& left, CNumber right);
     template <Code kUnit>
     const CInstruction* NumberWay(Operation op, const CInstruction* ip, const CInstruction* base);
-    // The order of left and right (as CompareValues gives it): zero's
-    // exponent is below every term's, or its coefficient 0 decides.
+    // The order of left and right (as CompareValues gives it): the
+    // coefficient of the higher term, or the difference at one exponent.
     POLYTRAN_INLINE static int NumberOrder(CNumber left, CNumber right) {
         std::uint32_t difference = static_cast<std::uint32_t>(left.coefficient);
-        if (left.exponent == right.exponent) {
+        if (left.exponent == right.exponent || left.coefficient == 0) {
             difference -= static_cast<std::uint32_t>(right.coefficient);
-        } else if (left.exponent < right.exponent) {
+        } else if (left.exponent < right.exponent && right.coefficient != 0) {
             difference = 0u - static_cast<std::uint32_t>(right.coefficient);
         }
         const auto signed_difference = static_cast<std::int32_t>(difference);

@@ -14,7 +14,6 @@
 // done in unsigned arithmetic so that no overflow is undefined.
 #pragma once
 
-#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -89,12 +88,11 @@ public:
         }
     }
     // Whether the value is a number kept inline, zero or one term; then
-    // that term, zero as coefficient 0 at the lowest exponent there is.
+    // that term, zero as coefficient 0 (at any exponent).
     POLYTRAN_INLINE bool Number(std::int32_t& exponent, std::int32_t& coefficient) const {
         if (capacity_ != 1) return false;
-        const bool zero = count_ == 0;
-        exponent = zero ? INT32_MIN : one_.exponent;
-        coefficient = zero ? 0 : one_.coefficient;
+        exponent = one_.exponent;
+        coefficient = count_ == 0 ? 0 : one_.coefficient;
         return true;
     }
     // Every coefficient c becomes 0 - c.
