@@ -118,6 +118,7 @@ void DenseProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b
         std::swap(a, b);
         std::swap(n, m);
     }
+    if (m >= kTransformThreshold) return TransformProduct(a, n, b, m, out);
     std::fill(out, out + n + m - 1, 0u);
     if (m < kKaratsubaThreshold) {
         AddRows(b, m, a, n, out);

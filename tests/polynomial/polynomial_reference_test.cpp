@@ -12,6 +12,7 @@
 
 #include "foundation/failure.h"
 #include "foundation/text.h"
+#include "polynomial/algorithms.h"
 #include "polynomial/polynomial.h"
 
 namespace {
@@ -228,5 +229,50 @@ TEST(PolynomialReference, TermsAddedAnywhereAgreeWithTheModel) {
         ASSERT_EQ(Show(p * k), Show(Make(Multiply(model, Terms{{3, 1 << 31}}))));
         p *= k;
         ASSERT_EQ(Show(p), Show(Make(Multiply(model, Terms{{3, 1 << 31}}))));
+    }
+}
+
+// The dense products (rows, Karatsuba, the transform) against the rows of
+// the definition, on random coefficients of all 32 bits (whose products wrap
+// and whose exact sums come nearest the transform's bound), at lengths on
+// both sides of every threshold, unbalanced, and squares (the same array,
+// and an equal copy).
+TEST(PolynomialReference, DenseProductsAgreeWithTheRowsAtEveryThreshold) {
+    using Words = std::vector<std::uint32_t>;
+    auto rows = [](const Words& a, const Words& b) {
+        Words out(a.size() + b.size() - 1, 0u);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            for (std::size_t j = 0; j < b.size(); ++j) out[i + j] += a[i] * b[j];
+        return out;
+    };
+    std::mt19937 rng(2026);
+    auto random = [&](std::int64_t n, bool largest) {
+        Words w(static_cast<std::size_t>(n));
+        for (auto& x : w) x = largest ? 0xFFFFFFFFu : static_cast<std::uint32_t>(rng());
+        return w;
+    };
+    const std::int64_t k = polynomial::kKaratsubaThreshold, t = polynomial::kTransformThreshold;
+    const std::pair<std::int64_t, std::int64_t> sizes[] = {
+        {1, 1},         {2, 3}, {k - 1, k - 1}, {k, k},         {k + 1, 3 * k + 5},
+        {t - 1, t - 1}, {t, t}, {t + 1, t + 1}, {t, 2 * t + 7}, {5, t + 3}};
+    for (const auto& [n, m] : sizes) {
+        for (bool largest : {false, true}) {
+            const Words a = random(n, largest), b = random(m, largest);
+            Words out(static_cast<std::size_t>(n + m - 1), 1u);
+            polynomial::DenseProduct(a.data(), n, b.data(), m, out.data());
+            ASSERT_EQ(out, rows(a, b)) << n << " x " << m << (largest ? ", largest coefficients" : "");
+            Words square(static_cast<std::size_t>(2 * n - 1), 1u), copy = a;
+            polynomial::DenseProduct(a.data(), n, a.data(), n, square.data());
+            ASSERT_EQ(square, rows(a, a)) << n << " squared";
+            polynomial::DenseProduct(a.data(), n, copy.data(), n, square.data());
+            ASSERT_EQ(square, rows(a, a)) << n << " times a copy";
+        }
+    }
+    // The transform by itself at short lengths, where no threshold sends it.
+    for (std::int64_t n = 1; n <= 20; ++n) {
+        const Words a = random(n, false), b = random(21 - n, false);
+        Words out(20, 1u);
+        polynomial::TransformProduct(a.data(), n, b.data(), 21 - n, out.data());
+        ASSERT_EQ(out, rows(a, b)) << n;
     }
 }
