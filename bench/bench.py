@@ -520,6 +520,157 @@ def print_loops_table(rows, runs):
             beaten, len(jit), "met" if 2 * beaten >= len(jit) else "MISSED"))
 
 
+# -- dense products beside gp, and term-by-term builds ----------------------
+PRODUCT_OURS = """rem products: two dense polynomials of @N@ terms with coefficients from a
+rem generator that wraps around 32 bits, multiplied @R@ times.
+void main {
+    new a; new b; new e; new c; new t; new i; new n; new r; new j; new m;
+    n = [@N@x^0]; e = [1x^0]; c = [1x^0];
+    while (i < n) {
+        c = c * [1103515245x^0] + [12345x^0];
+        t = e * c; a = a + t;
+        c = c * [1103515245x^0] + [12345x^0];
+        t = e * c; b = b + t;
+        e = e * [1x^1];
+        i = i + [1x^0];
+    }
+    @SKIP@
+    while (j < [@R@x^0]) { r = a * b; j = j + [1x^0]; }
+    @SKIPLABEL@
+    m = [1x^5+7x^2+1x^0];
+    print r % m;
+}
+"""
+PRODUCT_GP = """n = @N@; c = 1; va = vector(n); vb = vector(n);
+for (i = 1, n, c = (c * 1103515245 + 12345) % 2^32; va[i] = c; c = (c * 1103515245 + 12345) % 2^32; vb[i] = c);
+a = Mod(1, 2^32) * Polrev(va); b = Mod(1, 2^32) * Polrev(vb); r = 0;
+@SKIP@for (j = 1, @R@, r = a * b);
+print(lift(r % (x^5 + 7*x^2 + 1)));
+"""
+BUILD_OURS = """rem builds: @N@ terms added one by one, @ORDER@, as @FORM@.
+void main {
+    new p; new e; new i; new n; new m;
+    n = [@N@x^0]; e = @START@;
+    while (i < n) {
+        @FORM@;
+        e = e @STEP@;
+        i = i + [1x^0];
+    }
+    m = [1x^5+7x^2+1x^0];
+    print p % m, i;
+}
+"""
+BUILDS = [("rising", "[1x^0]", "* [1x^1]"), ("falling", "[1x^@TOP@]", "/ [1x^1]")]
+BUILD_FORMS = ["p = p + e", "p = e + p"]
+
+
+def timed(cmd, folder, name, runs, timeout):
+    """Median wall time of runs of cmd and the text of the first run (None if it failed)."""
+    times, text = [], None
+    for round_ in range(runs):
+        out = os.path.join(folder, "%s.%d.out" % (name, round_))
+        res = run(cmd, folder, out, timeout)
+        if res.returncode != 0 or res.timed_out:
+            return None, None
+        times.append(res.wall)
+        if round_ == 0:
+            text = read_text(out)
+    return statistics.median(times), text
+
+
+def products_workload(args, binary, work):
+    """Dense products of 2^8 to 2^21 terms: the time of the products alone (the
+    run less the same run without them), per product, ours beside gp."""
+    rows, failed = [], False
+    have_gp = shutil.which("gp") is not None
+    print("products: dense a * b, 2^%d to 2^%d terms" % (args.products[0], args.products[-1]), flush=True)
+    for k in args.products:
+        n = 1 << k
+        reps = max(1, (1 << 20) // n)
+        folder = os.path.join(work, "products", str(k))
+        os.makedirs(folder)
+        result = {"k": k, "reps": reps}
+        for system, template, suffix in (("ours", PRODUCT_OURS, ".txt"), ("gp", PRODUCT_GP, ".gp")):
+            if system == "gp" and not have_gp:
+                continue
+            for variant, skip, label in (("full", "", ""), ("skip", "goto bench_skip;" if system == "ours" else "\\\\", "<<bench_skip>>" if system == "ours" else "")):
+                text = template.replace("@N@", str(n)).replace("@R@", str(reps))
+                text = text.replace("@SKIP@", skip).replace("@SKIPLABEL@", label)
+                with open(os.path.join(folder, variant + suffix), "w", encoding="ascii") as f:
+                    f.write(text)
+            cmd = [binary] if system == "ours" else ["gp", "-q", "-D", "parisizemax=4G", "-f"]
+            full, text = timed(cmd + ["full" + suffix], folder, system + ".full", args.runs, args.timeout)
+            skip, _ = timed(cmd + ["skip" + suffix], folder, system + ".skip", args.runs, args.timeout)
+            if full is None or skip is None:
+                print("  !!! 2^%d: %s failed" % (k, system))
+                failed = True
+                continue
+            polys, err = results_of(system, text)
+            if err:
+                print("  !!! 2^%d: %s: %s" % (k, system, err))
+                failed = True
+                continue
+            result[system] = max(full - skip, 0.0) / reps
+            result[system + "_out"] = polys
+        if "ours_out" in result and "gp_out" in result and result["ours_out"] != result["gp_out"]:
+            print("  !!! 2^%d: MISMATCH ours %s, gp %s" % (k, fingerprint(result["ours_out"]),
+                                                         fingerprint(result["gp_out"])))
+            failed = True
+            result["check"] = "MISMATCH"
+        rows.append(result)
+        print("  2^%-2d ours %s gp %s" % (k, fmt_time(result.get("ours")), fmt_time(result.get("gp"))), flush=True)
+    return rows, failed
+
+
+def print_products_table(rows, runs):
+    header = ["terms", "products", "ours", "gp", "ours/gp", "ours x/doubling", "gp x/doubling", "check"]
+    table, previous = [], None
+    for r in rows:
+        growth = lambda key: ("%.2f" % (r[key] / previous[key])
+                              if previous and r.get(key) and previous.get(key) else "-")
+        table.append(["2^%d" % r["k"], str(r["reps"]), fmt_time(r.get("ours")), fmt_time(r.get("gp")),
+                      fmt_ratio(r.get("ours"), r.get("gp")), growth("ours"), growth("gp"),
+                      r.get("check", "agree")])
+        previous = r
+    print()
+    print("Dense products: time of one product (the run less the run without them, medians of %d)" % runs)
+    print_table(header, table)
+
+
+def builds_workload(args, binary, work):
+    """Polynomials built term by term: 2^16 to 2^22 terms, rising and falling
+    exponents, the new term added on the right and on the left."""
+    rows, failed = [], False
+    print("builds: term by term, 2^%d to 2^%d terms" % (args.builds[0], args.builds[-1]), flush=True)
+    for k in args.builds:
+        n = 1 << k
+        for order, start, step in BUILDS:
+            for form in BUILD_FORMS:
+                folder = os.path.join(work, "builds", "%d-%s-%d" % (k, order, BUILD_FORMS.index(form)))
+                os.makedirs(folder)
+                text = BUILD_OURS.replace("@N@", str(n)).replace("@ORDER@", order).replace("@FORM@", form)
+                text = text.replace("@START@", start).replace("@STEP@", step).replace("@TOP@", str(n - 1))
+                with open(os.path.join(folder, "prog.txt"), "w", encoding="ascii") as f:
+                    f.write(text)
+                t, out = timed([binary, "prog.txt"], folder, "ours", args.runs, args.timeout)
+                if t is None or "Debug end" not in out:
+                    print("  !!! 2^%d %s %s failed" % (k, order, form))
+                    failed = True
+                rows.append((k, order, form, t))
+        print("  2^%-2d %s" % (k, " ".join(fmt_time(r[3]) for r in rows[-4:])), flush=True)
+    return rows, failed
+
+
+def print_builds_table(rows, runs):
+    header = ["terms"] + ["%s, %s" % (order, form) for order, _, _ in BUILDS for form in BUILD_FORMS]
+    table = []
+    for k in sorted({r[0] for r in rows}):
+        table.append(["2^%d" % k] + [fmt_time(r[3]) for r in rows if r[0] == k])
+    print()
+    print("Term-by-term builds: median wall time of %d runs (whole run)" % runs)
+    print_table(header, table)
+
+
 def print_execution_table(rows, peers, runs):
     names = [p[0] for p in peers]
     header = ["workload", "ours", "transl"] + names + ["ours/" + n for n in names] + ["target", "check"]
@@ -688,12 +839,20 @@ def main():
                         help="source sizes in MB for the translation workload")
     parser.add_argument("--timeout", type=int, default=900, help="seconds allowed for one run")
     parser.add_argument("--workdir", help="keep the generated programs and outputs in this folder")
+    parser.add_argument("--products", default="8,21",
+                        help="smallest and largest power of two of the dense products (default 8,21)")
+    parser.add_argument("--builds", default="16,22",
+                        help="smallest and largest power of two of the term-by-term builds (default 16,22)")
     parser.add_argument("--callgrind", action="store_true",
                         help="also count the instructions per iteration of the loops (valgrind)")
     parser.add_argument("--keep-sources", action="store_true",
                         help="keep the generated translation sources (with --workdir)")
     args = parser.parse_args()
     args.only = [w for w in args.only.split(",") if w]
+    low, high = (int(x) for x in args.products.split(","))
+    args.products = list(range(low, high + 1))
+    low, high = (int(x) for x in args.builds.split(","))
+    args.builds = list(range(low, high + 1))
     args.sizes = [float(s) for s in args.sizes.split(",") if s]
     args.trans_runs = args.trans_runs or args.runs
     binary = os.path.abspath(args.binary)
@@ -717,6 +876,13 @@ def main():
         if not args.only or "loops" in args.only:
             loop_rows, failed_loops = loops_workload(args, binary, work)
             failed |= failed_loops
+        product_rows, build_rows = [], []
+        if not args.only or "products" in args.only:
+            product_rows, failed_products = products_workload(args, binary, work)
+            failed |= failed_products
+        if not args.only or "builds" in args.only:
+            build_rows, failed_builds = builds_workload(args, binary, work)
+            failed |= failed_builds
         trans_rows = []
         if not args.only or "translate" in args.only:
             trans_rows, failed_trans = translation_workload(args, binary, work)
@@ -725,6 +891,10 @@ def main():
             print_execution_table(rows, peers, args.runs)
         if loop_rows:
             print_loops_table(loop_rows, args.runs)
+        if product_rows:
+            print_products_table(product_rows, args.runs)
+        if build_rows:
+            print_builds_table(build_rows, args.runs)
         if trans_rows:
             print_translation_table(trans_rows, args.trans_runs)
     finally:

@@ -80,20 +80,26 @@ constexpr Prime kPrimes[3] = {{2013265921u, 31u}, {1811939329u, 13u}, {211392921
 
 // The roots of unity of every level, in Montgomery form: roots[h + j] = w^j
 // for w of order 2h and j below h, for each h (a power of two) below n; and
-// the inverse ones, w^-j = -w^(h - j) since w^h = -1.
+// the inverse ones, w^-j = -w^(h - j) since w^h = -1.  Only the top level is
+// multiplied out, in eight chains a step of w^8 each; a lower level holds
+// every second root of the one above it.
 void Roots(const Modulus mod, std::uint32_t generator, std::size_t n, Words& roots, Words& inverse) {
     roots.assign(n, 0u);
     inverse.assign(n, 0u);
+    if (n < 2) return;
+    const std::size_t top = n / 2;
+    std::uint32_t* __restrict level = roots.data() + top;
+    const std::uint32_t w = mod.Power(mod.In(generator), (mod.p - 1) / n);
+    level[0] = mod.In(1);
+    for (std::size_t j = 1; j < std::min<std::size_t>(top, 8); ++j) level[j] = mod.Multiply(level[j - 1], w);
+    const std::uint32_t step = mod.Power(w, 8);
+    for (std::size_t j = 8; j < top; ++j) level[j] = mod.Multiply(level[j - 8], step);
+    for (std::size_t h = top / 2; h >= 1; h /= 2) {
+        for (std::size_t j = 0; j < h; ++j) roots[h + j] = roots[2 * h + 2 * j];
+    }
     for (std::size_t h = 1; h < n; h *= 2) {
-        const std::uint32_t w = mod.Power(mod.In(generator), (mod.p - 1) / (2 * h));
-        std::uint32_t x = mod.In(1);
-        std::uint32_t* __restrict level = roots.data() + h;
-        for (std::size_t j = 0; j < h; ++j) {
-            level[j] = x;
-            x = mod.Multiply(x, w);
-        }
-        inverse[h] = level[0];
-        for (std::size_t j = 1; j < h; ++j) inverse[h + j] = mod.p - level[h - j];
+        inverse[h] = roots[h];
+        for (std::size_t j = 1; j < h; ++j) inverse[h + j] = mod.p - roots[2 * h - j];
     }
 }
 
