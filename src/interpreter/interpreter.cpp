@@ -120,7 +120,7 @@ POLYTRAN_INLINE const CInstruction* CInterpreter::NumberWay(Operation op, const 
                 return ip + 3;
             }
         } else {
-            // Two loads.
+            // Two loads, and for the nested units a third.
             if (!LoadNumber(variables, ip[0], a) || !LoadNumber(variables, ip[1], b)) return nullptr;
             if constexpr (kUnit == Code::kWhileHead || kUnit == Code::kCompareJump) {
                 // The loop head jumps past the loop when the comparison fails,
@@ -128,10 +128,26 @@ POLYTRAN_INLINE const CInstruction* CInterpreter::NumberWay(Operation op, const 
                 if (Holds(op, NumberOrder(a, b))) return base + ip[3].target;
                 return kUnit == Code::kWhileHead ? base + ip[4].target : ip + 4;
             } else {
-                if (!NumberStep(op, a, b)) return nullptr;
+                if constexpr (kUnit != Code::kAssignNested && kUnit != Code::kPushNested) {
+                    if (!NumberStep(op, a, b)) return nullptr;
+                }
                 if constexpr (kUnit == Code::kPushBinary) {
                     operand_stack.PushSlot().SetTerm(a.exponent, a.coefficient);
                     return ip + 3;
+                } else if constexpr (kUnit == Code::kAssignNested || kUnit == Code::kPushNested) {
+                    // a op (b op' c): op' first, then op, written for.
+                    CNumber c;
+                    if (!LoadNumber(variables, ip[2], c)) return nullptr;
+                    CNumber inner = b;
+                    if (!NumberStep(ip[3].operation, inner, c)) return nullptr;
+                    if (!NumberStep(op, a, inner)) return nullptr;
+                    if constexpr (kUnit == Code::kPushNested) {
+                        operand_stack.PushSlot().SetTerm(a.exponent, a.coefficient);
+                        return ip + 5;
+                    } else {
+                        variables.Deep(ip[5].operand)->SetTerm(a.exponent, a.coefficient);
+                        return ip + 6;
+                    }
                 } else if constexpr (kUnit == Code::kAssignBinary) {
                     variables.Deep(ip[3].operand)->SetTerm(a.exponent, a.coefficient);
                     return ip + 4;
@@ -267,6 +283,9 @@ L_kAssignTwo:
 L_kAssignBinary:
     if (!AssignUnit(ip, at(0), false)) BY_ITSELF();
     NEXT(4);
+L_kAssignNested:
+    if (!AssignNestedUnit(ip, at(0))) BY_ITSELF();
+    NEXT(6);
 L_kReturn : {
     const std::int32_t drop = ip[1].operand;
     if (function_stack.count == 0 || function_stack.Top().parameter_count != drop || drop < 0 ||
@@ -348,8 +367,13 @@ L_kApplyAssign : {
         BY_ITSELF();
     }
     CPolynomial& top = operand_stack.Top();
-    Arithmetic(ip[1].operation, top, *right, at(1));
-    x->Swap(top);
+    const Operation op = ip[1].operation;
+    if (x == right && (op == Operation::FDO_plus || op == Operation::FDO_multiply)) {
+        Arithmetic(op, *x, top, at(1)); // x = top + x and x = top * x, worked in x
+    } else {
+        Arithmetic(op, top, *right, at(1));
+        x->Swap(top);
+    }
     operand_stack.Pop();
     NEXT(3);
 }
@@ -371,6 +395,7 @@ L_kDropJump:
     variable_storage.Drop(ip->operand);
     JUMP(ip[1].target);
 L_kBinary:
+L_kPushNested:
 L_kTestJump:
 L_kBinaryAssign:
     BY_ITSELF();

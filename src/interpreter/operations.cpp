@@ -210,6 +210,22 @@ bool CInterpreter::AssignUnit(const CInstruction* unit, std::int32_t pc, bool tw
     return true;
 }
 
+// x = a op (b op' c): b op' c in the scratch value, then worked into x
+// itself when x is a (so that p = p + e * c adds to p in place).
+bool CInterpreter::AssignNestedUnit(const CInstruction* unit, std::int32_t pc) {
+    const CPolynomial* a = Load(unit[0].operation, unit[0].operand);
+    const CPolynomial* b = Load(unit[1].operation, unit[1].operand);
+    const CPolynomial* c = Load(unit[2].operation, unit[2].operand);
+    CPolynomial* x = Variable(unit[5].operand);
+    if (a == nullptr || b == nullptr || c == nullptr || x == nullptr || Refuses(unit[3].operation, *c))
+        return false;
+    scratch_ = *b;
+    Arithmetic(unit[3].operation, scratch_, *c, pc + 3);
+    if (x != a || Refuses(unit[4].operation, scratch_)) return false; // the elements do it, from the start
+    Arithmetic(unit[4].operation, *x, scratch_, pc + 4);
+    return true;
+}
+
 bool CInterpreter::PushBinaryUnit(const CInstruction* unit, std::int32_t pc) {
     const CPolynomial* a = Load(unit[0].operation, unit[0].operand);
     const CPolynomial* b = Load(unit[1].operation, unit[1].operand);
