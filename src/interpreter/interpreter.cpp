@@ -295,23 +295,22 @@ L_kReturn : {
     const std::int32_t back = function_stack.Top().return_index;
     function_stack.Pop();
     // Where the call stores the parameters back into its variables right
-    // behind the call, they are swapped into them straight away.
+    // behind the call, they are swapped into them straight away, in the
+    // order of the stores (the parameter on top first).  The end of the code
+    // is no store, so the look stops there.
     const CInstruction* stores = base + back + 1;
     const CVariables variables = Variables();
     const std::uint32_t callers = variables.count - static_cast<std::uint32_t>(drop);
-    if (drop == 2 && stores->code == Code::kStoreTwo &&
-        static_cast<std::uint32_t>(stores[0].operand) < callers &&
-        static_cast<std::uint32_t>(stores[1].operand) < callers) {
-        variables.Deep(2 + stores[0].operand)->Swap(*variables.Deep(0));
-        variables.Deep(2 + stores[1].operand)->Swap(*variables.Deep(1));
-        variable_storage.Drop(2);
-        JUMP(back + 3);
+    std::int32_t stored = 0;
+    while (stored < drop && stores[stored].operation == Operation::FDO_read &&
+           static_cast<std::uint32_t>(stores[stored].operand) < callers) {
+        ++stored;
     }
-    if (drop == 1 && stores->code == Code::FDO_read &&
-        static_cast<std::uint32_t>(stores->operand) < callers) {
-        variables.Deep(1 + stores->operand)->Swap(*variables.Deep(0));
-        variable_storage.Drop(1);
-        JUMP(back + 2);
+    if (stored == drop) {
+        for (std::int32_t k = 0; k < drop; ++k)
+            variables.Deep(drop + stores[k].operand)->Swap(*variables.Deep(k));
+        variable_storage.Drop(drop);
+        JUMP(back + 1 + drop);
     }
     MoveParametersOut(drop);
     JUMP(back + 1);
