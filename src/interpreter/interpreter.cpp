@@ -1,6 +1,7 @@
 #include "interpreter/interpreter.h"
 
 #include <iostream>
+#include <type_traits>
 #include <utility>
 
 #include "foundation/cp1251.h"
@@ -301,15 +302,21 @@ L_kReturn : {
     const CInstruction* stores = base + back + 1;
     const CVariables variables = Variables();
     const std::uint32_t callers = variables.count - static_cast<std::uint32_t>(drop);
-    std::int32_t stored = 0;
-    while (stored < drop && stores[stored].operation == Operation::FDO_read &&
-           static_cast<std::uint32_t>(stores[stored].operand) < callers) {
-        ++stored;
-    }
-    if (stored == drop) {
-        for (std::int32_t k = 0; k < drop; ++k)
-            variables.Deep(drop + stores[k].operand)->Swap(*variables.Deep(k));
-        variable_storage.Drop(drop);
+    auto stores_back = [&](auto parameters) { // a constant where the count is known
+        const std::int32_t n = parameters;
+        std::int32_t stored = 0;
+        while (stored < n && stores[stored].operation == Operation::FDO_read &&
+               static_cast<std::uint32_t>(stores[stored].operand) < callers) {
+            ++stored;
+        }
+        if (stored < n) return false;
+        for (std::int32_t k = 0; k < n; ++k) variables.Deep(n + stores[k].operand)->Swap(*variables.Deep(k));
+        variable_storage.Drop(n);
+        return true;
+    };
+    if (drop == 1   ? stores_back(std::integral_constant<std::int32_t, 1>())
+        : drop == 2 ? stores_back(std::integral_constant<std::int32_t, 2>())
+                    : stores_back(drop)) {
         JUMP(back + 1 + drop);
     }
     MoveParametersOut(drop);
