@@ -51,7 +51,7 @@ CPolynomial& CPolynomial::Assign(const CPolynomial& other) {
 CPolynomial& CPolynomial::operator=(CPolynomial&& other) noexcept {
     if (this != &other) {
         Swap(other);
-        other.count_ = 0;
+        other.Clear();
     }
     return *this;
 }
@@ -61,7 +61,6 @@ CPolynomial::~CPolynomial() { Release(); }
 void CPolynomial::Release() noexcept {
     if (capacity_ > 1) delete[] heap_;
     capacity_ = 1;
-    front_ = 0;
     one_ = Term{0, 0};
 }
 
@@ -71,22 +70,22 @@ void CPolynomial::Relocate(std::int64_t capacity, std::int64_t front) {
     const auto bytes = static_cast<std::size_t>(count_) * sizeof(std::int32_t);
     const std::int32_t *exponents = Exponents(), *coefficients = Coefficients();
     if (capacity == capacity_ && capacity_ > 1) {
-        std::memmove(heap_ + front, exponents, bytes);
-        std::memmove(heap_ + capacity + front, coefficients, bytes);
+        std::memmove(heap_ + kHead + front, exponents, bytes);
+        std::memmove(heap_ + kHead + capacity + front, coefficients, bytes);
     } else {
-        auto* block = new std::int32_t[static_cast<std::size_t>(2 * capacity)];
-        std::memcpy(block + front, exponents, bytes);
-        std::memcpy(block + capacity + front, coefficients, bytes);
+        auto* block = new std::int32_t[static_cast<std::size_t>(kHead + 2 * capacity)];
+        std::memcpy(block + kHead + front, exponents, bytes);
+        std::memcpy(block + kHead + capacity + front, coefficients, bytes);
         if (capacity_ > 1) delete[] heap_;
         heap_ = block;
         capacity_ = static_cast<std::int32_t>(capacity);
     }
-    front_ = static_cast<std::int32_t>(front);
+    heap_[0] = static_cast<std::int32_t>(front);
 }
 
 // Room for n terms from the first one on.
 void CPolynomial::GrowFor(std::int32_t n) {
-    if (n <= capacity_ - front_) return;
+    if (n <= capacity_ - Front()) return;
     if (n <= capacity_ && capacity_ > 1) return Relocate(capacity_, 0);
     Relocate(std::max<std::int64_t>({n, 2 * static_cast<std::int64_t>(capacity_), 4}), 0);
 }
@@ -106,7 +105,7 @@ void CPolynomial::Reserve(std::int32_t n) { GrowFor(n); }
 
 void CPolynomial::AppendGrowing(std::int32_t exponent, std::int32_t coefficient) {
     polynomial::CheckTermCount(count_);
-    if (front_ + count_ == capacity_) MakeRoom(false);
+    if (Front() + count_ == capacity_) MakeRoom(false);
     Exponents()[count_] = exponent;
     Coefficients()[count_] = coefficient;
     ++count_;
@@ -138,14 +137,14 @@ void CPolynomial::AddTerm(std::int32_t exponent, std::int32_t coefficient) {
     }
     // The shorter side of the terms moves aside.
     const bool front = at < count_ - at;
-    if (capacity_ == 1 || (front ? front_ == 0 : front_ + count_ == capacity_)) MakeRoom(front);
+    if (capacity_ == 1 || (front ? Front() == 0 : Front() + count_ == capacity_)) MakeRoom(front);
     std::int32_t* exponents = Exponents();
     std::int32_t* coefficients = Coefficients();
     if (front) {
         const auto head = static_cast<std::size_t>(at) * sizeof(std::int32_t);
         std::memmove(exponents - 1, exponents, head);
         std::memmove(coefficients - 1, coefficients, head);
-        --front_;
+        --heap_[0];
         --exponents;
         --coefficients;
     } else {
@@ -168,13 +167,14 @@ void CPolynomial::DeleteTerm(std::int32_t index) {
         const auto head = static_cast<std::size_t>(index) * sizeof(std::int32_t);
         std::memmove(exponents + 1, exponents, head);
         std::memmove(coefficients + 1, coefficients, head);
-        ++front_;
+        ++heap_[0];
     } else {
         const auto tail = static_cast<std::size_t>(count_ - index - 1) * sizeof(std::int32_t);
         std::memmove(exponents + index, exponents + index + 1, tail);
         std::memmove(coefficients + index, coefficients + index + 1, tail);
     }
     --count_;
+    if (count_ == 0 && capacity_ == 1) one_.coefficient = 0;
 }
 
 void CPolynomial::Negate() {

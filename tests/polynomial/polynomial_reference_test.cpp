@@ -220,6 +220,10 @@ TEST(PolynomialReference, TermsAddedAnywhereAgreeWithTheModel) {
                 p -= term;
             }
             ASSERT_EQ(Show(p), Show(Make(model))) << "round " << round << " step " << step;
+            std::int32_t e0 = 0, c0 = 0; // a number reads as its term, zero as coefficient 0
+            if (p.Number(e0, c0)) {
+                ASSERT_EQ(c0 != 0, p.Count() == 1) << "round " << round << " step " << step;
+            }
             CPolynomial copy(p);
             ASSERT_EQ(Show(copy), Show(p));
         }
