@@ -121,8 +121,14 @@ POLYTRAN_INLINE const CInstruction* CInterpreter::NumberWay(Operation op, const 
                 return ip + 3;
             }
         } else {
-            // Two loads, and for the nested units a third.
-            if (!LoadNumber(variables, ip[0], a) || !LoadNumber(variables, ip[1], b)) return nullptr;
+            // Two loads, and for the nested units a third; a variable and a
+            // constant for the update.
+            if constexpr (kUnit == Code::kUpdate) {
+                if (!variables.Deep(ip[0].operand)->Number(a.exponent, a.coefficient)) return nullptr;
+                b = compiled_.numbers.data()[static_cast<std::uint32_t>(ip[1].operand)];
+            } else if (!LoadNumber(variables, ip[0], a) || !LoadNumber(variables, ip[1], b)) {
+                return nullptr;
+            }
             if constexpr (kUnit == Code::kWhileHead || kUnit == Code::kCompareJump) {
                 // The loop head jumps past the loop when the comparison fails,
                 // the conditional jump goes on behind itself.
@@ -149,7 +155,7 @@ POLYTRAN_INLINE const CInstruction* CInterpreter::NumberWay(Operation op, const 
                         variables.Deep(ip[5].operand)->SetTerm(a.exponent, a.coefficient);
                         return ip + 6;
                     }
-                } else if constexpr (kUnit == Code::kAssignBinary) {
+                } else if constexpr (kUnit == Code::kAssignBinary || kUnit == Code::kUpdate) {
                     variables.Deep(ip[3].operand)->SetTerm(a.exponent, a.coefficient);
                     return ip + 4;
                 } else {
@@ -281,6 +287,7 @@ L_kCompareJump : {
 L_kAssignTwo:
     if (!AssignUnit(ip, at(0), true)) BY_ITSELF();
     NEXT(6);
+L_kUpdate:
 L_kAssignBinary:
     if (!AssignUnit(ip, at(0), false)) BY_ITSELF();
     NEXT(4);
