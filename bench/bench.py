@@ -430,7 +430,13 @@ def loops_workload(args, binary, work):
     """Each loop shape in our language, in Lua 5.4 and in LuaJIT's interpreter;
     wall times, results compared, and callgrind instructions per iteration
     (a run of a tenth of the iterations, less the same source without its loop)."""
+    if not shutil.which("luajit"):
+        # The same way make bench installs the other peers: as root through apt-get.
+        subprocess.run([os.path.join(HERE, "..", "tools", "install-deps.sh"), "luajit:luajit"])
     peers = [(n, c) for n, c in LOOP_PEERS if shutil.which(c[0])]
+    for name, cmd in LOOP_PEERS:
+        if (name, cmd) not in peers:
+            print("note: %s not found, its column stays empty" % cmd[0])
     rows, failed = [], False
     print("loops: %s" % ", ".join(name for name, _, _ in LOOPS), flush=True)
     for name, make, iterations in LOOPS:
