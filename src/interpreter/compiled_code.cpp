@@ -60,10 +60,6 @@ constexpr bool Fits(Shape shape, Operation op, bool value_zero) {
         return op == Operation::FDO_end_function;
     case kCall:
         return op == Operation::FDO_call_function;
-    case kWrite:
-        return op == Operation::FDO_write;
-    case kConst:
-        return op == Operation::FDO_writeConst;
     case kNone:
         break;
     }
@@ -77,7 +73,7 @@ struct ShapeTable {
     ShapeMask masks[2][static_cast<std::size_t>(Operation::kCount)] = {};
     constexpr ShapeTable() {
         for (std::size_t op = 0; op < static_cast<std::size_t>(Operation::kCount); ++op) {
-            for (unsigned shape = 1; shape <= static_cast<unsigned>(kLast); ++shape) {
+            for (unsigned shape = 1; shape <= static_cast<unsigned>(kCall); ++shape) {
                 for (int zero = 0; zero < 2; ++zero) {
                     if (Fits(static_cast<Shape>(shape), static_cast<Operation>(op), zero == 1)) {
                         masks[zero][op] =
@@ -89,7 +85,7 @@ struct ShapeTable {
     }
 };
 constexpr ShapeTable kShapes;
-static_assert(static_cast<unsigned>(kLast) < 16, "a shape mask has a bit for every shape");
+static_assert(static_cast<unsigned>(kCall) < 16, "a shape mask has a bit for every shape");
 
 ShapeMask ShapesOf(const CCode_Element& element) {
     return kShapes.masks[element.value == 0 ? 1 : 0][static_cast<std::size_t>(element.operation)];

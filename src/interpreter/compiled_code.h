@@ -33,9 +33,6 @@ enum class Shape : std::uint8_t {
     kGetResult,
     kEndFunction,
     kCall,
-    kWrite, // FDO_write: a variable loaded
-    kConst, // FDO_writeConst: a constant loaded
-    kLast = kConst,
 };
 
 #define POLYTRAN_UNPACK(...) __VA_ARGS__
@@ -61,7 +58,6 @@ enum class Shape : std::uint8_t {
     X(kAssignTwo, (kLoad, kLoad, kArithmetic, kLoad, kArithmetic, kRead), POLYTRAN_ARITHMETIC, 2 __VA_OPT__(,) __VA_ARGS__) /* x = a op b op c */ \
     X(kAssignNested, (kLoad, kLoad, kLoad, kArithmetic, kArithmetic, kRead), POLYTRAN_ARITHMETIC, 4 __VA_OPT__(,) __VA_ARGS__) /* x = a op (b op c) */ \
     X(kPushNested, (kLoad, kLoad, kLoad, kArithmetic, kArithmetic), POLYTRAN_ARITHMETIC, 4 __VA_OPT__(,) __VA_ARGS__) /* push a op (b op c) */ \
-    X(kUpdate, (kWrite, kConst, kArithmetic, kRead), POLYTRAN_ARITHMETIC, 2 __VA_OPT__(,) __VA_ARGS__)      /* x = y op constant */ \
     X(kAssignBinary, (kLoad, kLoad, kArithmetic, kRead), POLYTRAN_ARITHMETIC, 2 __VA_OPT__(,) __VA_ARGS__)  /* x = a op b */ \
     X(kCompareJump, (kLoad, kLoad, kComparison, kIj), POLYTRAN_UNEQUAL, 2 __VA_OPT__(,) __VA_ARGS__)          /* jump when a cmp b */ \
     X(kReturn, (kGetResult, kDeleteVar, kEndFunction), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)    /* parameters moved out, return */ \

@@ -1,7 +1,6 @@
 #include "interpreter/interpreter.h"
 
 #include <iostream>
-#include <type_traits>
 #include <utility>
 
 #include "foundation/cp1251.h"
@@ -121,14 +120,8 @@ POLYTRAN_INLINE const CInstruction* CInterpreter::NumberWay(Operation op, const 
                 return ip + 3;
             }
         } else {
-            // Two loads, and for the nested units a third; a variable and a
-            // constant for the update.
-            if constexpr (kUnit == Code::kUpdate) {
-                if (!variables.Deep(ip[0].operand)->Number(a.exponent, a.coefficient)) return nullptr;
-                b = compiled_.numbers.data()[static_cast<std::uint32_t>(ip[1].operand)];
-            } else if (!LoadNumber(variables, ip[0], a) || !LoadNumber(variables, ip[1], b)) {
-                return nullptr;
-            }
+            // Two loads, and for the nested units a third.
+            if (!LoadNumber(variables, ip[0], a) || !LoadNumber(variables, ip[1], b)) return nullptr;
             if constexpr (kUnit == Code::kWhileHead || kUnit == Code::kCompareJump) {
                 // The loop head jumps past the loop when the comparison fails,
                 // the conditional jump goes on behind itself.
@@ -155,7 +148,7 @@ POLYTRAN_INLINE const CInstruction* CInterpreter::NumberWay(Operation op, const 
                         variables.Deep(ip[5].operand)->SetTerm(a.exponent, a.coefficient);
                         return ip + 6;
                     }
-                } else if constexpr (kUnit == Code::kAssignBinary || kUnit == Code::kUpdate) {
+                } else if constexpr (kUnit == Code::kAssignBinary) {
                     variables.Deep(ip[3].operand)->SetTerm(a.exponent, a.coefficient);
                     return ip + 4;
                 } else {
@@ -287,7 +280,6 @@ L_kCompareJump : {
 L_kAssignTwo:
     if (!AssignUnit(ip, at(0), true)) BY_ITSELF();
     NEXT(6);
-L_kUpdate:
 L_kAssignBinary:
     if (!AssignUnit(ip, at(0), false)) BY_ITSELF();
     NEXT(4);
@@ -309,21 +301,15 @@ L_kReturn : {
     const CInstruction* stores = base + back + 1;
     const CVariables variables = Variables();
     const std::uint32_t callers = variables.count - static_cast<std::uint32_t>(drop);
-    auto stores_back = [&](auto parameters) { // a constant where the count is known
-        const std::int32_t n = parameters;
-        std::int32_t stored = 0;
-        while (stored < n && stores[stored].operation == Operation::FDO_read &&
-               static_cast<std::uint32_t>(stores[stored].operand) < callers) {
-            ++stored;
-        }
-        if (stored < n) return false;
-        for (std::int32_t k = 0; k < n; ++k) variables.Deep(n + stores[k].operand)->Swap(*variables.Deep(k));
-        variable_storage.Drop(n);
-        return true;
-    };
-    if (drop == 1   ? stores_back(std::integral_constant<std::int32_t, 1>())
-        : drop == 2 ? stores_back(std::integral_constant<std::int32_t, 2>())
-                    : stores_back(drop)) {
+    std::int32_t stored = 0;
+    while (stored < drop && stores[stored].operation == Operation::FDO_read &&
+           static_cast<std::uint32_t>(stores[stored].operand) < callers) {
+        ++stored;
+    }
+    if (stored == drop) {
+        for (std::int32_t k = 0; k < drop; ++k)
+            variables.Deep(drop + stores[k].operand)->Swap(*variables.Deep(k));
+        variable_storage.Drop(drop);
         JUMP(back + 1 + drop);
     }
     MoveParametersOut(drop);
