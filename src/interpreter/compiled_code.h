@@ -72,7 +72,6 @@ enum class Shape : std::uint8_t {
     X(kLoadApply, (kLoad, kArithmetic), POLYTRAN_ARITHMETIC, 1 __VA_OPT__(,) __VA_ARGS__)                   /* top = top op a */ \
     X(kDropJump, (kDeleteVar, kJmp), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                      /* drop n variables, jump */ \
     X(kTestJump, (kComparison, kIj, kJmp), POLYTRAN_ORDER, 0 __VA_OPT__(,) __VA_ARGS__)                     /* pop b, pop a, jump by a cmp b */ \
-    X(kBinaryAssign, (kArithmetic, kRead), POLYTRAN_ARITHMETIC, 0 __VA_OPT__(,) __VA_ARGS__)                /* pop b, pop a, x = a op b */ \
     X(kBinary, (kArithmetic), POLYTRAN_ARITHMETIC, 0 __VA_OPT__(,) __VA_ARGS__)                             /* the element itself */
 // clang-format on
 

@@ -81,7 +81,7 @@ template <Code kUnit>
 POLYTRAN_INLINE const CInstruction* CInterpreter::NumberWay(Operation op, const CInstruction* ip,
                                                             const CInstruction* base) {
     CNumber a, b;
-    if constexpr (kUnit == Code::kBinary || kUnit == Code::kTestJump || kUnit == Code::kBinaryAssign) {
+    if constexpr (kUnit == Code::kBinary || kUnit == Code::kTestJump) {
         // The two values on top.
         if (operand_stack.count < 2) return nullptr;
         CPolynomial& left = operand_stack.Slot(operand_stack.count - 2);
@@ -91,13 +91,6 @@ POLYTRAN_INLINE const CInstruction* CInterpreter::NumberWay(Operation op, const 
             return base + (Holds(op, NumberOrder(a, b)) ? ip[1].target : ip[2].target);
         } else {
             if (!NumberStep(op, a, b)) return nullptr;
-            if constexpr (kUnit == Code::kBinaryAssign) {
-                const CVariables variables = Variables();
-                if (!variables.Reach(ip->target)) return nullptr;
-                variables.Deep(ip[1].operand)->SetTerm(a.exponent, a.coefficient);
-                operand_stack.count -= 2;
-                return ip + 2;
-            }
             left.SetTerm(a.exponent, a.coefficient);
         }
         operand_stack.Pop();
@@ -396,7 +389,6 @@ L_kDropJump:
 L_kBinary:
 L_kPushNested:
 L_kTestJump:
-L_kBinaryAssign:
     BY_ITSELF();
 
     // --- Number units: the unit's number way, with the operation a constant.
