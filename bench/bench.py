@@ -567,7 +567,7 @@ void main {
 }
 """
 BUILDS = [("rising", "[1x^0]", "* [1x^1]"), ("falling", "[1x^@TOP@]", "/ [1x^1]")]
-BUILD_FORMS = ["p = p + e", "p = e + p"]
+BUILD_FORMS = ["p = p + e", "p = e + p", "p = p + e * [3x^0]"]
 
 
 def timed(cmd, folder, name, runs, timeout):
@@ -663,7 +663,7 @@ def builds_workload(args, binary, work):
                     print("  !!! 2^%d %s %s failed" % (k, order, form))
                     failed = True
                 rows.append((k, order, form, t))
-        print("  2^%-2d %s" % (k, " ".join(fmt_time(r[3]) for r in rows[-4:])), flush=True)
+        print("  2^%-2d %s" % (k, " ".join(fmt_time(r[3]) for r in rows if r[0] == k)), flush=True)
     return rows, failed
 
 
