@@ -1,8 +1,10 @@
 // Products.  The product is the sum per exponent of every product term: the
 // same as adding the products one by one with AddTerm, since wrapped addition
 // does not depend on the order.  Only how the sums are gathered differs:
-// dense accumulators (by rows, or by Karatsuba when both operands fill their
-// spans), a heap merge of sparse rows, or a hash map when exponent sums wrap.
+// dense accumulators (by rows, or by Karatsuba or the transform product of
+// polynomial_transform.cpp when both operands fill their spans), a heap merge
+// of sparse rows, or a hash map when exponent sums wrap.  A product known to
+// exceed the term limit fails before any of that.
 #include <algorithm>
 #include <climits>
 #include <unordered_map>
