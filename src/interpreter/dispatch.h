@@ -77,3 +77,12 @@
         STEP();                                                                                              \
     } while (0)
 #define BY_ITSELF() RUN(static_cast<Code>(ip->operation))
+
+// The case of a number unit: its unit's number way (NumberWay, a function
+// of its own), and where that does not apply, the unit itself.
+#define NUMBER_UNIT_CASE(unit, op)                                                                           \
+    L_##unit##_##op : if (const CInstruction* next = NumberWay<Code::unit>(Operation::op, ip, base)) {       \
+        ip = next;                                                                                           \
+        STEP();                                                                                              \
+    }                                                                                                        \
+    RUN(Code::unit);

@@ -392,14 +392,7 @@ L_kTestJump:
     BY_ITSELF();
 
     // --- Number units: the unit's number way, with the operation a constant.
-#define POLYTRAN_CASE_OF_NUMBER_UNIT(unit, op)                                                               \
-    L_##unit##_##op : if (const CInstruction* next = NumberWay<Code::unit>(Operation::op, ip, base)) {       \
-        ip = next;                                                                                           \
-        STEP();                                                                                              \
-    }                                                                                                        \
-    RUN(Code::unit);
-    POLYTRAN_NUMBER_UNITS(POLYTRAN_CASE_OF_NUMBER_UNIT)
-#undef POLYTRAN_CASE_OF_NUMBER_UNIT
+    POLYTRAN_NUMBER_UNITS(NUMBER_UNIT_CASE)
 
 L_kEnd:
     return;
