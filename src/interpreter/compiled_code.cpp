@@ -1,5 +1,6 @@
 #include "interpreter/compiled_code.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 
@@ -140,6 +141,7 @@ public:
         out_.entries.clear();
         for (std::int32_t f = 0; f < program.functions.count; ++f)
             out_.entries.push_back(Resolve(program.functions.items[f]->start));
+        MarkStoresBehindCalls(program);
         if (fuse_) {
             Fuse();
             ChooseNumberUnits();
@@ -211,6 +213,24 @@ private:
             }
         }
         return 0;
+    }
+
+    // A call element's target (a call has none of its own) says whether the
+    // elements right behind it store every parameter of the function into
+    // a variable: then 1 more than the deepest of those variables, -1
+    // otherwise.  The return then swaps the parameters into them at once.
+    void MarkStoresBehindCalls(const CProgram& program) {
+        for (std::int32_t i = 0; i < n_; ++i) {
+            if (Element(i).operation != Operation::FDO_call_function) continue;
+            const CFunction_Record* function = program.functions.At(Element(i).value);
+            std::int32_t reach = function != nullptr && function->parameter_count >= 0 ? 0 : -1;
+            for (std::int32_t k = 1; reach >= 0 && k <= function->parameter_count; ++k) {
+                const bool store = i + k < n_ && Element(i + k).operation == Operation::FDO_read &&
+                                   Element(i + k).value >= 0;
+                reach = store ? std::max(reach, Element(i + k).value + 1) : -1;
+            }
+            out_.instructions[static_cast<std::size_t>(i)].target = reach;
+        }
     }
 
     // A unit whose constants all exist and are numbers runs as its number

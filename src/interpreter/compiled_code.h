@@ -115,7 +115,8 @@ struct CInstruction {
     Operation operation = {}; // the element's operation
     std::int32_t operand = 0; // its value
     std::int32_t target = 0;  // its resolved jump target; in the first element of a number
-                              // unit (never a jump), the deepest variable the unit uses
+                              // unit (never a jump), the deepest variable the unit uses; in
+                              // a call, how deep the stores behind it reach (Compile)
 };
 static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not a unit's");
 

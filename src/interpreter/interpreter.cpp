@@ -288,18 +288,13 @@ L_kReturn : {
     const std::int32_t back = function_stack.Top().return_index;
     function_stack.Pop();
     // Where the call stores the parameters back into its variables right
-    // behind the call, they are swapped into them straight away, in the
-    // order of the stores (the parameter on top first).  The end of the code
-    // is no store, so the look stops there.
+    // behind the call (Compile marks the call so), they are swapped into them
+    // straight away, in the order of the stores: the parameter on top first.
     const CInstruction* stores = base + back + 1;
     const CVariables variables = Variables();
-    const std::uint32_t callers = variables.count - static_cast<std::uint32_t>(drop);
-    std::int32_t stored = 0;
-    while (stored < drop && stores[stored].operation == Operation::FDO_read &&
-           static_cast<std::uint32_t>(stores[stored].operand) < callers) {
-        ++stored;
-    }
-    if (stored == drop) {
+    const std::int32_t reach = base[back].target;
+    if (reach >= 0 &&
+        static_cast<std::uint32_t>(reach) <= variables.count - static_cast<std::uint32_t>(drop)) {
         for (std::int32_t k = 0; k < drop; ++k)
             variables.Deep(drop + stores[k].operand)->Swap(*variables.Deep(k));
         variable_storage.Drop(drop);
