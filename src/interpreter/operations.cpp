@@ -59,7 +59,7 @@ void CInterpreter::FailNoConstant(std::int32_t pc) const {
 // ---------------------------------------------------------------------------
 // What the elements and the units share.
 
-void CInterpreter::ExtendDivisionFailure(const CFailure& caught, std::int32_t pc) const {
+void CInterpreter::ExtendFailure(const CFailure& caught, std::int32_t pc) const {
     Fail(caught.Message(), pc);
 }
 
@@ -199,12 +199,35 @@ bool CInterpreter::AssignUnit(const CInstruction* unit, std::int32_t pc, bool tw
     CPolynomial* x = Variable(unit[two_operations ? 5 : 3].operand);
     if (a == nullptr || b == nullptr || x == nullptr || Refuses(unit[2].operation, *b)) return false;
     if (two_operations && (c == nullptr || Refuses(unit[4].operation, *c))) return false;
+    const Operation first = unit[2].operation;
+    if (!two_operations && x == b && x != a &&
+        (first == Operation::FDO_plus || first == Operation::FDO_multiply)) {
+        // x = a + x and x = a * x: the same as x + a and x * a, worked in x.
+        Arithmetic(first, *x, *a, pc + 2);
+        return true;
+    }
     const bool in_place = x != b && x != c;
     CPolynomial& result = in_place ? *x : scratch_;
     if (&result != a) result = *a;
     Arithmetic(unit[2].operation, result, *b, pc + 2);
     if (two_operations) Arithmetic(unit[4].operation, result, *c, pc + 4);
     if (!in_place) x->Swap(scratch_);
+    return true;
+}
+
+// x = a op (b op' c): b op' c in the scratch value, then worked into x
+// itself when x is a (so that p = p + e * c adds to p in place).
+bool CInterpreter::AssignNestedUnit(const CInstruction* unit, std::int32_t pc) {
+    const CPolynomial* a = Load(unit[0].operation, unit[0].operand);
+    const CPolynomial* b = Load(unit[1].operation, unit[1].operand);
+    const CPolynomial* c = Load(unit[2].operation, unit[2].operand);
+    CPolynomial* x = Variable(unit[5].operand);
+    if (a == nullptr || b == nullptr || c == nullptr || x == nullptr || Refuses(unit[3].operation, *c))
+        return false;
+    scratch_ = *b;
+    Arithmetic(unit[3].operation, scratch_, *c, pc + 3);
+    if (x != a || Refuses(unit[4].operation, scratch_)) return false; // the elements do it, from the start
+    Arithmetic(unit[4].operation, *x, scratch_, pc + 4);
     return true;
 }
 

@@ -80,11 +80,24 @@ catch_writing() {
   return 1
 }
 
+# Starts the binary as start does and stops it as catch_writing does; a run
+# that ends before it is caught (its dumps can be written between two looks,
+# on a machine busy with other builds) is started again, up to ten times.
+start_caught() {
+  local work=$1 attempt
+  shift
+  for ((attempt = 0; attempt < 10; attempt++)); do
+    start "$work" "$@"
+    catch_writing "$work/output" && return 0
+    wait "$pid"
+  done
+  return 1
+}
+
 check_vanished() {
   local work status
   work=$(fresh vanished)
-  start "$work" long.txt
-  if ! catch_writing "$work/output"; then fail vanished "the run ended before it could be caught"; return; fi
+  if ! start_caught "$work" long.txt; then fail vanished "the run ended before it could be caught"; return; fi
   local gone
   gone=$(temporaries "$work/output" | head -n 1)
   rm -f "$gone"
@@ -102,8 +115,7 @@ check_vanished() {
 check_moved() {
   local work status
   work=$(fresh moved)
-  start "$work" long.txt
-  if ! catch_writing "$work/output"; then fail moved "the run ended before it could be caught"; return; fi
+  if ! start_caught "$work" long.txt; then fail moved "the run ended before it could be caught"; return; fi
   mv "$work/output" "$work/output.old"
   mkdir "$work/output"
   kill -CONT "$pid"
@@ -122,8 +134,7 @@ check_moved() {
 check_signal() {
   local signal=$1 number=$2 work status
   work=$(fresh "signal-$signal")
-  start "$work" long.txt
-  if ! catch_writing "$work/output"; then fail "signal $signal" "the run ended before it could be caught"; return; fi
+  if ! start_caught "$work" long.txt; then fail "signal $signal" "the run ended before it could be caught"; return; fi
   kill "-$signal" "$pid"
   kill -CONT "$pid"
   wait "$pid"
@@ -170,9 +181,8 @@ check_turns() {
   mkdir -p "$work/alone/output"
   cp "$work/short.txt" "$work/alone/"
   (cd "$work/alone" && "$binary" short.txt < /dev/null > /dev/null 2>&1)
-  start "$work" long.txt
+  if ! start_caught "$work" long.txt; then fail turns "the first run ended before it could be caught"; return; fi
   first=$pid
-  if ! catch_writing "$work/output"; then fail turns "the first run ended before it could be caught"; return; fi
   mkdir -p "$work/second"
   (cd "$work" && run_beside short.txt > "$work/second/.stdout" 2> "$work/second/.stderr") &
   second=$!

@@ -286,6 +286,38 @@ TEST_F(InterpreterTest, DivisionByZeroCarriesThePosition) {
     }
 }
 
+// The term limit names its element in every operation, as the division's
+// failures do, in the units and by itself.  The square of the 2^21 + 1 terms
+// of 1 + x + ... + x^2097152 has one term more than the limit allows, which
+// is known before anything is multiplied.
+TEST_F(InterpreterTest, TermLimitCarriesThePosition) {
+    CPolynomial ones, evens;
+    for (std::int32_t e = 1 << 21; e >= 0; --e) ones.Append(e, 1);
+    for (std::int32_t e = CPolynomial::kMaxTerms - 1; e >= 0; --e) evens.Append(2 * e, 1);
+    const std::string limit = "Ошибка : многочлен превысил предельное число членов 4194304"_cp;
+    struct Case {
+        const CPolynomial* left;
+        CPolynomial right;
+        Operation operation;
+    };
+    const Case cases[] = {
+        {&ones, ones, Operation::FDO_multiply},
+        {&evens, Poly({{1, 1}}), Operation::FDO_plus},
+        {&evens, Poly({{1, -1}}), Operation::FDO_minus},
+    };
+    for (const Case& c : cases) {
+        for (bool fused : {true, false}) {
+            program.code.Clear();
+            program.constants.Clear();
+            EmitValue(*c.left);
+            EmitValue(c.right);
+            const int at = Emit(c.operation);
+            interpreter.SetFusion(fused);
+            EXPECT_EQ(RunProgram(), limit + Position(Name(at), at)) << Name(at) << (fused ? " fused" : "");
+        }
+    }
+}
+
 TEST_F(InterpreterTest, UnaryMinusNegatesEveryTerm) {
     const std::pair<CPolynomial, const char*> cases[] = {
         {CPolynomial(), "[]"},
