@@ -4,6 +4,7 @@
 // was lost.
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
@@ -11,6 +12,7 @@
 #include "foundation/text.h"
 #include "platform/platform.h"
 #include "program/program.h"
+#include "recorder/trace.h"
 #include "stages/stages.h"
 
 namespace {
@@ -56,11 +58,43 @@ bool ShowInformation(int argc, char** argv) {
     return true;
 }
 
-// The whole run; its status as far as the stages go.
-int Run(int argc, char** argv) {
+// The options, written before the program's name, each with a file name.
+struct COptions {
+    const char* trace = nullptr; // --trace FILE: the run's trace into FILE
+};
+struct COption {
+    const char* name;
+    const char* COptions::*file;
+};
+constexpr COption kOptions[] = {{"--trace", &COptions::trace}};
+
+// Reads the options from argv[1] on; returns the index of the first argument
+// after them.  An option is one only with its file name and the program's
+// name behind it, so that "--trace prog.txt" never writes over the program
+// (it is taken for the program's name, as ever).
+int ReadOptions(int argc, char** argv, COptions& options) {
+    int i = 1;
+    for (bool found = true; found && i + 2 < argc;) {
+        found = false;
+        for (const COption& option : kOptions) {
+            if (std::strcmp(argv[i], option.name) != 0) continue;
+            options.*option.file = argv[i + 1];
+            i += 2;
+            found = true;
+            break;
+        }
+    }
+    return i;
+}
+
+// The whole run; its status as far as the stages go.  The options are not
+// part of argv, which the run echoes.
+int Run(int argc, char** argv, const COptions& options) {
     stages::Begin(g_console, argc, argv);
     int status = stages::kStatusSuccess;
     EStage stage = EStage::kLoad;
+    record::CRun_Record record;
+    g_stages.interpreter.SetObserver(options.trace != nullptr ? &record : nullptr);
     try {
         // The program is destroyed before the handler prints its failure.
         CProgram program;
@@ -76,6 +110,7 @@ int Run(int argc, char** argv) {
     } catch (const console::CReader_Gone&) {
         return stages::kStatusWriteFailed;
     }
+    if (options.trace != nullptr) record::WriteTrace(record, options.trace);
     console::WaitKey();
     return status;
 }
@@ -86,7 +121,13 @@ int main(int argc, char** argv) {
     platform::PrepareProcess();
     int status = stages::kStatusSuccess;
     try {
-        if (!ShowInformation(argc, argv)) status = Run(argc, argv);
+        if (!ShowInformation(argc, argv)) {
+            COptions options;
+            const int first = ReadOptions(argc, argv, options);
+            std::vector<char*> arguments{argv[0]};
+            arguments.insert(arguments.end(), argv + first, argv + argc);
+            status = Run(static_cast<int>(arguments.size()), arguments.data(), options);
+        }
     } catch (const console::CReader_Gone&) {
         // Whoever read standard output has stopped: the run ends quietly.
     }
