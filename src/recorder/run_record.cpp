@@ -33,7 +33,7 @@ CText& CRun_Record::Print(std::uint32_t v, CText& out) const {
 
 std::uint32_t CRun_Record::NewValue(const CPolynomial& value) {
     if (value.IsZero()) return 0;
-    const std::size_t first = terms_.size();
+    const auto first = static_cast<std::uint32_t>(terms_.size());
     const std::int32_t* exponents = value.Exponents();
     const std::int32_t* coefficients = value.Coefficients();
     for (std::int32_t i = 0; i < value.Count(); ++i) {
@@ -86,7 +86,6 @@ void CRun_Record::Begin(const CInterpreter&, const CProgram& program) {
     }
     constant_values_.assign(static_cast<std::size_t>(program.constants.count), -1);
     values_.push_back({0, 0}); // value 0: []
-    begins_.push_back(0);
     snapshots_.push_back({0, CState()});
 }
 
@@ -132,15 +131,14 @@ bool CRun_Record::Room(std::size_t words, std::int64_t terms) {
 void CRun_Record::KeepFailure(std::int32_t pc) {
     if (!Room(1, 0)) return;
     Change(EChange::kFail, 0);
-    elements_.push_back(pc);
-    CloseStep();
+    CloseStep(pc);
 }
 
 // The step's changes are in place: the step is kept, and a snapshot taken
 // when it is time for one.
-void CRun_Record::CloseStep() {
-    begins_.push_back(static_cast<std::uint32_t>(changes_.size()));
-    const std::uint32_t* begin = changes_.data() + begins_[begins_.size() - 2];
+void CRun_Record::CloseStep(std::int32_t pc) {
+    const std::uint32_t* begin = changes_.data() + steps_.back().end;
+    steps_.push_back({pc, static_cast<std::uint32_t>(changes_.size())});
     Apply(state_, begin, changes_.data() + changes_.size());
     if (Steps() - snapshots_.back().step >= kSnapshotSteps &&
         changes_.size() - words_at_snapshot_ >= state_.Size()) {
@@ -179,7 +177,7 @@ void CRun_Record::Keep(const CInterpreter& interpreter, std::int32_t pc) {
         return;
     }
     const std::size_t start = changes_.size();
-    const std::size_t values = values_.size(), term_count = terms_.size();
+    const std::size_t values = values_.size(), term_count = terms_.size(), steps = steps_.size();
     try {
         std::uint32_t popped = 0;
         for (std::size_t i = 0; i < pops; ++i) {
@@ -227,14 +225,13 @@ void CRun_Record::Keep(const CInterpreter& interpreter, std::int32_t pc) {
             }
             Change(EChange::kPush, value);
         }
-        elements_.push_back(pc);
-        CloseStep();
+        CloseStep(pc);
     } catch (const std::bad_alloc&) {
         // The record keeps the steps before; the run goes on without it.
         changes_.resize(start);
         values_.resize(values);
         terms_.resize(term_count);
-        elements_.resize(begins_.size() - 1);
+        steps_.resize(steps);
         full_ = true;
     }
 }

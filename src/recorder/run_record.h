@@ -108,7 +108,7 @@ enum class EEnd : std::uint8_t {
 class CRun_Record : public CRun_Observer {
 public:
     // --- What was kept.
-    std::int64_t Steps() const { return static_cast<std::int64_t>(elements_.size()); }
+    std::int64_t Steps() const { return static_cast<std::int64_t>(steps_.size()) - 1; }
     // The steps the run executed in all; more than Steps() when the budget was reached.
     std::int64_t StepsRun() const { return steps_run_; }
     // Whether the record holds every step the run executed.
@@ -119,11 +119,11 @@ public:
     const std::string& FailureMessage() const { return failure_; }
 
     // Step k (1 .. Steps()): its element and its changes.
-    std::int32_t Element(std::int64_t k) const { return elements_[static_cast<std::size_t>(k - 1)]; }
+    std::int32_t Element(std::int64_t k) const { return steps_[Index(k)].element; }
     const std::uint32_t* ChangesBegin(std::int64_t k) const {
-        return changes_.data() + begins_[Index(k - 1)];
+        return changes_.data() + steps_[Index(k - 1)].end;
     }
-    const std::uint32_t* ChangesEnd(std::int64_t k) const { return changes_.data() + begins_[Index(k)]; }
+    const std::uint32_t* ChangesEnd(std::int64_t k) const { return changes_.data() + steps_[Index(k)].end; }
 
     // Value number v: its terms and its printed form.
     std::int32_t Terms(std::uint32_t v) const { return values_[v].count; }
@@ -148,8 +148,12 @@ public:
     void Fail(const CInterpreter& interpreter, const CFailure* failure) override;
 
 private:
+    struct CStep {
+        std::int32_t element;
+        std::uint32_t end; // where its changes end in changes_ (the next step's begin)
+    };
     struct CValue_Terms {
-        std::size_t first; // in terms_, exponent and coefficient a term
+        std::uint32_t first; // in terms_, exponent and coefficient a term
         std::int32_t count;
     };
     struct CSnapshot {
@@ -157,8 +161,7 @@ private:
         CState state;
     };
 
-    std::vector<std::int32_t> elements_; // per step
-    std::vector<std::uint32_t> begins_;  // per step, where its changes start in changes_; then the end
+    std::vector<CStep> steps_{{-1, 0}}; // per step from 1; steps_[0] is where step 1's changes begin
     std::vector<std::uint32_t> changes_;
     std::vector<CValue_Terms> values_;
     std::vector<std::int32_t> terms_;
@@ -184,7 +187,7 @@ private:
     void Keep(const CInterpreter& interpreter, std::int32_t pc);
     void KeepFailure(std::int32_t pc);
     bool Room(std::size_t words, std::int64_t terms);
-    void CloseStep();
+    void CloseStep(std::int32_t pc);
     std::uint32_t NewValue(const CPolynomial& value);
     std::uint32_t ConstantValue(std::int32_t index);
     void Change(EChange kind, std::uint32_t operand) { changes_.push_back(Word(kind, operand)); }
