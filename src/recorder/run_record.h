@@ -101,7 +101,7 @@ struct CState {
 enum class EEnd : std::uint8_t {
     kRunning,     // not yet (or no run was watched)
     kCompleted,   // its last element ended it
-    kFailed,      // an element failed (message())
+    kFailed,      // an element failed (FailureMessage())
     kOutOfMemory, // memory ran out
 };
 
@@ -125,18 +125,15 @@ public:
     }
     const std::uint32_t* ChangesEnd(std::int64_t k) const { return changes_.data() + steps_[Index(k)].end; }
 
-    // Value number v: its terms and its printed form.
-    std::int32_t Terms(std::uint32_t v) const { return values_[v].count; }
+    // Value number v, and its printed form.
     void Value(std::uint32_t v, CPolynomial& out) const;
     CText& Print(std::uint32_t v, CText& out) const;
 
     // What the steps name, copied from the program.
     const std::vector<CCode_Element>& Code() const { return code_; }
     const std::string& Identifier(std::int32_t i) const { return identifiers_[static_cast<std::size_t>(i)]; }
+    // The identifier index of function f's name.
     std::int32_t FunctionName(std::int32_t f) const { return function_names_[static_cast<std::size_t>(f)]; }
-    std::int32_t ParameterCount(std::int32_t f) const {
-        return parameter_counts_[static_cast<std::size_t>(f)];
-    }
 
     // The snapshot nearest before step k: its step, and the stores then.
     const CState* SnapshotBefore(std::int64_t k, std::int64_t& at) const;
@@ -169,7 +166,7 @@ private:
 
     std::vector<CCode_Element> code_;
     std::vector<std::string> identifiers_;
-    std::vector<std::int32_t> function_names_, parameter_counts_;
+    std::vector<std::int32_t> function_names_;
     std::vector<std::int32_t> declared_;        // per element, the identifier a CreateVar declares, or -1
     std::vector<std::int32_t> constant_values_; // per constant, its value number once used, or -1
     const CProgram* program_ = nullptr;         // during the run only
@@ -194,7 +191,7 @@ private:
     std::int32_t DeclaredName(const CProgram& program, const CCode_Element& element) const;
 };
 
-// Applies the changes of one step to state, forward or back.
+// Does the changes of one step to state (Apply), or undoes them (Undo).
 void Apply(CState& state, const std::uint32_t* begin, const std::uint32_t* end);
 void Undo(CState& state, const std::uint32_t* begin, const std::uint32_t* end);
 
