@@ -81,7 +81,7 @@ void CRun_Record::Begin(const CInterpreter&, const CProgram& program) {
         identifiers_.emplace_back(name.buffer, static_cast<std::size_t>(name.length));
     }
     for (std::int32_t f = 0; f < program.functions.count; ++f)
-        function_names_.push_back(program.functions.items[f]->name);
+        functions_.push_back(*program.functions.items[f]);
     constant_values_.assign(static_cast<std::size_t>(program.constants.count), -1);
     values_.push_back({0, 0}); // value 0: []
     snapshots_.push_back({0, CState()});

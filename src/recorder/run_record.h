@@ -132,8 +132,11 @@ public:
     // What the steps name, copied from the program.
     const std::vector<CCode_Element>& Code() const { return code_; }
     const std::string& Identifier(std::int32_t i) const { return identifiers_[static_cast<std::size_t>(i)]; }
-    // The identifier index of function f's name.
-    std::int32_t FunctionName(std::int32_t f) const { return function_names_[static_cast<std::size_t>(f)]; }
+    // The identifier index of function f's name, and how many parameters it has.
+    std::int32_t FunctionName(std::int32_t f) const { return functions_[static_cast<std::size_t>(f)].name; }
+    std::int32_t ParameterCount(std::int32_t f) const {
+        return functions_[static_cast<std::size_t>(f)].parameter_count;
+    }
 
     // The snapshot nearest before step k: its step, and the stores then.
     const CState* SnapshotBefore(std::int64_t k, std::int64_t& at) const;
@@ -166,7 +169,7 @@ private:
 
     std::vector<CCode_Element> code_;
     std::vector<std::string> identifiers_;
-    std::vector<std::int32_t> function_names_;
+    std::vector<CFunction_Record> functions_;
     std::vector<std::int32_t> declared_;        // per element, the identifier a CreateVar declares, or -1
     std::vector<std::int32_t> constant_values_; // per constant, its value number once used, or -1
     const CProgram* program_ = nullptr;         // during the run only

@@ -36,8 +36,10 @@
 //   variables         [name ("" when none), place from the bottom, value]
 //                     per variable, the bottom first
 //   changed           the places of the variables the step created or assigned
-//   frames            [function name, call element, variables below the call]
-//                     per active call, the outermost first
+//   frames            [function name, call element, variables below the call,
+//                     parameters] per active call, the outermost first: the
+//                     call's parameters are the variables at the places
+//                     just above the caller's
 //   printed, read     how many values the steps up to this one printed and
 //                     read (the console as it stood is that much of stdout)
 //
@@ -505,6 +507,8 @@ std::string RecordStep(std::int64_t k) {
         AppendNumber(json, frame.call);
         json += ',';
         AppendNumber(json, frame.variables);
+        json += ',';
+        AppendNumber(json, g_record.ParameterCount(frame.function));
         json += ']';
     }
     json += ']';
