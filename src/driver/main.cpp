@@ -2,8 +2,10 @@
 // order (stages/stages.h, shared with the page).  The one handler of failures
 // lives here, and so does the exit status: which stage failed, or that output
 // was lost.
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "foundation/console.h"
@@ -87,6 +89,18 @@ int ReadOptions(int argc, char** argv, COptions& options) {
     return i;
 }
 
+// Writes the trace of the run; false when there was no memory to write it
+// (any other failure is reported as a dump's is, and counted).
+bool TraceRun(const record::CRun_Record& record, const char* name) {
+    try {
+        record::WriteTrace(record, name);
+        return true;
+    } catch (const std::bad_alloc&) {
+        platform::WriteError(std::string("polytran: ") + name + ": " + std::strerror(ENOMEM) + "\n");
+        return false;
+    }
+}
+
 // The whole run; its status as far as the stages go.  The options are not
 // part of argv, which the run echoes.
 int Run(int argc, char** argv, const COptions& options) {
@@ -110,7 +124,10 @@ int Run(int argc, char** argv, const COptions& options) {
     } catch (const console::CReader_Gone&) {
         return stages::kStatusWriteFailed;
     }
-    if (options.trace != nullptr) record::WriteTrace(record, options.trace);
+    g_stages.interpreter.SetObserver(nullptr);
+    if (options.trace != nullptr && !TraceRun(record, options.trace) && status == stages::kStatusSuccess) {
+        status = stages::kStatusWriteFailed;
+    }
     console::WaitKey();
     return status;
 }
