@@ -138,13 +138,15 @@ web: deps-web $(BUILD_WEB)/CMakeCache.txt $(WEB_TOOLS)
 	node web/build-site.mjs $(BUILD_WEB)/polytran_web.js $(BUILD_WEB)/site
 
 # The page in headless Chromium against the native build (tests/web/), and the
-# grader's class page (tests/grader/html.mjs).
+# grader's class page (tests/grader/html.mjs), and the engine's recorded runs
+# against the native --trace.
 test-web: build web
 	@tools/install-deps.sh chromium:chromium npm:npm
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	node tests/web/run.mjs $(BUILD)/polytran $(BUILD_WEB)/site
 	node tests/grader/html.mjs $(BUILD)/polytran-grade
 	node tests/web/errors.mjs $(BUILD)/polytran $(BUILD_WEB)/site
+	node tests/web/record.mjs $(BUILD)/polytran $(BUILD_WEB)/polytran_web.js
 
 # Translation time of a generated 1 MB source in the page against the native build.
 bench-web: build web

@@ -2,8 +2,10 @@
 // order (stages/stages.h, shared with the page).  The one handler of failures
 // lives here, and so does the exit status: which stage failed, or that output
 // was lost.
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "dumps/derivation_tree.h"
@@ -13,6 +15,7 @@
 #include "foundation/text.h"
 #include "platform/platform.h"
 #include "program/program.h"
+#include "recorder/trace.h"
 #include "stages/stages.h"
 
 namespace {
@@ -58,35 +61,57 @@ bool ShowInformation(int argc, char** argv) {
     return true;
 }
 
-// The options before the program's name, and the arguments without them:
-// "--tree FILE" writes the derivation tree of the parse into FILE.  An
-// option with nothing after it is no option (a file of that name, then).
-struct Options {
-    const char* tree = nullptr;
-    std::vector<char*> arguments; // the path, then the arguments after the options
+// The options, written before the program's name, each with a file name.
+struct COptions {
+    const char* trace = nullptr; // --trace FILE: the run's trace into FILE
+    const char* tree = nullptr;  // --tree FILE: the derivation tree of the parse into FILE
 };
+struct COption {
+    const char* name;
+    const char* COptions::*file;
+};
+constexpr COption kOptions[] = {{"--trace", &COptions::trace}, {"--tree", &COptions::tree}};
 
-Options ReadOptions(int argc, char** argv) {
-    Options options;
-    int next = 1;
-    while (next + 1 < argc && std::strcmp(argv[next], "--tree") == 0) {
-        options.tree = argv[next + 1];
-        next += 2;
+// Reads the options from argv[1] on; returns the index of the first argument
+// after them.  An option is one only with its file name and the program's
+// name behind it, so that "--trace prog.txt" never writes over the program
+// (it is taken for the program's name, as ever).
+int ReadOptions(int argc, char** argv, COptions& options) {
+    int i = 1;
+    for (bool found = true; found && i + 2 < argc;) {
+        found = false;
+        for (const COption& option : kOptions) {
+            if (std::strcmp(argv[i], option.name) != 0) continue;
+            options.*option.file = argv[i + 1];
+            i += 2;
+            found = true;
+            break;
+        }
     }
-    if (argc > 0) options.arguments.push_back(argv[0]);
-    for (; next < argc; ++next) options.arguments.push_back(argv[next]);
-    return options;
+    return i;
 }
 
-// The whole run; its status as far as the stages go.
-int Run(int all_argc, char** all_argv) {
-    const Options options = ReadOptions(all_argc, all_argv);
-    const int argc = static_cast<int>(options.arguments.size());
-    char* const* argv = options.arguments.data();
+// Writes the trace of the run; false when there was no memory to write it
+// (any other failure is reported as a dump's is, and counted).
+bool TraceRun(const record::CRun_Record& record, const char* name) {
+    try {
+        record::WriteTrace(record, name);
+        return true;
+    } catch (const std::bad_alloc&) {
+        platform::WriteError(std::string("polytran: ") + name + ": " + std::strerror(ENOMEM) + "\n");
+        return false;
+    }
+}
+
+// The whole run; its status as far as the stages go.  The options are not
+// part of argv, which the run echoes.
+int Run(int argc, char** argv, const COptions& options) {
     CDerivation_Tree tree(options.tree);
     stages::Begin(g_console, argc, argv);
     int status = stages::kStatusSuccess;
     EStage stage = EStage::kLoad;
+    record::CRun_Record record;
+    g_stages.interpreter.SetObserver(options.trace != nullptr ? &record : nullptr);
     try {
         // The program is destroyed before the handler prints its failure.
         CProgram program;
@@ -102,6 +127,10 @@ int Run(int all_argc, char** all_argv) {
     } catch (const console::CReader_Gone&) {
         return stages::kStatusWriteFailed;
     }
+    g_stages.interpreter.SetObserver(nullptr);
+    if (options.trace != nullptr && !TraceRun(record, options.trace) && status == stages::kStatusSuccess) {
+        status = stages::kStatusWriteFailed;
+    }
     console::WaitKey();
     return status;
 }
@@ -112,7 +141,13 @@ int main(int argc, char** argv) {
     platform::PrepareProcess();
     int status = stages::kStatusSuccess;
     try {
-        if (!ShowInformation(argc, argv)) status = Run(argc, argv);
+        if (!ShowInformation(argc, argv)) {
+            COptions options;
+            const int first = ReadOptions(argc, argv, options);
+            std::vector<char*> arguments{argv[0]};
+            arguments.insert(arguments.end(), argv + first, argv + argc);
+            status = Run(static_cast<int>(arguments.size()), arguments.data(), options);
+        }
     } catch (const console::CReader_Gone&) {
         // Whoever read standard output has stopped: the run ends quietly.
     }

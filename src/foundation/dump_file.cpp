@@ -3,10 +3,11 @@
 #include "foundation/console.h"
 #include "foundation/text.h"
 
-bool CDump_File::Open(const char* name, bool binary) {
+bool CDump_File::Open(const char* name, bool binary, bool asked) {
     finished_ = false;
     hold_reports_ = false;
     platform::TakeFolderOf(name);
+    asked_ = asked;
     if (!file_.Open(name, !binary)) return Failed();
     return true;
 }
@@ -45,7 +46,7 @@ bool CDump_File::Commit() {
 }
 
 bool CDump_File::Failed() {
-    if (file_.FolderMissing()) {
+    if (file_.FolderMissing() && !asked_) {
         file_.Abandon();
     } else {
         held_ = true;

@@ -3,8 +3,8 @@
 // What is written goes into a temporary file beside the file's name and takes
 // the name only when Commit finds every write and the close done; after any
 // failure neither the partial file nor the previous one stays under the name.
-// A folder that does not exist means the file is not wanted, and nothing is
-// said; every other failure is reported once on standard error
+// A folder that does not exist means the file is not wanted (unless it was
+// asked for by name), and nothing is said; every other failure is reported once on standard error
 // ("polytran: <file name>: <the system's error text>") and counts for the
 // run's status, and the run goes on.
 //
@@ -35,8 +35,10 @@ public:
 
     // Starts the file name (folders separated by backslashes).  binary false:
     // line ends are written the way the platform's text files have them.
-    // False when nothing will be written (the failure is already handled).
-    bool Open(const char* name, bool binary);
+    // asked: the file was asked for by name, so that a missing folder is a
+    // failure like any other.  False when nothing will be written (the
+    // failure is already handled).
+    bool Open(const char* name, bool binary, bool asked = false);
     // Appends n bytes; false once anything has failed.
     bool Write(const char* data, std::size_t n);
     bool Write(const CText& text);
@@ -63,6 +65,7 @@ private:
     // Committed, abandoned, or failed and handled: nothing more is written.
     bool finished_ = false;
     bool hold_reports_ = false;
+    bool asked_ = false;
     bool held_ = false; // a failure waits for ReportHeld
 
     bool Failed(); // handles the failure the pending file reports; false

@@ -5,7 +5,8 @@
 // (JUMP), to another code for the same instruction (RUN), or, for a unit
 // whose fast way does not apply, to its first element by itself
 // (BY_ITSELF), after which the unit's elements run one by one.  In a bounded
-// run every step counts against the step limit.
+// or watched run (kBounded) every step is announced to the observer, if any,
+// and counts against the step limit, if any.
 //
 // Execute names ip (the instruction running), base (the first one),
 // steps_left and kBounded; DISPATCH_BEGIN starts the run at ip.
@@ -62,7 +63,10 @@
 #define STEP()                                                                                               \
     do {                                                                                                     \
         if constexpr (kBounded) {                                                                            \
-            if (ip->code != Code::kEnd && steps_left-- == 0) FailStepLimit();                                \
+            if (ip->code != Code::kEnd) {                                                                    \
+                if (observer_ != nullptr) observer_->Next(*this, static_cast<std::int32_t>(ip - base));      \
+                if (steps_left-- == 0) FailStepLimit();                                                      \
+            }                                                                                                \
         }                                                                                                    \
         RUN(ip->code);                                                                                       \
     } while (0)

@@ -1,6 +1,7 @@
 #include "interpreter/interpreter.h"
 
 #include <iostream>
+#include <new>
 #include <utility>
 
 #include "foundation/cp1251.h"
@@ -22,7 +23,9 @@ void CInterpreter::Run(CProgram* program) {
     const std::exception_ptr failure = std::exchange(prepare_failure_, nullptr);
     if (prepared && failure) std::rethrow_exception(failure);
     if (!prepared) Compile(*program, Fuses(), compiled_);
-    if (step_limit_ >= 0) {
+    if (observer_ != nullptr) {
+        Watched(*program);
+    } else if (step_limit_ >= 0) {
         Execute<true>();
     } else {
         Execute<false>();
@@ -37,6 +40,20 @@ void CInterpreter::Run(CProgram* program) {
     message += function_stack.count;
     message += " \r\n";
     Throw(message);
+}
+
+void CInterpreter::Watched(const CProgram& program) {
+    observer_->Begin(*this, program);
+    try {
+        Execute<true>();
+    } catch (const CFailure& failure) {
+        observer_->Fail(*this, &failure);
+        throw;
+    } catch (const std::bad_alloc&) {
+        observer_->Fail(*this, nullptr);
+        throw;
+    }
+    observer_->End(*this);
 }
 
 void CInterpreter::Prepare(const CProgram& program, bool beside) {

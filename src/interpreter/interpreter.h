@@ -23,6 +23,24 @@
 #include "program/function_record.h"
 #include "program/program.h"
 
+class CInterpreter;
+
+// Watches a run element by element: the recorder of a run that can be
+// stepped through, for one.  A watched run runs every element by itself, so
+// that each is one step; a run that nobody watches pays nothing for it.
+class CRun_Observer {
+public:
+    virtual ~CRun_Observer() = default;
+    // The run of program starts, with the stores empty.
+    virtual void Begin(const CInterpreter& interpreter, const CProgram& program) = 0;
+    // Element pc is about to run; the stores hold what the elements before it left.
+    virtual void Next(const CInterpreter& interpreter, std::int32_t pc) = 0;
+    // The element announced last has ended the run, leaving the stores as they are.
+    virtual void End(const CInterpreter& interpreter) = 0;
+    // The element announced last failed with failure (null: for want of memory).
+    virtual void Fail(const CInterpreter& interpreter, const CFailure* failure) = 0;
+};
+
 class CInterpreter {
 public:
     // The three run-time stores.  Run empties them first and leaves them
@@ -71,6 +89,8 @@ public:
     void SetStepLimit(std::int64_t limit) { step_limit_ = limit; }
     // Whether the last run ended at the step limit.
     bool StepLimitReached() const { return step_limit_reached_; }
+    // Who watches the runs (none when null); a watched run runs every element by itself.
+    void SetObserver(CRun_Observer* observer) { observer_ = observer; }
 
 private:
     CProgram* program_ = nullptr; // the program being run; not owned
@@ -78,6 +98,7 @@ private:
     std::int64_t step_limit_ = -1;
     bool fusion_ = true;
     bool step_limit_reached_ = false;
+    CRun_Observer* observer_ = nullptr;
     mutable std::int32_t failed_element_ = -1;
     CCompiled_Code compiled_;
     CPolynomial scratch_; // a value being computed outside the stores
@@ -85,13 +106,15 @@ private:
     const CProgram* prepared_ = nullptr;
     bool prepared_fuse_ = false;
     std::exception_ptr prepare_failure_;
-    bool Fuses() const { return fusion_ && step_limit_ < 0; } // a bounded run runs every element by itself
+    // A bounded or watched run runs every element by itself, in a step of its own.
+    bool Fuses() const { return fusion_ && step_limit_ < 0 && observer_ == nullptr; }
     static void CompileBeside(void* interpreter);
 
     // Calls that may be active at once.
     static constexpr std::int32_t kMaxCallDepth = 1 << 22;
 
     template <bool kBounded> void Execute();
+    void Watched(const CProgram& program); // Execute with the observer told
 
     // --- Failures: every one leaves through Throw.
     [[noreturn]] static void Throw(const CText& message);

@@ -24,12 +24,38 @@
 //                     hold may not let another run start, so the page starts
 //                     a fresh engine for the next one
 //
+// A recorded run (polytran_set_recording) is kept whole in the engine; the
+// page asks for it one step at a time (polytran_record_step), which answers
+// from the step asked before or from the nearest snapshot, with one JSON
+// object (part kPartRecordStep):
+//   steps, stepsRun   the steps kept and the steps the run had (more past the
+//                     budget of 1,048,576 steps)
+//   ending            "completed", "failed", "outOfMemory", or "running"
+//                     (no element ran)
+//   step, element     the step shown and its element (-1 at step 0)
+//   line              the line of --trace for the step ("" at step 0): the
+//                     same text, so a test compares the page with the native
+//                     trace
+//   stack             the operand stack after the step, the bottom first,
+//                     each value as print writes it
+//   popped, pushed    how many values the step took off and put on
+//   variables         [name ("" when none), place from the bottom, value]
+//                     per variable, the bottom first
+//   changed           the places of the variables the step created or assigned
+//   frames            [function name, call element, variables below the call,
+//                     parameters] per active call, the outermost first: the
+//                     call's parameters are the variables at the places
+//                     just above the caller's
+//   printed, read     how many values the steps up to this one printed and
+//                     read (the console as it stood is that much of stdout)
+//
 // Standard output is two parts: what was printed before a failure's message
 // (kPartStdout) and the message (kPartMessage); the console shows the one after the
 // other, so that a run that printed nearly all the memory full still ends
 // with its message rather than an exception out of the page's call.
 #include "playground.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -47,6 +73,8 @@
 #include "platform/browser.h"
 #include "platform/platform.h"
 #include "program/program.h"
+#include "recorder/run_record.h"
+#include "recorder/trace.h"
 #include "stages/stages.h"
 
 namespace {
@@ -54,6 +82,10 @@ namespace {
 using dumps::kPartCount;
 using Part = std::int32_t; // a part number of the dump table
 constexpr Part kPartStore = dumps::Row(dumps::EDump::kStoreLog).part;
+// Beside the dump table's parts, one the page asks for after a run: the
+// recorded state after a step (polytran_record_step).
+constexpr Part kPartRecordStep = kPartCount;
+constexpr Part kPartsHeld = kPartCount + 1;
 
 // Where a run ended: at its end, or in the stage that failed.
 struct Outcome {
@@ -83,6 +115,10 @@ std::int32_t ExitStatus(const Outcome& outcome) {
 }
 
 stages::CStages g_stages;
+bool g_recording = false;
+record::CRun_Record g_record;
+bool g_recorded = false; // the last run was recorded
+record::CCursor g_cursor(g_record);
 CConsole g_console;
 
 // Per store-log line pair, the lexeme being read.
@@ -106,8 +142,8 @@ struct Failure {
 };
 
 struct RunParts {
-    std::string parts[kPartCount];
-    bool present[kPartCount] = {};
+    std::string parts[kPartsHeld];
+    bool present[kPartsHeld] = {};
 };
 RunParts g_run;
 
@@ -323,6 +359,10 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
     g_expansions.lexemes.clear();
     g_stages.dumps.KeepStoreLog(true); // the page shows a refused translation's log too
     g_stages.interpreter.SetInput(typed);
+    g_record = record::CRun_Record();
+    g_cursor = record::CCursor(g_record);
+    g_recorded = g_recording;
+    g_stages.interpreter.SetObserver(g_recording ? &g_record : nullptr);
 
     static const char* const kArguments[] = {"./polytran"};
     stages::Begin(g_console, 1, kArguments);
@@ -363,13 +403,176 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
 }
 
 extern "C" std::int32_t polytran_part_count() { return kPartCount; }
+namespace {
+
+void AppendJsonString(std::string& json, const std::string& text) {
+    json += '"';
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (c == '\t') {
+            json += "\\t"; // the trace line's fields
+        } else if (byte < 0x20) {
+            static const char kHex[] = "0123456789abcdef";
+            json += "\\u00";
+            json += kHex[byte >> 4];
+            json += kHex[byte & 15];
+        } else {
+            json += c;
+        }
+    }
+    json += '"';
+}
+
+std::string Printed(std::uint32_t value) {
+    CText printed;
+    g_record.Print(value, printed);
+    return std::string(printed.Data(), static_cast<std::size_t>(printed.Length()));
+}
+
+const char* EndingName(record::EEnd ending) {
+    switch (ending) {
+    case record::EEnd::kCompleted:
+        return "completed";
+    case record::EEnd::kFailed:
+        return "failed";
+    case record::EEnd::kOutOfMemory:
+        return "outOfMemory";
+    case record::EEnd::kRunning:
+        break;
+    }
+    return "running";
+}
+
+std::string Identifier(std::int32_t name) { return name >= 0 ? g_record.Identifier(name) : std::string(); }
+
+// How many values the first k steps printed and read: the console as it
+// stood is as much of standard output.
+void AppendConsole(std::string& json, std::int64_t k) {
+    std::int64_t printed = 0, read = 0;
+    for (std::int64_t step = 1; step <= k; ++step) {
+        for (const std::uint32_t* w = g_record.ChangesBegin(step); w < g_record.ChangesEnd(step);
+             w += record::Length(record::KindOf(*w))) {
+            printed += record::KindOf(*w) == record::EChange::kPrint ? 1 : 0;
+            read += record::KindOf(*w) == record::EChange::kRead ? 1 : 0;
+        }
+    }
+    json += ",\"printed\":";
+    AppendNumber(json, printed);
+    json += ",\"read\":";
+    AppendNumber(json, read);
+}
+
+std::string RecordStep(std::int64_t k) {
+    k = std::clamp<std::int64_t>(k, 0, g_record.Steps());
+    std::string line;
+    if (k > 0) {
+        g_cursor.Seek(k - 1);
+        record::AppendTraceLine(g_record, g_cursor, line);
+        line.pop_back(); // the line feed
+    } else {
+        g_cursor.Seek(0);
+    }
+    const record::CState& state = g_cursor.State();
+    std::int64_t popped = 0, pushed = 0;
+    std::vector<std::uint32_t> changed;
+    if (k > 0) {
+        std::size_t variables = 0;
+        for (const std::uint32_t* w = g_record.ChangesBegin(k); w < g_record.ChangesEnd(k);
+             w += record::Length(record::KindOf(*w))) {
+            switch (record::KindOf(*w)) {
+            case record::EChange::kPop:
+                ++popped;
+                break;
+            case record::EChange::kPush:
+                ++pushed;
+                break;
+            case record::EChange::kAssign:
+                changed.push_back(record::OperandOf(*w));
+                break;
+            case record::EChange::kCreate:
+                ++variables;
+                break;
+            default:
+                break;
+            }
+        }
+        for (std::size_t v = state.variables.size() - variables; v < state.variables.size(); ++v)
+            changed.push_back(static_cast<std::uint32_t>(v));
+    }
+    std::string json = "{\"steps\":";
+    AppendNumber(json, g_record.Steps());
+    json += ",\"stepsRun\":";
+    AppendNumber(json, g_record.StepsRun());
+    json += ",\"ending\":\"";
+    json += EndingName(g_record.Ending());
+    json += "\",\"step\":";
+    AppendNumber(json, k);
+    json += ",\"element\":";
+    AppendNumber(json, k > 0 ? g_record.Element(k) : -1);
+    json += ",\"line\":";
+    AppendJsonString(json, line);
+    json += ",\"stack\":[";
+    for (std::size_t i = 0; i < state.stack.size(); ++i) {
+        if (i != 0) json += ',';
+        AppendJsonString(json, Printed(state.stack[i]));
+    }
+    json += "],\"popped\":";
+    AppendNumber(json, popped);
+    json += ",\"pushed\":";
+    AppendNumber(json, pushed);
+    json += ",\"variables\":[";
+    for (std::size_t i = 0; i < state.variables.size(); ++i) {
+        json += i != 0 ? ",[" : "[";
+        AppendJsonString(json, Identifier(state.variables[i].name));
+        json += ',';
+        AppendNumber(json, static_cast<std::int64_t>(i));
+        json += ',';
+        AppendJsonString(json, Printed(state.variables[i].value));
+        json += ']';
+    }
+    json += "],\"changed\":[";
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        if (i != 0) json += ',';
+        AppendNumber(json, changed[i]);
+    }
+    json += "],\"frames\":[";
+    for (std::size_t i = 0; i < state.frames.size(); ++i) {
+        const record::CFrame& frame = state.frames[i];
+        json += i != 0 ? ",[" : "[";
+        AppendJsonString(json, Identifier(g_record.FunctionName(frame.function)));
+        json += ',';
+        AppendNumber(json, frame.call);
+        json += ',';
+        AppendNumber(json, frame.variables);
+        json += ',';
+        AppendNumber(json, g_record.ParameterCount(frame.function));
+        json += ']';
+    }
+    json += ']';
+    AppendConsole(json, k);
+    json += '}';
+    return json;
+}
+
+} // namespace
+
+extern "C" void polytran_set_recording(std::int32_t on) { g_recording = on != 0; }
+
+extern "C" std::int32_t polytran_record_step(std::int32_t k) {
+    if (!g_recorded) return -1;
+    SetPart(kPartRecordStep, RecordStep(k));
+    return kPartRecordStep;
+}
 
 extern "C" const char* polytran_part_data(std::int32_t part) {
-    if (part < 0 || part >= kPartCount) return nullptr;
+    if (part < 0 || part >= kPartsHeld) return nullptr;
     return g_run.parts[part].data();
 }
 
 extern "C" std::int32_t polytran_part_size(std::int32_t part) {
-    if (part < 0 || part >= kPartCount || !g_run.present[part]) return -1;
+    if (part < 0 || part >= kPartsHeld || !g_run.present[part]) return -1;
     return static_cast<std::int32_t>(g_run.parts[part].size());
 }

@@ -21,4 +21,15 @@ std::int32_t polytran_part_count();
 const char* polytran_part_data(std::int32_t part);
 std::int32_t polytran_part_size(std::int32_t part);
 
+// Whether the next runs are recorded, so that the page can step through them
+// (0: not, the default).  A recorded run prints and writes the same, but runs
+// every element by itself, so it is slower.
+void polytran_set_recording(std::int32_t on);
+
+// The record of the last run at step k (0: before the first element; a k past
+// the last step is the last step) as JSON, a part of its own (the part number
+// polytran_part_data and polytran_part_size take is returned; -1 when the last
+// run was not recorded).  The fields are described in playground.cpp.
+std::int32_t polytran_record_step(std::int32_t k);
+
 } // extern "C"

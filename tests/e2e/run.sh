@@ -13,6 +13,11 @@
 #   output/     when present, the run gets an empty output/ folder whose
 #               contents afterwards must equal this folder's, byte for byte
 #               (files whose names start with "." are ignored)
+#   written/    files that the run writes into its working folder by the
+#               names args give them (a trace, say): each must be there
+#               afterwards, equal byte for byte
+#   written-end/  the same, comparing only the end of each file (as many
+#               bytes as the expected file has): a long trace's last lines
 #   settings    how the case is run, one KEY=VALUE a line (optional):
 #                 stdout=capture   standard output into a file (the default)
 #                 stdout=full      standard output is /dev/full
@@ -349,6 +354,20 @@ run_case() {
   elif [ -e "$work/output" ]; then
     ok=0; why+="output/ created; "
   fi
+  local kind f size
+  for kind in written written-end; do
+    [ -d "$dir/$kind" ] || continue
+    while IFS= read -r f; do
+      if [ ! -f "$work/$f" ]; then
+        ok=0; why+="${f#./} not written; "
+      elif [ "$kind" = written ] && ! cmp -s "$dir/$kind/$f" "$work/$f"; then
+        ok=0; why+="${f#./} differs; "
+      elif [ "$kind" = written-end ]; then
+        size=$(stat -c %s "$dir/$kind/$f")
+        if ! cmp -s "$dir/$kind/$f" <(tail -c "$size" "$work/$f"); then ok=0; why+="${f#./} ends otherwise; "; fi
+      fi
+    done < <(cd "$dir/$kind" && find . -type f ! -name '.*' | LC_ALL=C sort)
+  done
   if [ -n "${POLYTRAN_E2E_BLESS:-}" ] && [ -z "$row" ]; then
     # Writes what the run produced as the case's expected files, for review.
     [ "${settings[stdout]}" = capture ] && cp "$work/.stdout" "$dir/stdout"
@@ -360,6 +379,11 @@ run_case() {
       dest=$(readlink -f "$dir/output")
       (cd "$work/output" && find . -type f ! -name '.*' -exec cp --parents {} "$dest/" \;)
       [ -n "$(ls -A "$dir/output")" ] || touch "$dir/output/.empty"
+    fi
+    if [ -d "$dir/written" ]; then
+      while IFS= read -r f; do
+        [ -f "$work/$f" ] && cp "$work/$f" "$dir/written/$f"
+      done < <(cd "$dir/written" && find . -type f ! -name '.*')
     fi
     echo "blessed $name"
     ok=1
