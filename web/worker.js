@@ -1,6 +1,7 @@
 // Worker side of the engine: the build puts it after the script that the
 // WebAssembly build made, which defines createPolytran on the worker's global
-// scope.  One message, one run.
+// scope.  One message, one run; every run is recorded, and a message with
+// `record` asks for the last run's record (record()).
 const enginePromise = self.createPolytran();
 
 function copyIn(module, bytes) {
@@ -14,9 +15,14 @@ function copyIn(module, bytes) {
 // fitting.  Either is answered, so that the page hears of it and starts a
 // fresh engine for the next run.
 self.onmessage = async (event) => {
+  if (event.data.record) {
+    answerRecord(event.data);
+    return;
+  }
   const { id, source, input } = event.data;
   try {
     const module = await enginePromise;
+    module._polytran_set_recording(1);
     const sourceAt = copyIn(module, source);
     const inputAt = copyIn(module, input);
     const began = performance.now();
@@ -42,3 +48,40 @@ self.onmessage = async (event) => {
     self.postMessage({ id, crashed: String((error && error.message) || error) });
   }
 };
+
+// The record's moves, numbered as polytran_record_find takes them.
+const kMoves = { over: 0, out: 1, breakpoint: 2, print: 3, input: 4 };
+
+function partJson(module, part) {
+  if (part < 0) return null;
+  const at = module._polytran_part_data(part);
+  return JSON.parse(new TextDecoder("utf-8").decode(module.HEAPU8.subarray(at, at + module._polytran_part_size(part))));
+}
+
+// {step: k} the state after step k; {counts: true} the runs per element;
+// {find: move, from: k, direction, breakpoints: [elements]} the step a move
+// reaches, and its state.  Answers {id, record: ...}, null when the last run
+// was not recorded.
+async function answerRecord({ id, record }) {
+  try {
+    const module = await enginePromise;
+    let answer;
+    if (record.counts) {
+      answer = partJson(module, module._polytran_record_counts());
+    } else {
+      let k = record.step;
+      if (record.find !== undefined) {
+        const marks = record.breakpoints || [];
+        const at = module._malloc(4 * marks.length + 4);
+        module.HEAPU8.set(new Uint8Array(Int32Array.from(marks).buffer), at);
+        module._polytran_record_breakpoints(at, marks.length);
+        module._free(at);
+        k = module._polytran_record_find(record.from, kMoves[record.find], record.direction || 1);
+      }
+      answer = k < 0 ? null : partJson(module, module._polytran_record_step(k));
+    }
+    self.postMessage({ id, record: answer });
+  } catch (error) {
+    self.postMessage({ id, crashed: String((error && error.message) || error) });
+  }
+}

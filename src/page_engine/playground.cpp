@@ -48,6 +48,11 @@
 //                     just above the caller's
 //   printed, read     how many values the steps up to this one printed and
 //                     read (the console as it stood is that much of stdout)
+//   input             the last values read (100 at most), as print writes them
+// polytran_record_counts gives, as a JSON array a part of its own, how many
+// of the kept steps ran each element of the listing; polytran_record_find
+// the step that a stepper's move reaches (step over, step out, the next
+// breakpoint, print or input).
 //
 // Standard output is two parts: what was printed before a failure's message
 // (kPartStdout) and the message (kPartMessage); the console shows the one after the
@@ -85,7 +90,9 @@ constexpr Part kPartStore = dumps::Row(dumps::EDump::kStoreLog).part;
 // Beside the dump table's parts, one the page asks for after a run: the
 // recorded state after a step (polytran_record_step).
 constexpr Part kPartRecordStep = kPartCount;
-constexpr Part kPartsHeld = kPartCount + 1;
+// And the record's count of runs per element (polytran_record_counts).
+constexpr Part kPartRecordCounts = kPartCount + 1;
+constexpr Part kPartsHeld = kPartCount + 2;
 
 // Where a run ended: at its end, or in the stage that failed.
 struct Outcome {
@@ -450,19 +457,33 @@ std::string Identifier(std::int32_t name) { return name >= 0 ? g_record.Identifi
 
 // How many values the first k steps printed and read: the console as it
 // stood is as much of standard output.
+// The last values read (kReadShown at most) come too, as print writes them.
 void AppendConsole(std::string& json, std::int64_t k) {
+    constexpr std::size_t kReadShown = 100;
     std::int64_t printed = 0, read = 0;
+    std::vector<std::uint32_t> last_read;
     for (std::int64_t step = 1; step <= k; ++step) {
         for (const std::uint32_t* w = g_record.ChangesBegin(step); w < g_record.ChangesEnd(step);
              w += record::Length(record::KindOf(*w))) {
             printed += record::KindOf(*w) == record::EChange::kPrint ? 1 : 0;
-            read += record::KindOf(*w) == record::EChange::kRead ? 1 : 0;
+            if (record::KindOf(*w) != record::EChange::kRead) continue;
+            ++read;
+            if (last_read.size() == 2 * kReadShown)
+                last_read.erase(last_read.begin(), last_read.begin() + kReadShown);
+            last_read.push_back(record::OperandOf(*w));
         }
     }
     json += ",\"printed\":";
     AppendNumber(json, printed);
     json += ",\"read\":";
     AppendNumber(json, read);
+    json += ",\"input\":[";
+    const std::size_t from = last_read.size() > kReadShown ? last_read.size() - kReadShown : 0;
+    for (std::size_t i = from; i < last_read.size(); ++i) {
+        if (i != from) json += ',';
+        AppendJsonString(json, Printed(last_read[i]));
+    }
+    json += ']';
 }
 
 std::string RecordStep(std::int64_t k) {
@@ -557,6 +578,36 @@ std::string RecordStep(std::int64_t k) {
     return json;
 }
 
+// The moves of polytran_record_find.
+enum class EMove : std::int32_t { kOver, kOut, kBreakpoint, kPrint, kInput };
+
+std::vector<bool> g_breakpoints; // per element, whether a breakpoint is set
+
+// Calls entered less calls left at step k.
+std::int64_t CallsEntered(std::int64_t k) {
+    std::int64_t entered = 0;
+    for (const std::uint32_t* w = g_record.ChangesBegin(k); w < g_record.ChangesEnd(k);
+         w += record::Length(record::KindOf(*w))) {
+        entered += record::KindOf(*w) == record::EChange::kEnter ? 1 : 0;
+        entered -= record::KindOf(*w) == record::EChange::kLeave ? 1 : 0;
+    }
+    return entered;
+}
+
+// Whether step k is where a move to a breakpoint, a print or an input stops.
+bool Reaches(EMove move, std::int64_t k) {
+    if (move == EMove::kBreakpoint) {
+        const auto element = static_cast<std::size_t>(g_record.Element(k));
+        return element < g_breakpoints.size() && g_breakpoints[element];
+    }
+    const record::EChange kind = move == EMove::kPrint ? record::EChange::kPrint : record::EChange::kRead;
+    for (const std::uint32_t* w = g_record.ChangesBegin(k); w < g_record.ChangesEnd(k);
+         w += record::Length(record::KindOf(*w))) {
+        if (record::KindOf(*w) == kind) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" void polytran_set_recording(std::int32_t on) { g_recording = on != 0; }
@@ -565,6 +616,54 @@ extern "C" std::int32_t polytran_record_step(std::int32_t k) {
     if (!g_recorded) return -1;
     SetPart(kPartRecordStep, RecordStep(k));
     return kPartRecordStep;
+}
+
+extern "C" std::int32_t polytran_record_counts() {
+    if (!g_recorded) return -1;
+    std::vector<std::int64_t> counts(g_record.Code().size(), 0);
+    for (std::int64_t k = 1; k <= g_record.Steps(); ++k) {
+        const auto element = static_cast<std::size_t>(g_record.Element(k));
+        if (element < counts.size()) ++counts[element];
+    }
+    std::string json = "[";
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (i != 0) json += ',';
+        AppendNumber(json, counts[i]);
+    }
+    json += ']';
+    SetPart(kPartRecordCounts, std::move(json));
+    return kPartRecordCounts;
+}
+
+extern "C" void polytran_record_breakpoints(const std::int32_t* elements, std::int32_t count) {
+    g_breakpoints.assign(g_record.Code().size(), false);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const auto element = static_cast<std::size_t>(elements[i]);
+        if (element < g_breakpoints.size()) g_breakpoints[element] = true;
+    }
+}
+
+extern "C" std::int32_t polytran_record_find(std::int32_t k, std::int32_t move, std::int32_t direction) {
+    if (!g_recorded) return -1;
+    const std::int64_t steps = g_record.Steps();
+    const std::int64_t from = std::clamp<std::int64_t>(k, 0, steps);
+    const auto what = static_cast<EMove>(move);
+    if (what == EMove::kOver || what == EMove::kOut) {
+        // The calls active after a step follow from the calls entered and left.
+        g_cursor.Seek(from);
+        std::int64_t depth = static_cast<std::int64_t>(g_cursor.State().frames.size());
+        const std::int64_t stop = what == EMove::kOver ? depth : depth - 1;
+        for (std::int64_t j = from + 1; j <= steps; ++j) {
+            depth += CallsEntered(j);
+            if (depth <= stop) return static_cast<std::int32_t>(j);
+        }
+        return static_cast<std::int32_t>(steps);
+    }
+    const std::int64_t d = direction < 0 ? -1 : 1;
+    for (std::int64_t j = from + d; j >= 1 && j <= steps; j += d) {
+        if (Reaches(what, j)) return static_cast<std::int32_t>(j);
+    }
+    return static_cast<std::int32_t>(d < 0 ? 0 : steps);
 }
 
 extern "C" const char* polytran_part_data(std::int32_t part) {

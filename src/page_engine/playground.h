@@ -32,4 +32,18 @@ void polytran_set_recording(std::int32_t on);
 // run was not recorded).  The fields are described in playground.cpp.
 std::int32_t polytran_record_step(std::int32_t k);
 
+// How many times the kept steps of the last run ran each element, as a JSON
+// array (a part, as for polytran_record_step; -1 when not recorded).
+std::int32_t polytran_record_counts();
+
+// The elements at which a move to a breakpoint stops (for the last run).
+void polytran_record_breakpoints(const std::int32_t* elements, std::int32_t count);
+
+// The step that a move from step k reaches: 0 step over (the next step back
+// in the calls active at k, a call run whole), 1 step out (the first step
+// out of the call active at k), 2 the next breakpoint, 3 the next print, 4
+// the next input; direction -1 looks back for 2 to 4.  With none found, the
+// last step (or 0 looking back); -1 when the last run was not recorded.
+std::int32_t polytran_record_find(std::int32_t k, std::int32_t move, std::int32_t direction);
+
 } // extern "C"

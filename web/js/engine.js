@@ -8,6 +8,8 @@ import engineSource from "site:engine";
 let worker = null;
 let pending = null;
 let serial = 0;
+// The record's questions waiting for their answer, by id.
+const asked = new Map();
 
 function start() {
   const blob = new Blob([engineSource], { type: "text/javascript" });
@@ -15,6 +17,12 @@ function start() {
   worker = new Worker(url);
   URL.revokeObjectURL(url);
   worker.onmessage = (event) => {
+    if (asked.has(event.data.id)) {
+      const resolve = asked.get(event.data.id);
+      asked.delete(event.data.id);
+      resolve(event.data.crashed === undefined ? event.data.record : null);
+      return;
+    }
     const p = pending;
     if (!p || event.data.id !== p.id) return;
     pending = null;
@@ -37,6 +45,9 @@ function start() {
 function retire() {
   if (worker) worker.terminate();
   worker = null;
+  // A record goes with its engine.
+  for (const resolve of asked.values()) resolve(null);
+  asked.clear();
 }
 
 export const engine = {
@@ -49,6 +60,17 @@ export const engine = {
     return new Promise((resolve, reject) => {
       pending = { id, resolve, reject };
       worker.postMessage({ id, source, input });
+    });
+  },
+  // Asks the last run's record (worker.js, answerRecord); resolves with the
+  // answer, or null when there is none (no run, a run going on, an engine
+  // stopped).
+  record(question) {
+    if (!worker || pending) return Promise.resolve(null);
+    const id = ++serial;
+    return new Promise((resolve) => {
+      asked.set(id, resolve);
+      worker.postMessage({ id, record: question });
     });
   },
   busy() {

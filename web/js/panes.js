@@ -7,5 +7,6 @@ import dumps from "./dumps-pane.js";
 import errors from "./errors-pane.js";
 import lexemes from "./lexemes-pane.js";
 import parse from "./parse-pane.js";
+import run from "./run-pane.js";
 
-export const panes = { console: consolePane, lexemes, parse, code, errors, dumps };
+export const panes = { console: consolePane, lexemes, parse, code, run, errors, dumps };

@@ -16,6 +16,9 @@ function decode(text) {
   return new TextDecoder("utf-8").decode(bytes);
 }
 
+// What parts of the page add to a link (each a function giving "name=value&..." or "").
+const more = [];
+
 export const share = {
   // The longest address that Chromium opens (2 MiB characters); a longer one
   // shows a blank page, so a program that needs it is offered as a file.
@@ -24,9 +27,18 @@ export const share = {
     const base = location.href.replace(/#.*$/, "");
     let fragment = "program=" + encode(program);
     if (input) fragment += "&input=" + encode(input);
+    for (const f of more) {
+      const fields = f();
+      if (fields) fragment += "&" + fields;
+    }
     return base + "#" + fragment;
   },
-  // {program, input, run} from the current fragment, or null.
+  // f() gives fields for the link, as "name=value&name=value" (or "").
+  addFields(f) {
+    more.push(f);
+  },
+  // {program, input, run, fields} from the current fragment, or null;
+  // fields has every name=value of it as written.
   read() {
     const fragment = location.hash.replace(/^#/, "");
     if (!fragment) return null;
@@ -41,6 +53,7 @@ export const share = {
         program: decode(fields.program),
         input: fields.input ? decode(fields.input) : "",
         run: fields.run === "1",
+        fields,
       };
     } catch {
       return null;
