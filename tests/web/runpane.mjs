@@ -149,8 +149,9 @@ try {
     const n = trace.steps.length;
     await check(`${c.name}: first, middle and last steps, and back from the end, as --trace has them`, async () => {
       await runInPage(page, c);
-      const failed = trace.complete && n > 0 && trace.steps[n - 1][6]?.includes("failed");
-      // A failed run opens at its failing step, another at step 0.
+      // A failed run opens at its failing step (the last kept, when the
+      // record ends before it), another at step 0.
+      const failed = /failed/.test(trace.complete ? trace.steps[n - 1][6] || "" : trace.last);
       const at = await stepShown(page, n);
       expectEqual(at, failed ? n : 0, "the step the pane opens at");
       await page.focus("#run-stepper");
@@ -304,27 +305,30 @@ try {
     await other.close();
   });
 
-  await check("a run past the budget says how many steps the record holds; any step comes in under 100 ms", async () => {
-    const dir = join(casesDir, "trace-budget-loop");
-    const c = caseOf("trace-budget-loop", readFileSync(join(dir, "input.txt")), join(dir, "stdin"));
-    const bt = nativeTrace(c.source, c.input);
-    expect(!bt.complete, "the native trace is cut too");
-    await runInPage(page, c);
-    const bn = bt.steps.length;
-    await stepShown(page, bn);
-    const note = await page.textContent("#run-note");
-    const ran = /of (\d+):/.exec(bt.last)[1];
-    expect(note.includes(String(bn)) && note.includes(ran), "the note: " + note);
-    const times = [];
-    for (const k of [bn, 1, 777777, 4097, bn - 1, 123456]) {
-      const began = Date.now();
-      await slideTo(page, k);
-      await stepShown(page, bn, k);
-      times.push(Date.now() - began);
-      await expectStep(page, bt, k, "budget loop");
-    }
-    console.log(`     steps of a ${bn}-step record shown in ${times.join(", ")} ms`);
-  });
+  await check(
+    "a run past the budget says how many steps the record holds; any step comes in under 100 ms",
+    async () => {
+      const dir = join(casesDir, "trace-budget-loop");
+      const c = caseOf("trace-budget-loop", readFileSync(join(dir, "input.txt")), join(dir, "stdin"));
+      const bt = nativeTrace(c.source, c.input);
+      expect(!bt.complete, "the native trace is cut too");
+      await runInPage(page, c);
+      const bn = bt.steps.length;
+      await stepShown(page, bn);
+      const note = await page.textContent("#run-note");
+      const ran = /of (\d+):/.exec(bt.last)[1];
+      expect(note.includes(String(bn)) && note.includes(ran), "the note: " + note);
+      const times = [];
+      for (const k of [bn, 1, 777777, 4097, bn - 1, 123456]) {
+        const began = Date.now();
+        await slideTo(page, k);
+        await stepShown(page, bn, k);
+        times.push(Date.now() - began);
+        await expectStep(page, bt, k, "budget loop");
+      }
+      console.log(`     steps of a ${bn}-step record shown in ${times.join(", ")} ms`);
+    },
+  );
 
   await check("the pane in English, on a phone, without errors on the page", async () => {
     await page.click('[data-lang="en"]');

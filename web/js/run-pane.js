@@ -45,6 +45,7 @@ addTexts({
     runNoVariables: "(переменных нет)",
     runCalls: "Вызовы (внутренний сверху)",
     runNoCalls: "(вызовов нет: выполняется main)",
+    runMore: "… и ещё {n} ниже, здесь не показаны …",
     runCall: "{f}: вызван элементом {c}, вернётся к элементу {r}; параметров: {p}",
     runConsole: "Консоль на этом шаге",
     runRead: "Прочитано input ({n})",
@@ -95,6 +96,7 @@ addTexts({
     runNoVariables: "(no variables)",
     runCalls: "Calls (innermost first)",
     runNoCalls: "(no calls: main is running)",
+    runMore: "… and {n} more below, not shown here …",
     runCall: "{f}: called by element {c}, returns to element {r}; parameters: {p}",
     runConsole: "The console at this step",
     runRead: "Read by input ({n})",
@@ -252,13 +254,27 @@ function drawStack() {
     const was = previous.stack;
     for (let i = was.length - 1; i >= was.length - state.popped && i >= 0; --i) list.append(box(was[i], "popped"));
   }
-  for (let i = stack.length - 1; i >= 0; --i)
+  const lowest = Math.max(0, stack.length - kShownValues);
+  for (let i = stack.length - 1; i >= lowest; --i)
     list.append(box(stack[i], stack.length - i <= state.pushed ? "pushed" : ""));
+  moreNote(list, lowest, "li");
   if (stack.length === 0) {
     const empty = box(t("runStackEmpty"), "");
     empty.classList.add("empty");
     list.append(empty);
   }
+}
+
+// Drawn at most of a deep run (an endless recursion has a million boxes):
+// the values nearest the top of the stack, the innermost calls.
+const kShownValues = 200,
+  kShownCalls = 40;
+function moreNote(list, n, tag) {
+  if (n <= 0) return;
+  const more = document.createElement(tag);
+  more.className = "empty run-more";
+  more.textContent = t("runMore", { n });
+  list.append(more);
 }
 
 // The variables by call frame: the places below the first call's are main's
@@ -272,7 +288,8 @@ function drawVariables() {
   const groups = [{ title: t("runGlobal"), from: 0, params: 0 }];
   frames.forEach((f) => groups.push({ title: t("runFrame", { f: f[0] }), from: f[2], params: f[3] }));
   groups.forEach((g, i) => (g.to = i + 1 < groups.length ? groups[i + 1].from : vars.length));
-  for (const g of groups) {
+  const left = Math.max(0, groups.length - 1 - kShownCalls);
+  for (const g of [groups[0], ...groups.slice(1 + left)]) {
     if (g.to <= g.from && g !== groups[0]) continue;
     const table = document.createElement("table");
     table.className = "grid run-vars";
@@ -312,6 +329,7 @@ function drawVariables() {
     }
     table.append(body);
     out.append(table);
+    if (g === groups[0]) moreNote(out, left, "p");
   }
 }
 
@@ -319,13 +337,15 @@ function drawCalls() {
   const list = $("run-calls");
   list.textContent = "";
   const frames = state.frames;
-  for (let i = frames.length - 1; i >= 0; --i) {
+  const outermost = Math.max(0, frames.length - kShownCalls);
+  for (let i = frames.length - 1; i >= outermost; --i) {
     const [f, call, below, params] = frames[i];
     const values = state.variables.slice(below, below + params).map((v) => (v[0] || "–") + " = " + v[2]);
     const li = document.createElement("li");
     li.textContent = t("runCall", { f, c: call, r: call + 1, p: values.join(", ") || "0" });
     list.append(li);
   }
+  moreNote(list, outermost, "li");
   if (!frames.length) {
     const li = document.createElement("li");
     li.textContent = t("runNoCalls");
