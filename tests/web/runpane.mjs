@@ -213,7 +213,7 @@ try {
     const runs = await page.textContent(`#code-${element} td.runs`);
     expectEqual(runs.trim().replace(/^[●○]\s*/, ""), String(hits.length), "the runs shown for the element");
     const total = await page.evaluate(() =>
-      [...document.querySelectorAll("#code-table td.runs span")].reduce((s, e) => s + Number(e.textContent), 0),
+      [...document.querySelectorAll("#code-table td.runs > span")].reduce((s, e) => s + Number(e.textContent), 0),
     );
     expectEqual(total, n, "the runs of all elements add up to the steps");
     await page.click(`#code-${element} button.breakpoint`);

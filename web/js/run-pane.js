@@ -17,8 +17,8 @@ addTexts({
     runPane: "Прогон",
     runNone: "Прогона нет: код не выполнялся (программа не оттранслирована или запуск из файлов).",
     runStepLabel: "Шаг прогона",
-    runFirst: "⏮ К началу",
-    runLast: "К концу ⏭",
+    runFirst: "« К началу",
+    runLast: "К концу »",
     runOver: "Шаг с обходом вызова",
     runOut: "Выйти из функции",
     runBreakBack: "◀ Точка останова",
@@ -68,8 +68,8 @@ addTexts({
     runPane: "Run",
     runNone: "No run: no code was executed (the program did not translate, or the run is from files).",
     runStepLabel: "Step of the run",
-    runFirst: "⏮ First",
-    runLast: "Last ⏭",
+    runFirst: "« First",
+    runLast: "Last »",
     runOver: "Step over the call",
     runOut: "Step out of the function",
     runBreakBack: "◀ Breakpoint",
@@ -348,6 +348,7 @@ function drawCalls() {
   moreNote(list, outermost, "li");
   if (!frames.length) {
     const li = document.createElement("li");
+    li.className = "empty";
     li.textContent = t("runNoCalls");
     list.append(li);
   }
@@ -388,6 +389,7 @@ function drawConsole() {
   });
   if (!values.length) {
     const li = document.createElement("li");
+    li.className = "empty";
     li.textContent = t("runNoRead");
     list.append(li);
   }
@@ -442,9 +444,10 @@ async function fetchStep(to) {
 // Goes to step to; while a step is on its way, the last one asked wins (the
 // promise is settled when the pane shows it).
 let moving = Promise.resolve();
+let target = 0; // the step last asked for: a key held down moves from there
 function go(to) {
   if (!first) return moving;
-  wanted = Math.max(0, Math.min(n, to));
+  wanted = target = Math.max(0, Math.min(n, to));
   if (busy) return moving;
   busy = true;
   document.body.dataset.runBusy = "true"; // for the tests: a step is on its way
@@ -479,11 +482,11 @@ async function move(find, direction) {
 // Next in predict mode asks first.
 function next() {
   if (predictToggle.checked && k < n) askPrediction();
-  else go(k + 1);
+  else go(target + 1);
 }
 
 $("run-first").addEventListener("click", () => go(0));
-$("run-prev").addEventListener("click", () => go(k - 1));
+$("run-prev").addEventListener("click", () => go(target - 1));
 $("run-next").addEventListener("click", next);
 $("run-last").addEventListener("click", () => go(n));
 slider.addEventListener("input", () => go(Number(slider.value)));
@@ -498,8 +501,8 @@ $("run-input-on").addEventListener("click", () => move("input", 1));
 stepper.addEventListener("keydown", (event) => {
   if (event.target === slider || event.target.tagName === "INPUT") return;
   const keys = {
-    ArrowLeft: () => go(k - 1),
-    ArrowUp: () => go(k - 1),
+    ArrowLeft: () => go(target - 1),
+    ArrowUp: () => go(target - 1),
     ArrowRight: next,
     ArrowDown: next,
     Home: () => go(0),
@@ -632,7 +635,12 @@ async function drawCounts() {
       const b = document.createElement("button");
       b.type = "button";
       b.className = "breakpoint";
-      b.textContent = "●";
+      const dot = document.createElement("span");
+      dot.setAttribute("aria-hidden", "true");
+      dot.textContent = "●";
+      const label = document.createElement("span");
+      label.className = "run-sr";
+      b.append(dot, label);
       b.addEventListener("click", (event) => {
         event.stopPropagation();
         toggleBreakpoint(i, b);
@@ -641,7 +649,7 @@ async function drawCounts() {
       tr.append(td);
     }
     const b = td.firstChild;
-    b.setAttribute("aria-label", t("breakpoint", { n: i }));
+    b.lastChild.textContent = t("breakpoint", { n: i });
     b.setAttribute("aria-pressed", String(breakpoints.has(i)));
     td.lastChild.textContent = counts[i] !== undefined ? String(counts[i]) : "";
   }
@@ -682,7 +690,7 @@ function adopt(r) {
   first = state = previous = counts = hidden = null;
   breakpoints.clear();
   score.right = score.asked = 0;
-  n = k = 0;
+  n = k = target = 0;
 }
 async function load(r) {
   adopt(r);
