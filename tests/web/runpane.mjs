@@ -210,8 +210,8 @@ try {
     const element = Number(trace.steps[n >> 1][1]);
     await page.waitForSelector("#code-table td.runs");
     const hits = trace.steps.map((f, i) => (Number(f[1]) === element ? i + 1 : 0)).filter((i) => i);
-    const runs = await page.textContent(`#code-${element} td.runs`);
-    expectEqual(runs.trim().replace(/^[●○]\s*/, ""), String(hits.length), "the runs shown for the element");
+    const runs = await page.textContent(`#code-${element} td.runs > span`);
+    expectEqual(runs, String(hits.length), "the runs shown for the element");
     const total = await page.evaluate(() =>
       [...document.querySelectorAll("#code-table td.runs > span")].reduce((s, e) => s + Number(e.textContent), 0),
     );
