@@ -1,8 +1,12 @@
 // Worker side of the engine: the build puts it after the script that the
 // WebAssembly build made, which defines createPolytran on the worker's global
-// scope.  One message, one run; every run is recorded, and a message with
-// `record` asks for the last run's record (record()).
+// scope.  One message, one run; a message with `record` asks for the last
+// run's record (answerRecord).  A run is recorded when the message asks for
+// it: recording runs every element by itself, up to ten times slower in a
+// long loop, so a run that was not is run once more, recorded, when its
+// record is first asked for (the same source and input give the same run).
 const enginePromise = self.createPolytran();
+let last = null; // the last run: {source, input, recorded}
 
 function copyIn(module, bytes) {
   const at = module._malloc(bytes.length + 1);
@@ -19,17 +23,12 @@ self.onmessage = async (event) => {
     answerRecord(event.data);
     return;
   }
-  const { id, source, input } = event.data;
+  const { id, source, input, recorded } = event.data;
   try {
     const module = await enginePromise;
-    module._polytran_set_recording(1);
-    const sourceAt = copyIn(module, source);
-    const inputAt = copyIn(module, input);
     const began = performance.now();
-    const status = module._polytran_run(sourceAt, source.length, inputAt, input.length);
+    const status = runOnce(module, source, input, !!recorded);
     const ms = performance.now() - began;
-    module._free(sourceAt);
-    module._free(inputAt);
     const parts = [];
     for (let k = 0; k < module._polytran_part_count(); ++k) {
       const n = module._polytran_part_size(k);
@@ -49,6 +48,17 @@ self.onmessage = async (event) => {
   }
 };
 
+function runOnce(module, source, input, recorded) {
+  last = { source, input, recorded };
+  module._polytran_set_recording(recorded ? 1 : 0);
+  const sourceAt = copyIn(module, source);
+  const inputAt = copyIn(module, input);
+  const status = module._polytran_run(sourceAt, source.length, inputAt, input.length);
+  module._free(sourceAt);
+  module._free(inputAt);
+  return status;
+}
+
 // The record's moves, numbered as polytran_record_find takes them.
 const kMoves = { over: 0, out: 1, breakpoint: 2, print: 3, input: 4 };
 
@@ -65,6 +75,7 @@ function partJson(module, part) {
 async function answerRecord({ id, record }) {
   try {
     const module = await enginePromise;
+    if (last && !last.recorded) runOnce(module, last.source, last.input, true);
     let answer;
     if (record.counts) {
       answer = partJson(module, module._polytran_record_counts());

@@ -59,7 +59,7 @@ export const engine = {
     const id = ++serial;
     return new Promise((resolve, reject) => {
       pending = { id, resolve, reject };
-      worker.postMessage({ id, source, input });
+      worker.postMessage({ id, source, input, recorded: engine.recordWanted() });
     });
   },
   // Asks the last run's record (worker.js, answerRecord); resolves with the
@@ -73,6 +73,9 @@ export const engine = {
       worker.postMessage({ id, record: question });
     });
   },
+  // Whether the next run is recorded (a pane that shows the record says);
+  // one that is not is recorded when its record is first asked for.
+  recordWanted: () => false,
   busy() {
     return pending !== null;
   },

@@ -15,6 +15,7 @@ import { view } from "./view.js";
 addTexts({
   ru: {
     runPane: "Прогон",
+    runRecording: "Прогон записывается…",
     runNone: "Прогона нет: код не выполнялся (программа не оттранслирована или запуск из файлов).",
     runStepLabel: "Шаг прогона",
     runFirst: "« К началу",
@@ -66,6 +67,7 @@ addTexts({
   },
   en: {
     runPane: "Run",
+    runRecording: "Recording the run…",
     runNone: "No run: no code was executed (the program did not translate, or the run is from files).",
     runStepLabel: "Step of the run",
     runFirst: "« First",
@@ -115,6 +117,10 @@ addTexts({
     predictEnd: "The run is over.",
   },
 });
+
+// A run made while the pane is in view is recorded at once; another, when
+// the pane first asks for its record.
+engine.recordWanted = () => view.pane === "run";
 
 // ---- The markup: a tab after the Code pane's, and the pane.
 const tabCode = document.getElementById("tab-code");
@@ -694,7 +700,11 @@ function adopt(r) {
 }
 async function load(r) {
   adopt(r);
+  const note = $("run-note");
+  note.textContent = t("runRecording");
+  note.hidden = r.native;
   const answer = await ask({ step: 0 });
+  if (run !== r) return;
   const ran = answer && answer.ending !== "running";
   $("run-none").hidden = !!ran;
   stepper.hidden = !ran;
