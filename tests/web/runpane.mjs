@@ -216,6 +216,12 @@ try {
       [...document.querySelectorAll("#code-table td.runs > span")].reduce((s, e) => s + Number(e.textContent), 0),
     );
     expectEqual(total, n, "the runs of all elements add up to the steps");
+    // A click on a row sets one, another clears it; the row's dot does the same.
+    const other = Number(trace.steps[0][1]);
+    for (const pressed of ["true", "false"]) {
+      await page.click(`#code-${other} td:first-child`);
+      expectEqual(await page.getAttribute(`#code-${other} button.breakpoint`, "aria-pressed"), pressed, "a row click");
+    }
     await page.click(`#code-${element} button.breakpoint`);
     expectEqual(await page.getAttribute(`#code-${element} button.breakpoint`, "aria-pressed"), "true", "set");
     await page.click("#tab-run");

@@ -653,6 +653,10 @@ async function drawCounts() {
       });
       td.append(b, document.createElement("span"));
       tr.append(td);
+      // A click on the row (but on its links) sets the breakpoint too.
+      tr.addEventListener("click", (event) => {
+        if (!event.target.closest("a, button")) toggleBreakpoint(i, b);
+      });
     }
     const b = td.firstChild;
     b.lastChild.textContent = t("breakpoint", { n: i });
