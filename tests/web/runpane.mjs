@@ -241,6 +241,19 @@ try {
       (await page.getAttribute(`#code-${element}`, "class")).includes("current"),
       "the element is lit in the Code pane",
     );
+    // The Code pane opened again shows the lit element.
+    await page.keyboard.press("End");
+    await stepShown(page, n, n);
+    await page.click("#tab-code");
+    const last = Number(trace.steps[n - 1][1]);
+    expect(await page.$eval(`#code-${last}`, (tr) => tr.classList.contains("current")), "the last element lit");
+    const inView = await page.$eval(`#code-${last}`, (tr) => {
+      const box = tr.closest(".table-box").getBoundingClientRect(),
+        row = tr.getBoundingClientRect();
+      return row.top >= box.top && row.bottom <= box.bottom;
+    });
+    expect(inView, "the lit element is scrolled into view");
+    await page.click("#tab-run");
   });
 
   await check("the moves to print and input, and the console and input read as they stood", async () => {

@@ -410,6 +410,10 @@ function lightCode(reveal) {
   litRow.classList.add("current");
   if (reveal && view.pane === "code") litRow.scrollIntoView({ block: "nearest" });
 }
+// The Code pane coming into view shows the lit element.
+new MutationObserver(() => {
+  if (litRow && !document.getElementById("pane-code").hidden) litRow.scrollIntoView({ block: "nearest" });
+}).observe(document.getElementById("pane-code"), { attributes: true, attributeFilter: ["hidden"] });
 function lightSource() {
   const c = state.element >= 0 && run.side.code ? run.side.code[state.element] : null;
   const range = c && c[0] >= 0 ? run.lexemeRange(c[0]) : null;
