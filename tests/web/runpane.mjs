@@ -256,6 +256,49 @@ try {
     await page.click("#tab-run");
   });
 
+  await check("a click in the editor's gutter sets a breakpoint at its line's first element", async () => {
+    await runInPage(page, factorial);
+    await stepShown(page, n);
+    await page.click("#tab-code");
+    await page.waitForSelector("#code-table td.runs");
+    const element = Number(trace.steps[n >> 1][1]);
+    // The Code pane gives the line as Lexem.txt does, counted from 0.
+    const dumpLine = Number(/\(строка (\d+)\)/.exec(await page.textContent(`#code-${element} td:nth-child(4)`))[1]);
+    const line = dumpLine + 1;
+    const firstOfLine = await page.evaluate((dumpLine) => {
+      const rows = [...document.querySelectorAll("#code-table tbody tr")];
+      return rows.findIndex((tr) => tr.children[3].textContent.endsWith(`(строка ${dumpLine})`));
+    }, dumpLine);
+    // The line scrolled to the top of the editor, and its number clicked.
+    const y = await page.evaluate((line) => {
+      const area = document.getElementById("editor"),
+        gutter = document.getElementById("gutter");
+      const h = parseFloat(getComputedStyle(area).lineHeight);
+      area.scrollTop = (line - 1) * h;
+      area.dispatchEvent(new Event("scroll"));
+      const top = gutter.getBoundingClientRect().top + parseFloat(getComputedStyle(gutter).paddingTop);
+      return top + (line - 1) * h - area.scrollTop + h / 2;
+    }, line);
+    const box = await page.locator("#gutter").boundingBox();
+    await page.mouse.click(box.x + box.width / 2, y);
+    const pressed = await page.$$eval('#code-table button.breakpoint[aria-pressed="true"]', (bs) =>
+      bs.map((b) => Number(b.closest("tr").id.slice(5))),
+    );
+    expectEqual(pressed.join(","), String(firstOfLine), "the breakpoint set");
+    expectEqual(await page.locator(".run-gutter-marks span").count(), 1, "the dot in the gutter");
+    const dot = await page.locator(".run-gutter-marks span").boundingBox();
+    expect(dot.y <= y && y <= dot.y + dot.height, `the dot beside the line clicked (${dot.y}, ${y})`);
+    await page.click("#tab-run");
+    await page.focus("#run-stepper");
+    await page.keyboard.press("Home");
+    await stepShown(page, n, 0);
+    await page.click("#run-break-on");
+    const hit = trace.steps.findIndex((f) => Number(f[1]) === firstOfLine) + 1;
+    expect(hit > 0, "the line's first element runs");
+    await stepShown(page, n, hit);
+    await expectStep(page, trace, hit, "at the gutter's breakpoint");
+  });
+
   await check("the moves to print and input, and the console and input read as they stood", async () => {
     const print = trace.steps.findIndex((f) => /(^| )print \[/.test(f[6] || "")) + 1;
     const input = trace.steps.findIndex((f) => /(^| )input \[/.test(f[6] || "")) + 1;

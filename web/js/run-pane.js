@@ -653,13 +653,13 @@ async function drawCounts() {
       b.append(dot, label);
       b.addEventListener("click", (event) => {
         event.stopPropagation();
-        toggleBreakpoint(i, b);
+        toggleBreakpoint(i);
       });
       td.append(b, document.createElement("span"));
       tr.append(td);
       // A click on the row (but on its links) sets the breakpoint too.
       tr.addEventListener("click", (event) => {
-        if (!event.target.closest("a, button")) toggleBreakpoint(i, b);
+        if (!event.target.closest("a, button")) toggleBreakpoint(i);
       });
     }
     const b = td.firstChild;
@@ -669,11 +669,67 @@ async function drawCounts() {
   }
   lightCode(true);
 }
-function toggleBreakpoint(i, b) {
+function toggleBreakpoint(i) {
   if (breakpoints.has(i)) breakpoints.delete(i);
   else breakpoints.add(i);
-  b.setAttribute("aria-pressed", String(breakpoints.has(i)));
+  const b = document.querySelector(`#code-${i} button.breakpoint`);
+  if (b) b.setAttribute("aria-pressed", String(breakpoints.has(i)));
+  drawGutterMarks();
 }
+
+// ---- The editor's gutter: a click on a line's number sets a breakpoint at
+// the first element of the line; a dot beside the number shows it.
+const gutter = document.getElementById("gutter");
+const area = document.getElementById("editor");
+const marks = document.createElement("div");
+marks.className = "run-gutter-marks";
+marks.setAttribute("aria-hidden", "true");
+gutter.before(marks);
+function lineHeight() {
+  return parseFloat(getComputedStyle(area).lineHeight) || 21;
+}
+// The editor's line (from 1) of element i's lexeme, or -1.
+let lineStarts = null; // per line of the run's text, where it starts
+function lineOf(i) {
+  const c = run && run.side.code ? run.side.code[i] : null;
+  const range = c && c[0] >= 0 ? run.lexemeRange(c[0]) : null;
+  if (!range) return -1;
+  if (!lineStarts || lineStarts.run !== run) {
+    lineStarts = [0];
+    const text = run.map.text;
+    for (let at = text.indexOf("\n"); at >= 0; at = text.indexOf("\n", at + 1)) lineStarts.push(at + 1);
+    lineStarts.run = run;
+  }
+  let lo = 0,
+    hi = lineStarts.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (lineStarts[mid] <= range.start) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo + 1;
+}
+function drawGutterMarks() {
+  marks.textContent = "";
+  const top = parseFloat(getComputedStyle(gutter).paddingTop) || 0;
+  for (const i of breakpoints) {
+    const line = lineOf(i);
+    if (line < 1) continue;
+    const dot = document.createElement("span");
+    dot.textContent = "●";
+    dot.style.top = top + (line - 1) * lineHeight() - area.scrollTop + "px";
+    marks.append(dot);
+  }
+}
+area.addEventListener("scroll", drawGutterMarks);
+gutter.addEventListener("click", (event) => {
+  adopt(view.run);
+  if (!run || run.native || !run.side.code) return;
+  const top = gutter.getBoundingClientRect().top + (parseFloat(getComputedStyle(gutter).paddingTop) || 0);
+  const line = Math.floor((event.clientY - top + area.scrollTop) / lineHeight()) + 1;
+  const element = run.side.code.findIndex((c, i) => lineOf(i) === line);
+  if (element >= 0) toggleBreakpoint(element);
+});
 // The Code pane draws its rows when it first shows a run; they follow here.
 new MutationObserver(() => drawCounts()).observe(document.querySelector("#code-table tbody"), { childList: true });
 
@@ -703,6 +759,7 @@ function adopt(r) {
   run = r;
   first = state = previous = counts = hidden = null;
   breakpoints.clear();
+  drawGutterMarks();
   score.right = score.asked = 0;
   n = k = target = 0;
 }
