@@ -1,14 +1,43 @@
 // Worker side of the engine: the build puts it after the script that the
 // WebAssembly build made, which defines createPolytran on the worker's global
-// scope.  One message, one run.
+// scope.  One message, one run; while it goes on, the worker posts pieces of
+// standard output ({id, output}) and each finished stage's parts ({id, stage,
+// parts}) as the engine hands them over, and at the end the run's result.
 const enginePromise = self.createPolytran();
 const kParts = 8;
+const kStages = ["lexical", "translation"];
+let current = 0; // the id of the run going on
 
 function copyIn(module, bytes) {
   const at = module._malloc(bytes.length + 1);
   module.HEAPU8.set(bytes, at);
   return at;
 }
+
+// The parts present now: a Uint8Array each, null for a part that does not
+// exist, undefined for one handed over when its stage ended.
+function readParts(module) {
+  const parts = [];
+  for (let k = 0; k < kParts; ++k) {
+    const n = module._polytran_part_size(k);
+    if (n < 0) {
+      parts.push(n === -2 ? undefined : null);
+      continue;
+    }
+    const at = module._polytran_part_data(k);
+    parts.push(module.HEAPU8.slice(at, at + n));
+  }
+  return parts;
+}
+const buffers = (parts) => parts.filter((p) => p).map((p) => p.buffer);
+
+enginePromise.then((module) => {
+  module.polytranOutput = (bytes) => self.postMessage({ id: current, output: bytes }, [bytes.buffer]);
+  module.polytranStageEnded = (stage) => {
+    const parts = readParts(module);
+    self.postMessage({ id: current, stage: kStages[stage], parts }, buffers(parts));
+  };
+});
 
 // The run itself keeps within the engine whatever memory it has; what is left
 // is the engine stopping for good (a trap) or the copies of the parts not
@@ -18,6 +47,7 @@ self.onmessage = async (event) => {
   const { id, source, input } = event.data;
   try {
     const module = await enginePromise;
+    current = id;
     const sourceAt = copyIn(module, source);
     const inputAt = copyIn(module, input);
     const began = performance.now();
@@ -25,20 +55,8 @@ self.onmessage = async (event) => {
     const ms = performance.now() - began;
     module._free(sourceAt);
     module._free(inputAt);
-    const parts = [];
-    for (let k = 0; k < kParts; ++k) {
-      const n = module._polytran_part_size(k);
-      if (n < 0) {
-        parts.push(null);
-        continue;
-      }
-      const at = module._polytran_part_data(k);
-      parts.push(module.HEAPU8.slice(at, at + n));
-    }
-    self.postMessage(
-      { id, status, ms, parts },
-      parts.filter((p) => p).map((p) => p.buffer),
-    );
+    const parts = readParts(module);
+    self.postMessage({ id, status, ms, parts }, buffers(parts));
   } catch (error) {
     self.postMessage({ id, crashed: String((error && error.message) || error) });
   }

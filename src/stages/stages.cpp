@@ -78,6 +78,7 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
     // Nothing reads the source after the lexical analysis; its memory goes back.
     program.source.Grow(0);
     console::Write("CLexical_Analyzer Accept\n");
+    if (stages.stage_ended != nullptr) stages.stage_ended(EStage::kLexical, stages.stage_ended_context);
     stages.interpreter.ExpectCode(program.lexemes.count);
     stages.lexeme_creator.OnCodeReady(
         [](void* interpreter, const CProgram& code) {
@@ -90,6 +91,7 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
         stages.lexeme_creator.ReportDumps();
     });
     console::Write("CLexeme_Creator Accept\n");
+    if (stages.stage_ended != nullptr) stages.stage_ended(EStage::kTranslation, stages.stage_ended_context);
     stage = EStage::kRun;
     console::Write("Press any key for Debug Start\n");
     console::WaitKey();

@@ -22,6 +22,11 @@ struct CStages {
     CLexical_Analyzer lexical_analyzer;
     CLexeme_Creator lexeme_creator;
     CInterpreter interpreter;
+    // Told when lexical analysis or translation has ended well, after its
+    // console line (the page shows a stage's results as soon as it has them);
+    // it must not throw.
+    void (*stage_ended)(EStage stage, void* context) = nullptr;
+    void* stage_ended_context = nullptr;
 };
 
 // Exit statuses besides the failures' own: a run that reached its end, and one

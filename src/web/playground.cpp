@@ -22,6 +22,13 @@
 // (kStdout) and the message (kMessage); the console shows the one after the
 // other, so that a run that printed nearly all the memory full still ends
 // with its message rather than an exception out of the page's call.
+//
+// While the run goes on, the page's script is handed standard output in
+// pieces (platform/browser.h) and each stage's parts as the stage ends: the
+// lexical dumps after lexical analysis; the store log, the listing and a side
+// channel of the translation after it.  A dump handed over then is not kept
+// for the end (its size reads -2), so that a run stopped in its run keeps the
+// finished stages and memory holds each dump once.
 #include "playground.h"
 
 #include <cstdio>
@@ -35,6 +42,8 @@
 #include "foundation/cp1251.h"
 #include "foundation/failure.h"
 #include "foundation/text.h"
+#include <emscripten.h>
+
 #include "platform/browser.h"
 #include "platform/platform.h"
 #include "program/program.h"
@@ -101,6 +110,7 @@ struct Failure {
 struct RunParts {
     std::string parts[static_cast<int>(Part::kCount)];
     bool present[static_cast<int>(Part::kCount)] = {};
+    bool handed[static_cast<int>(Part::kCount)] = {}; // given to the page when its stage ended
 };
 RunParts g_run;
 
@@ -260,11 +270,50 @@ bool ReadDump(const char* name, std::string& bytes) {
 void TakeDumps() {
     for (int i = 0; i < 5; ++i) {
         const auto part = static_cast<Part>(static_cast<int>(Part::kVar) + i);
+        if (g_run.handed[static_cast<int>(part)]) continue;
         Keep(part, [&] {
             std::string bytes;
             if (ReadDump(kDumpFiles[i], bytes)) SetPart(part, std::move(bytes));
         });
     }
+}
+
+// Tells the page's script that a stage has ended (0 lexical analysis, 1
+// translation); it reads the parts present now.
+EM_JS(void, polytran_stage_ended, (int stage), {
+    if (Module["polytranStageEnded"]) Module["polytranStageEnded"](stage);
+});
+
+// A stage's parts for the page as the stage ends.  What memory cannot hold
+// now is left for the end of the run.
+void HandStage(EStage stage, void* context) {
+    const auto* program = static_cast<const CProgram*>(context);
+    const bool lexical = stage == EStage::kLexical;
+    const Part first = lexical ? Part::kVar : Part::kStore;
+    const Part last = lexical ? Part::kLexem : Part::kCode;
+    try {
+        for (int i = static_cast<int>(first); i <= static_cast<int>(last); ++i) {
+            std::string bytes;
+            if (ReadDump(kDumpFiles[i - static_cast<int>(Part::kVar)], bytes))
+                SetPart(static_cast<Part>(i), std::move(bytes));
+        }
+        if (!lexical) {
+            Outcome running;
+            running.stage = EStage::kRun;
+            SetPart(Part::kSideChannel, SideChannel(running, program, Failure(), false, false));
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    platform::browser::SendPendingOutput();
+    polytran_stage_ended(lexical ? 0 : 1);
+    for (int i = static_cast<int>(first); i <= static_cast<int>(last); ++i) {
+        if (!g_run.present[i]) continue;
+        g_run.parts[i] = std::string();
+        g_run.present[i] = false;
+        g_run.handed[i] = true;
+    }
+    g_run.parts[static_cast<int>(Part::kSideChannel)] = std::string();
+    g_run.present[static_cast<int>(Part::kSideChannel)] = false;
 }
 
 } // namespace
@@ -287,17 +336,23 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
     g_stages.interpreter.SetInput(typed);
 
     static const char* const kArguments[] = {"./polytran"};
+    auto program = std::make_unique<CProgram>();
+    g_stages.stage_ended = HandStage;
+    g_stages.stage_ended_context = program.get();
+    platform::browser::StreamOutput(true);
     stages::Begin(g_console, 1, kArguments);
     Outcome outcome;
     bool out_of_memory = false;
-    auto program = std::make_unique<CProgram>();
     try {
         stages::Run(g_stages, *program, nullptr, outcome.stage);
+        platform::browser::StreamOutput(false);
         outcome.accepted = true;
     } catch (const CFailure& failure) { // the one catch of a failure
+        platform::browser::StreamOutput(false);
         outcome.stage = failure.Stage();
         ShowFailure(failure.Message());
     } catch (const std::bad_alloc&) {
+        platform::browser::StreamOutput(false);
         // What took the memory goes first, as in the driver.
         program.reset();
         out_of_memory = true;
@@ -331,6 +386,8 @@ extern "C" const char* polytran_part_data(std::int32_t part) {
 }
 
 extern "C" std::int32_t polytran_part_size(std::int32_t part) {
-    if (part < 0 || part >= static_cast<std::int32_t>(Part::kCount) || !g_run.present[part]) return -1;
+    if (part < 0 || part >= static_cast<std::int32_t>(Part::kCount)) return -1;
+    if (g_run.handed[part]) return -2;
+    if (!g_run.present[part]) return -1;
     return static_cast<std::int32_t>(g_run.parts[part].size());
 }

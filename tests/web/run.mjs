@@ -9,6 +9,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { launch } from "./browser.mjs";
 import { runNative } from "./native.mjs";
+import { consoleView, screen } from "./terminal.mjs";
 
 const [binary, site] = process.argv.slice(2);
 if (!binary || !site) {
@@ -133,6 +134,19 @@ async function clickToDownload(page, selector) {
     }
   }
 }
+// The console shows standard output as a terminal shows the native build's,
+// and offers its bytes exactly as the native build prints them.
+async function expectConsole(page, nativeStdout) {
+  await page.click("#tab-console");
+  const download = await clickToDownload(page, "#download-stdout");
+  expectBytes(readFileSync(await download.path()), nativeStdout, "standard output");
+  let message = "";
+  if (!(await page.textContent("#exit-status")).startsWith("0 ")) {
+    await page.click("#tab-errors");
+    message = await page.textContent("#error-message");
+  }
+  expectEqual(await page.textContent("#console"), consoleView(utf8.decode(nativeStdout), message), "console");
+}
 async function downloads(page) {
   await page.click("#tab-dumps");
   const got = {};
@@ -172,7 +186,7 @@ try {
     const native = runNative(binary, c.source, c.input);
     await check(c.name + ": console, exit status and dumps as the native build", async () => {
       await runInPage(page, c.source, c.input);
-      expectEqual(await page.textContent("#console"), utf8.decode(native.stdout), "console");
+      await expectConsole(page, native.stdout);
       const status = await page.textContent("#exit-status");
       expect(status.startsWith(String(c.status) + " "), `exit status ${status}, expected ${c.status}`);
       // Once the native driver gives the statuses too, they must agree.
@@ -354,7 +368,7 @@ try {
     expectEqual(await other.inputValue("#editor"), program, "program");
     expectEqual(await other.inputValue("#input"), input, "input");
     const native = runNative(binary, Buffer.from(program), Buffer.from(input));
-    expectEqual(await other.textContent("#console"), utf8.decode(native.stdout), "console");
+    await expectConsole(other, native.stdout);
     await other.close();
   });
 
@@ -374,7 +388,7 @@ try {
     expectEqual(await waitForRun(page, 3000), "stopped", "stopped");
     await runInPage(page, readFileSync(join(root, "examples", "euclid.txt")), Buffer.alloc(0));
     const native = runNative(binary, readFileSync(join(root, "examples", "euclid.txt")), Buffer.alloc(0));
-    expectEqual(await page.textContent("#console"), utf8.decode(native.stdout), "a run after Stop");
+    await expectConsole(page, native.stdout);
   });
 
   await check(
@@ -405,7 +419,7 @@ try {
       expectEqual(await page.textContent("#error-message"), "  не хватает памяти", "the Errors pane");
       await runInPage(page, readFileSync(join(root, "examples", "euclid.txt")), Buffer.alloc(0));
       const native = runNative(binary, readFileSync(join(root, "examples", "euclid.txt")), Buffer.alloc(0));
-      expectEqual(await page.textContent("#console"), utf8.decode(native.stdout), "a run after it");
+      await expectConsole(page, native.stdout);
     },
   );
 
@@ -414,7 +428,8 @@ try {
       "void main {\n new x; new i; x = [123456789x^1 + 987654321x^0]; i = [0x^0];\n" +
         " while (i < [40000x^0]) { print x, x, x, x; i = i + [1x^0]; }\n x = x / [];\n}\n",
     );
-    const native = utf8.decode(runNative(binary, source, Buffer.alloc(0)).stdout);
+    // Its last printed line is no progress figure: the terminal shows it all as it is but for the returns.
+    const native = screen(utf8.decode(runNative(binary, source, Buffer.alloc(0)).stdout));
     const began = Date.now();
     await page.fill("#editor", utf8.decode(source));
     await page.fill("#input", "");

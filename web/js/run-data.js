@@ -67,9 +67,14 @@ function parseStoreLog(text) {
 
 export class RunData {
   // source: Uint8Array of the program as run; dumps: {key: Uint8Array|null}.
-  constructor({ source, stdout, side, message, dumps, native, ms }) {
+  constructor({ source, stdout, side, message, dumps, native, ms, printed, stdoutBytes, stages }) {
     this.map = new SourceMap(source);
     this.stdout = stdout;
+    // What was printed before a failure's message, and standard output's bytes.
+    this.printed = printed ?? stdout;
+    this.stdoutBytes = stdoutBytes ?? null;
+    // The stages that had ended, for a run that was stopped.
+    this.stages = stages ?? [];
     this.side = side;
     this.message = message;
     this.native = native;
@@ -108,15 +113,59 @@ export class RunData {
     const p = result.parts;
     const dumps = {};
     for (const d of dumpFiles) dumps[d.key] = p[kPart[d.key]];
+    if (result.stopped) return RunData.stopped(result, source, dumps);
+    // Standard output comes as what was printed before a failure's message and the message.
+    const printed = utf8.decode(p[kPart.stdout]);
+    const message = p[kPart.message] ? utf8.decode(p[kPart.message]) : null;
+    let stdoutBytes = p[kPart.stdout];
+    if (p[kPart.message]) {
+      stdoutBytes = new Uint8Array(p[kPart.stdout].length + p[kPart.message].length);
+      stdoutBytes.set(p[kPart.stdout]);
+      stdoutBytes.set(p[kPart.message], p[kPart.stdout].length);
+    }
     return new RunData({
       source,
-      // Standard output comes as what was printed before a failure's message and the message.
-      stdout: utf8.decode(p[kPart.stdout]) + (p[kPart.message] ? utf8.decode(p[kPart.message]) : ""),
+      stdout: printed + (message ?? ""),
+      printed,
+      stdoutBytes,
       side: JSON.parse(utf8.decode(p[kPart.side])),
-      message: p[kPart.message] ? utf8.decode(p[kPart.message]) : null,
+      message,
       dumps,
       native: false,
       ms: result.ms,
+    });
+  }
+  // A run stopped before its end: the stages that had ended, with the side
+  // channel of the translation when it had ended; no status and no failure.
+  static stopped(result, source, dumps) {
+    const p = result.parts;
+    const side = p[kPart.side] ? JSON.parse(utf8.decode(p[kPart.side])) : { expansions: [], code: [], lost: [] };
+    Object.assign(side, { status: null, stage: "stopped", failure: null, partialStore: false, stopped: true });
+    return new RunData({
+      source,
+      stdout: "",
+      side,
+      message: null,
+      dumps,
+      native: false,
+      ms: result.ms,
+      stages: result.stages,
+    });
+  }
+  // For a run that ended for want of input, the input statement that waited:
+  // {lexeme: the index of its "input", line: the system's line}; else null.
+  get inputWait() {
+    return this.lazy("inputWait", () => {
+      const f = !this.native && this.side.failure;
+      if (!f || f.lexeme < 0 || !/FDO_input : ввод закончился/.test(this.message || "")) return null;
+      // Back from the failing lexeme (the "," or ";" after the name) to the
+      // statement's keyword.
+      for (let i = f.lexeme - 1; i >= 0; --i) {
+        const l = this.lexemes[i];
+        if (!l || (l.kind === "is-1=" && /^[;{}]$/.test(l.text))) break;
+        if (l.kind === "is-1=" && l.text === "input") return { lexeme: i, line: l.line };
+      }
+      return null;
     });
   }
   // The character range of lexeme i in the editor's text, or null.

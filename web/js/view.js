@@ -24,7 +24,10 @@ export const view = {
   errorRange() {
     const f = shown && !shown.native && shown.side.failure;
     if (!f || f.start < 0) return null;
-    return { start: shown.map.char(f.start), end: Math.max(shown.map.char(f.end), shown.map.char(f.start) + 1) };
+    // The input statement that waited for input is lit whole.
+    const wait = shown.inputWait;
+    const start = wait ? shown.lexemes[wait.lexeme].start : f.start;
+    return { start: shown.map.char(start), end: Math.max(shown.map.char(f.end), shown.map.char(start) + 1) };
   },
 
   // Lights ranges [{start, end, kind}] of the editor's text (and the failure's
