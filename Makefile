@@ -133,6 +133,7 @@ test-web: build web
 	@tools/install-deps.sh chromium:chromium npm:npm
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	node tests/web/run.mjs $(BUILD)/polytran $(BUILD_WEB)/site
+	node tests/web/console-and-state.mjs $(BUILD)/polytran $(BUILD_WEB)/site
 
 # Translation time of a generated 1 MB source in the page against the native build.
 bench-web: build web

@@ -38,15 +38,18 @@ EM_JS(void, polytran_post_output, (const char* data, int n), {
 
 // The pieces go out as they are written, but at most kPieces in a window of
 // kWindowMs: a loop that prints millions of lines sends what it printed in a
-// window as one piece, at its first write after the window.  Flush, the key
-// waits and the end of each stage send what is left.
+// window as one piece, at a write after the window (the clock is read once
+// every kCheckBytes, which costs less than reading it at every write).  Flush,
+// the key waits and the end of each stage send what is left.
 constexpr int kPieces = 128;
 constexpr double kWindowMs = 100;
+constexpr std::size_t kCheckBytes = 8192;
 
 struct Stream {
     bool on = false;
-    std::size_t sent = 0; // bytes of Output() given to the page
-    int pieces = 0;       // pieces sent in this window
+    std::size_t sent = 0;    // bytes of Output() given to the page
+    std::size_t checked = 0; // the size of Output() when the clock was last read
+    int pieces = 0;          // pieces sent in this window
     double window_start = 0;
 };
 Stream g_stream;
@@ -56,6 +59,8 @@ void SendOutput(bool all) {
     const std::string& out = Output();
     if (out.size() <= g_stream.sent) return;
     if (g_stream.pieces >= kPieces) {
+        if (!all && out.size() - g_stream.checked < kCheckBytes) return;
+        g_stream.checked = out.size();
         const double now = emscripten_get_now();
         if (now - g_stream.window_start < kWindowMs && !all) return;
         g_stream.window_start = now;
@@ -192,6 +197,7 @@ std::string TakeOutput() {
     std::string taken;
     taken.swap(Output());
     g_stream.sent = 0;
+    g_stream.checked = 0;
     return taken;
 }
 

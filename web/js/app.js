@@ -128,8 +128,10 @@ async function run() {
   stopButton.disabled = false;
   setState("running");
   document.body.dataset.state = "running";
-  // The console follows the run as it prints.
+  // The console follows the run as it prints: it is out of date no more.
   panes.console.begin();
+  $("stale-note").hidden = true;
+  delete document.body.dataset.stale;
   try {
     const result = await engine.run(source, typed, { onOutput: (bytes) => panes.console.feed(bytes) });
     const data = RunData.fromEngine(result, source);

@@ -19,13 +19,24 @@ const kHead = 1 << 20,
   kTail = 1 << 16;
 const leftOut = (n) => t("leftOut", { n });
 
-// The output of the run going on, drawn once a frame at most.
+// The output of the run going on, drawn ten times a second at most: the
+// beginning is only added to, the note and the end are replaced, so that a
+// program printing without end keeps the page responsive.
 let live = null;
 let decoder = null;
 let drawPending = false;
+const kDrawMs = 100;
+const liveNodes = { head: null, note: null, tail: null };
 function drawLive() {
   drawPending = false;
-  if (live) out.textContent = live.text(leftOut);
+  if (!live) return;
+  const stuck = out.scrollTop + out.clientHeight >= out.scrollHeight - 4;
+  const view = live.parts(leftOut);
+  if (view.head.length > liveNodes.head.length) liveNodes.head.appendData(view.head.slice(liveNodes.head.length));
+  if (liveNodes.note.data !== view.note) liveNodes.note.data = view.note;
+  liveNodes.tail.data = view.tail;
+  // As a terminal does, the newest line stays in view (unless scrolled away).
+  if (stuck) out.scrollTop = out.scrollHeight;
 }
 
 // A run that ended for want of input: which input statement waited.
@@ -57,8 +68,10 @@ function showStatus() {
 onLanguage(() => {
   showStatus();
   showInputWait();
-  if (live) drawLive();
-  else if (last && last.native) out.textContent = t("noConsole");
+  if (live) {
+    liveNodes.note.data = "";
+    drawLive();
+  } else if (last && last.native) out.textContent = t("noConsole");
 });
 
 function offerBytes(bytes) {
@@ -76,6 +89,7 @@ export default {
     live = new Terminal(kHead, kTail);
     decoder = new TextDecoder("utf-8");
     out.textContent = "";
+    for (const k of Object.keys(liveNodes)) out.append((liveNodes[k] = document.createTextNode("")));
     note.hidden = true;
     inputWait.hidden = true;
     status.textContent = "–";
@@ -88,7 +102,7 @@ export default {
     live.write(decoder.decode(bytes, { stream: true }));
     if (!drawPending) {
       drawPending = true;
-      requestAnimationFrame(drawLive);
+      setTimeout(drawLive, kDrawMs);
     }
   },
   show(run) {

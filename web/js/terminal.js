@@ -80,15 +80,22 @@ export class Terminal {
     this.returned = false;
   }
 
-  // What the screen shows; leftOut(n) makes the note of n characters left out.
-  text(leftOut) {
+  // What the screen shows, in three parts: the beginning (which only grows),
+  // the note of what is left out (leftOut(n) makes it; "" when nothing is)
+  // and the end.
+  parts(leftOut) {
     let tail = this.tail + this.line,
       dropped = this.dropped;
-    if (this.head.length < this.headRoom) return this.head + tail;
+    if (this.head.length < this.headRoom) return { head: this.head, note: "", tail };
     if (tail.length > this.tailRoom) {
       dropped += tail.length - this.tailRoom;
       tail = tail.slice(-this.tailRoom);
     }
-    return this.head + (dropped > 0 ? "\n" + leftOut(dropped) + "\n" : "") + tail;
+    return { head: this.head, note: dropped > 0 ? "\n" + leftOut(dropped) + "\n" : "", tail };
+  }
+
+  text(leftOut) {
+    const { head, note, tail } = this.parts(leftOut);
+    return head + note + tail;
   }
 }
