@@ -4,13 +4,11 @@
 // headless Chromium against the native build.
 //
 //   node tests/web/console-and-state.mjs NATIVE_BINARY SITE_DIR
-import { spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync, symlinkSync } from "node:fs";
-import { writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { launch } from "./browser.mjs";
+import { check, expect, expectEqual, finish, openPage as openPageAt, waitForRun } from "./harness.mjs";
 import { runNative } from "./native.mjs";
 import { consoleView } from "./terminal.mjs";
 
@@ -24,36 +22,7 @@ const pageUrl = pathToFileURL(resolve(site, "index.html")).href;
 const utf8 = new TextDecoder("utf-8");
 const example = (name) => readFileSync(join(root, "examples", name), "utf8");
 
-let passed = 0,
-  failed = 0;
-async function check(name, body) {
-  try {
-    await body();
-    passed++;
-    console.log("ok   " + name);
-  } catch (error) {
-    failed++;
-    console.log(
-      "FAIL " + name + ": " + (error && error.stack ? error.stack.split("\n").slice(0, 3).join(" | ") : error),
-    );
-  }
-}
-function expect(condition, what) {
-  if (!condition) throw new Error(what);
-}
-function expectEqual(actual, expected, what) {
-  if (actual !== expected)
-    throw new Error(`${what}: got ${JSON.stringify(actual)}, expected ${JSON.stringify(expected)}`);
-}
-
-async function openPage(context, url = pageUrl) {
-  const page = await context.newPage();
-  page.errors = [];
-  page.on("pageerror", (e) => page.errors.push(e.message));
-  await page.goto(url);
-  await page.waitForFunction(() => document.body.dataset.ready === "true");
-  return page;
-}
+const openPage = (context, url = pageUrl) => openPageAt(context, url);
 async function startRun(page, program, input = "") {
   await page.fill("#editor", program);
   await page.fill("#input", input);
@@ -62,34 +31,12 @@ async function startRun(page, program, input = "") {
   });
   await page.click("#run");
 }
-async function waitForRun(page, timeout = 20000) {
-  await page.waitForFunction(() => ["done", "failed", "stopped"].includes(document.body.dataset.state), null, {
-    timeout,
-  });
-  return page.evaluate(() => document.body.dataset.state);
-}
 async function run(page, program, input = "") {
   await startRun(page, program, input);
   expectEqual(await waitForRun(page), "done", "run state");
 }
 const text = (page, selector) => page.textContent(selector);
 
-// The dumps that the native build writes for a program that runs forever:
-// they are all written before the run begins, which is ended after a while.
-function nativeDumpsOfEndless(source) {
-  const work = mkdtempSync(join(tmpdir(), "polytran-native-"));
-  try {
-    writeFileSync(join(work, "input.txt"), source);
-    mkdirSync(join(work, "output"));
-    symlinkSync(realpathSync(binary), join(work, "polytran"));
-    spawnSync("./polytran", [], { cwd: work, input: "", timeout: 2000, stdio: ["pipe", "ignore", "ignore"] });
-    const files = {};
-    for (const name of readdirSync(join(work, "output"))) files[name] = readFileSync(join(work, "output", name));
-    return files;
-  } finally {
-    rmSync(work, { recursive: true, force: true });
-  }
-}
 const rows = (bytes) =>
   utf8
     .decode(bytes)
@@ -166,7 +113,8 @@ try {
     expect((await text(page, "#console-note")).includes("трансляция"), "it names the stages that ended");
     expect((await text(page, "#run-state")).startsWith("Остановлено через "), "the status line");
     // The stages that had ended: their tables, the stepper and the dumps, as the native build writes them.
-    const files = nativeDumpsOfEndless(endless);
+    // The native build writes them all before its run begins, which is ended after a while.
+    const files = runNative(binary, Buffer.from(endless), Buffer.alloc(0), { stopAfterMs: 2000 }).files;
     await page.click("#tab-lexemes");
     expectEqual(await page.locator("#lexeme-table tbody tr").count(), rows(files["Lexem.txt"]), "lexeme rows");
     await page.click("#tab-code");
@@ -176,8 +124,8 @@ try {
       "code rows",
     );
     await page.click("#tab-parse");
-    const steps = utf8.decode(files["магазин.txt"]).split("\n").length > 1;
-    expect(steps && (await text(page, "#step-count")).startsWith("Шаг 1 из "), "the stepper over the store log");
+    const steps = new TextDecoder("windows-1251").decode(files["магазин.txt"]).split("было | ").length - 1;
+    expectEqual(await text(page, "#step-count"), `Шаг 1 из ${steps}`, "the stepper over the store log");
     await page.click("#tab-dumps");
     for (const [key, file] of [
       ["VAR", "VAR.txt"],
@@ -355,5 +303,4 @@ try {
 } finally {
   await browser.close();
 }
-console.log(`console and state: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 && passed > 0 ? 0 : 1);
+finish("console and state");

@@ -8,6 +8,7 @@ import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { launch } from "./browser.mjs";
+import { check, expect, expectBytes, expectEqual, finish, openPage as openPageAt, waitForRun } from "./harness.mjs";
 import { runNative } from "./native.mjs";
 import { consoleView, screen } from "./terminal.mjs";
 
@@ -62,56 +63,8 @@ const dumpFiles = {
   code: "обратная польская запись.txt",
 };
 
-// ---- A tiny harness: each check is a named async function that throws on failure.
-let passed = 0,
-  failed = 0;
-async function check(name, body) {
-  try {
-    await body();
-    passed++;
-    console.log("ok   " + name);
-  } catch (error) {
-    failed++;
-    console.log(
-      "FAIL " + name + ": " + (error && error.stack ? error.stack.split("\n").slice(0, 3).join(" | ") : error),
-    );
-  }
-}
-function expect(condition, what) {
-  if (!condition) throw new Error(what);
-}
-function expectEqual(actual, expected, what) {
-  if (actual === expected) return;
-  const a = String(actual),
-    e = String(expected);
-  let i = 0;
-  while (i < a.length && a[i] === e[i]) ++i;
-  throw new Error(
-    `${what}: differs at ${i}: got ${JSON.stringify(a.slice(i, i + 60))}, expected ${JSON.stringify(e.slice(i, i + 60))}`,
-  );
-}
-function expectBytes(actual, expected, what) {
-  expect(
-    Buffer.compare(Buffer.from(actual), Buffer.from(expected)) === 0,
-    `${what}: ${actual.length} bytes differ from the expected ${expected.length}`,
-  );
-}
-
 // ---- Page helpers.
-async function openPage(context, url = pageUrl) {
-  const page = await context.newPage();
-  page.errors = [];
-  page.on("pageerror", (e) => page.errors.push(e.message));
-  await page.goto(url);
-  await page.waitForFunction(() => document.body.dataset.ready === "true");
-  return page;
-}
-async function waitForRun(page, timeout = 20000) {
-  await page.waitForFunction(() => ["done", "failed", "stopped"].includes(document.body.dataset.state), null, {
-    timeout,
-  });
-  return page.evaluate(() => document.body.dataset.state);
-}
+const openPage = (context, url = pageUrl) => openPageAt(context, url);
 async function runInPage(page, source, input) {
   await page.fill("#editor", utf8.decode(source));
   await page.fill("#input", utf8.decode(input));
@@ -535,5 +488,4 @@ try {
 } finally {
   await browser.close();
 }
-console.log(`web: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 && passed > 0 ? 0 : 1);
+finish("web");
