@@ -7,6 +7,7 @@ const enginePromise = self.createPolytran();
 const kParts = 8;
 const kStages = ["lexical", "translation"];
 let current = 0; // the id of the run going on
+let handing = 0; // ms of the run spent copying the finished stages' parts out
 
 function copyIn(module, bytes) {
   const at = module._malloc(bytes.length + 1);
@@ -34,8 +35,10 @@ const buffers = (parts) => parts.filter((p) => p).map((p) => p.buffer);
 enginePromise.then((module) => {
   module.polytranOutput = (bytes) => self.postMessage({ id: current, output: bytes }, [bytes.buffer]);
   module.polytranStageEnded = (stage) => {
+    const began = performance.now();
     const parts = readParts(module);
     self.postMessage({ id: current, stage: kStages[stage], parts }, buffers(parts));
+    handing += performance.now() - began;
   };
 });
 
@@ -48,11 +51,13 @@ self.onmessage = async (event) => {
   try {
     const module = await enginePromise;
     current = id;
+    handing = 0;
     const sourceAt = copyIn(module, source);
     const inputAt = copyIn(module, input);
     const began = performance.now();
     const status = module._polytran_run(sourceAt, source.length, inputAt, input.length);
-    const ms = performance.now() - began;
+    // The engine's time: what the parts' copies take is not the run's.
+    const ms = performance.now() - began - handing;
     module._free(sourceAt);
     module._free(inputAt);
     const parts = readParts(module);

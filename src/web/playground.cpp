@@ -10,6 +10,9 @@
 //   expansions        per store-log line pair, the lexeme being read
 //   code              per code element, [lexeme, jump target or -1,
 //                     for a call the called function's first element or -1]
+//                     (expansions and code are null at the end of a run whose
+//                     translation's side channel was handed over: they are
+//                     those of that one)
 //   partialStore      the store log part is what the parser had logged up to
 //                     a failure (the native build writes no log then)
 //   lost              the parts (by name) that memory could not hold, after a
@@ -111,6 +114,7 @@ struct RunParts {
     std::string parts[static_cast<int>(Part::kCount)];
     bool present[static_cast<int>(Part::kCount)] = {};
     bool handed[static_cast<int>(Part::kCount)] = {}; // given to the page when its stage ended
+    bool pictured = false; // the translation's expansions and code were given to the page
 };
 RunParts g_run;
 
@@ -181,8 +185,9 @@ std::int32_t CalleeStart(const CProgram& program, const CCode_Element& element, 
     return callee != nullptr && callee->defined ? callee->start : -1;
 }
 
+// picture: with the expansions and the code.
 std::string SideChannel(const Outcome& outcome, const CProgram* program, const Failure& failure,
-                        bool partial_store, bool out_of_memory) {
+                        bool partial_store, bool out_of_memory, bool picture = true) {
     std::string json = "{\"status\":";
     AppendNumber(json, ExitStatus(outcome));
     json += ",\"stage\":\"";
@@ -212,6 +217,7 @@ std::string SideChannel(const Outcome& outcome, const CProgram* program, const F
         json += '"';
     }
     json += ']';
+    if (!picture) return json + ",\"expansions\":null,\"code\":null}";
     json += ",\"expansions\":[";
     const bool parsed =
         outcome.accepted || (outcome.stage != EStage::kLexical && outcome.stage != EStage::kLoad);
@@ -301,6 +307,7 @@ void HandStage(EStage stage, void* context) {
             Outcome running;
             running.stage = EStage::kRun;
             SetPart(Part::kSideChannel, SideChannel(running, program, Failure(), false, false));
+            g_run.pictured = true;
         }
     } catch (const std::bad_alloc&) {
     }
@@ -371,7 +378,7 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
     const Failure failure = FailureOf(outcome, program.get());
     try {
         SetPart(Part::kSideChannel,
-                SideChannel(outcome, program.get(), failure, partial_store, out_of_memory));
+                SideChannel(outcome, program.get(), failure, partial_store, out_of_memory, !g_run.pictured));
     } catch (const std::bad_alloc&) {
         // The program's picture does not fit: the side channel without it.
         g_expansions = std::vector<std::int32_t>();

@@ -7,6 +7,7 @@
 // stage as it ends, kept here: a run stopped keeps its finished stages.
 import engineSource from "site:engine";
 
+const kSidePart = 1; // the side channel's part (src/web/playground.cpp)
 let worker = null;
 let pending = null;
 let serial = 0;
@@ -35,6 +36,8 @@ function start() {
     if (event.data.crashed === undefined) {
       // A part handed over when its stage ended is not sent again.
       event.data.parts = event.data.parts.map((part, k) => (part === undefined ? (p.parts[k] ?? null) : part));
+      // The side channel of the translation, whose picture the last one refers to.
+      event.data.translationSide = p.parts[kSidePart] ?? null;
       p.resolve(event.data);
       return;
     }

@@ -123,12 +123,19 @@ export class RunData {
       stdoutBytes.set(p[kPart.stdout]);
       stdoutBytes.set(p[kPart.message], p[kPart.stdout].length);
     }
+    const side = JSON.parse(utf8.decode(p[kPart.side]));
+    if (side.code === null) {
+      // The expansions and the code as the translation handed them over.
+      const picture = result.translationSide ? JSON.parse(utf8.decode(result.translationSide)) : {};
+      side.expansions = picture.expansions ?? [];
+      side.code = picture.code ?? [];
+    }
     return new RunData({
       source,
       stdout: printed + (message ?? ""),
       printed,
       stdoutBytes,
-      side: JSON.parse(utf8.decode(p[kPart.side])),
+      side,
       message,
       dumps,
       native: false,
