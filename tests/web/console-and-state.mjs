@@ -232,6 +232,15 @@ try {
     expectEqual(await other.inputValue("#input"), input, "input");
     const native = runNative(binary, Buffer.from(program), Buffer.from(input));
     expectEqual(await other.textContent("#console"), consoleView(utf8.decode(native.stdout), ""), "console");
+    // A link put into the address bar of the open page opens too.
+    const second = "void main {\n print [2x^1];\n}\n";
+    await other.evaluate(
+      (f) => {
+        location.hash = f;
+      },
+      "code=" + encodeURIComponent(second),
+    );
+    await other.waitForFunction((p) => document.getElementById("editor").value === p, second);
     await other.close();
     for (const [fragment, says] of [
       ["code=%E0%A4%A", "текст программы в ней испорчен"],
@@ -296,6 +305,44 @@ try {
     await page.keyboard.type("rem ");
     expectEqual(await page.inputValue("#examples"), "", "the menu after an edit");
   });
+
+  await check(
+    "accessibility of the new states: stopped, out of date, the hints, the share box, on a phone",
+    async () => {
+      const axeSource = join(dirname(fileURLToPath(import.meta.url)), "node_modules", "axe-core", "axe.min.js");
+      await page.addScriptTag({ path: axeSource });
+      const problems = [];
+      const audit = async (where) => {
+        const found = await page.evaluate(async () => {
+          const result = await window.axe.run(document);
+          return result.violations
+            .concat(result.incomplete.filter((v) => v.id !== "color-contrast"))
+            .filter((v) => v.impact === "serious" || v.impact === "critical")
+            .map((v) => `${v.impact} ${v.id} at ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+        });
+        for (const f of found) problems.push(`${where}: ${f}`);
+      };
+      await startRun(page, endless);
+      await page.waitForFunction(() => document.getElementById("console").textContent.includes("Debug Start"));
+      await page.click("#stop");
+      await waitForRun(page, 3000);
+      await page.fill("#editor", "void main {\n new x;\n input x;\n}\n");
+      await page.fill("#input", "");
+      await page.click("#share");
+      await page.check("#lines-from-one");
+      expect(await page.isVisible("#stale-note"), "out of date");
+      expect(await page.isVisible("#input-hint"), "the input hint");
+      expect(await page.isVisible("#console-note"), "the stopped note");
+      await audit("desktop");
+      await page.click('[data-lang="en"]');
+      await page.setViewportSize({ width: 390, height: 844 });
+      await audit("English, phone");
+      await page.click('[data-lang="ru"]');
+      await page.setViewportSize({ width: 1366, height: 900 });
+      await page.uncheck("#lines-from-one");
+      expect(problems.length === 0, "violations: " + problems.join("; "));
+    },
+  );
 
   await check("no script error on the page", async () => {
     expectEqual(page.errors.join("; "), "", "page errors");

@@ -209,17 +209,25 @@ linesSwitch.addEventListener("change", () => {
 });
 
 // ---- Start
-applyLanguage();
-selectPane("console");
-const shared = share.read();
-if (shared && !shared.error) {
+// A shared link's program and input; a link that cannot be read says so
+// (and leaves the page's program as it is).  True when one was loaded.
+function openShared() {
+  const shared = share.read();
+  if (shared && shared.error) setState(shared.error);
+  if (!shared || shared.error) return false;
   editor.text = shared.program;
   input.value = shared.input;
+  menu.value = "";
   showInputHint();
   if (shared.run) run();
-} else {
+  return true;
+}
+// A link put into the address bar of the open page.
+window.addEventListener("hashchange", openShared);
+applyLanguage();
+selectPane("console");
+if (!openShared()) {
   loadExample(examples.some((e) => e.name === "euclid.txt") ? "euclid.txt" : (examples[0] || {}).name);
-  if (shared) setState(shared.error);
 }
 // The tests wait for this: everything of the page is in place.
 document.body.dataset.ready = "true";

@@ -96,10 +96,9 @@ const texts = {
     inputWaited:
       "Программа ждала ввода: оператору input на строке {line} (подсвечен в программе) не хватило значений в поле ввода.",
     stale: "Результаты устарели: программа или ввод изменены после запуска. Запустите снова (Ctrl+Enter).",
-    shareNoProgram: "Ссылка не прочитана: в её части после # нет ни program=, ни code=. Открыт пример.",
-    shareBadProgram:
-      "Ссылка не прочитана: текст программы в ней испорчен (обрезан или неверно закодирован). Открыт пример.",
-    shareBadInput: "Ссылка не прочитана: ввод в ней испорчен (обрезан или неверно закодирован). Открыт пример.",
+    shareNoProgram: "Ссылка не прочитана: в её части после # нет ни program=, ни code=.",
+    shareBadProgram: "Ссылка не прочитана: текст программы в ней испорчен (обрезан или неверно закодирован).",
+    shareBadInput: "Ссылка не прочитана: ввод в ней испорчен (обрезан или неверно закодирован).",
     shareBase: "Адрес размещённой копии:",
     shareBaseHint:
       "Ссылка на копию с диска или с localhost откроется только на этой машине: укажите адрес, по которому страница доступна другим.",
@@ -199,12 +198,9 @@ const texts = {
     inputWaited:
       "The program waited for input: the input statement on line {line} (lit in the program) found no value left in the input box.",
     stale: "These results are out of date: the program or the input changed after the run. Run it again (Ctrl+Enter).",
-    shareNoProgram:
-      "The link could not be read: its part after # has neither program= nor code=. An example is open instead.",
-    shareBadProgram:
-      "The link could not be read: its program is damaged (cut short or wrongly encoded). An example is open instead.",
-    shareBadInput:
-      "The link could not be read: its input is damaged (cut short or wrongly encoded). An example is open instead.",
+    shareNoProgram: "The link could not be read: its part after # has neither program= nor code=.",
+    shareBadProgram: "The link could not be read: its program is damaged (cut short or wrongly encoded).",
+    shareBadInput: "The link could not be read: its input is damaged (cut short or wrongly encoded).",
     shareBase: "Address of a hosted copy:",
     shareBaseHint:
       "A link to a copy opened from disk or from localhost opens on this machine only: give the address where others reach the page.",
