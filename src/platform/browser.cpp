@@ -4,9 +4,9 @@
 // key waits return at once.  Standard output is collected in memory for the
 // page to take, and handed to the page's script in pieces while the run goes
 // on; standard input is the text the page gives the run (the interpreter
-// reads it from a stream).  Files live in the in-memory file
-// system of the WebAssembly run time; folders are separated by backslashes in
-// the system's names, as on every platform.
+// reads it from a stream).  Files live in the in-memory file system of the
+// WebAssembly run time; folders are separated by backslashes in the system's
+// names, as on every platform.
 #include <dirent.h>
 #include <emscripten.h>
 #include <sys/stat.h>

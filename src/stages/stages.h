@@ -4,8 +4,9 @@
 // them, and the exit status of the stage that ended a run.
 //
 // What the callers do differently stays with them: the driver's one failure
-// handler and the page's side channel (it sets the parser's expansion record
-// and the interpreter's input on the stage objects before a run).
+// handler and the page's side channel (it sets the parser's expansion record,
+// the interpreter's input and the hook told of each stage's end on the stage
+// objects before a run).
 #pragma once
 
 #include "foundation/console.h"

@@ -34,6 +34,8 @@
 // finished stages and memory holds each dump once.
 #include "playground.h"
 
+#include <emscripten.h>
+
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -45,8 +47,6 @@
 #include "foundation/cp1251.h"
 #include "foundation/failure.h"
 #include "foundation/text.h"
-#include <emscripten.h>
-
 #include "platform/browser.h"
 #include "platform/platform.h"
 #include "program/program.h"
@@ -382,7 +382,8 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
     } catch (const std::bad_alloc&) {
         // The program's picture does not fit: the side channel without it.
         g_expansions = std::vector<std::int32_t>();
-        SetPart(Part::kSideChannel, SideChannel(outcome, nullptr, Failure(), partial_store, true));
+        SetPart(Part::kSideChannel,
+                SideChannel(outcome, nullptr, Failure(), partial_store, true, !g_run.pictured));
     }
     return ExitStatus(outcome);
 }

@@ -122,6 +122,8 @@ function show(run) {
 
 // ---- Run and Stop
 async function run() {
+  // One run at a time (Ctrl+Enter while one goes on does nothing; Stop ends it).
+  if (engine.busy()) return;
   const source = new TextEncoder().encode(editor.text);
   const typed = new TextEncoder().encode(input.value);
   runButton.disabled = true;
