@@ -36,12 +36,13 @@ EM_JS(void, polytran_post_output, (const char* data, int n), {
     if (Module["polytranOutput"]) Module["polytranOutput"](HEAPU8.slice(data, data + n));
 });
 
-// The pieces go out as they are written, but at most kPieces in a window of
-// kWindowMs: a loop that prints millions of lines sends what it printed in a
-// window as one piece, at a write after the window (the clock is read once
-// every kCheckBytes, which costs less than reading it at every write).  Flush,
-// the key waits and the end of each stage send what is left.
-constexpr int kPieces = 128;
+// The pieces go out as lines end (and as a progress figure goes back to the
+// start of its line), but at most kPieces in a window of kWindowMs: a loop
+// that prints millions of lines sends what it printed in a window as one
+// piece, at a line's end after the window (the clock is read once every
+// kCheckBytes, which costs less than reading it at every line).  Flush, the
+// key waits and the end of each stage send what is left.
+constexpr int kPieces = 256;
 constexpr double kWindowMs = 100;
 constexpr std::size_t kCheckBytes = 8192;
 
@@ -87,13 +88,13 @@ void WaitKey() { SendOutput(true); }
 
 void Write(const char* data, std::size_t n) {
     Output().append(data, n);
-    SendOutput(false);
+    if (n > 0 && (data[n - 1] == '\n' || data[0] == '\r')) SendOutput(false);
 }
 
 void WriteConsoleText(const char* cp866, std::size_t n) {
     std::string& out = Output();
     for (std::size_t i = 0; i < n; ++i) cp866::AppendUtf8(out, static_cast<unsigned char>(cp866[i]));
-    SendOutput(false);
+    if (n > 0 && cp866[n - 1] == '\n') SendOutput(false);
 }
 
 void Flush() { SendOutput(true); }

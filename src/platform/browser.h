@@ -11,7 +11,7 @@ namespace platform::browser {
 // Everything written to standard output since the last call; the buffer is emptied.
 std::string TakeOutput();
 // From now on (on) or no longer, standard output is also handed to the page's
-// script in pieces as it is written, a hundred or so a tenth of a second at
+// script in pieces as its lines end, a few hundred a tenth of a second at
 // most, which the worker posts to the page while the run goes on; what was
 // not handed over when it is turned off stays unsent.
 void StreamOutput(bool on);

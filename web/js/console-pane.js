@@ -24,6 +24,7 @@ const leftOut = (n) => t("leftOut", { n });
 // program printing without end keeps the page responsive.
 let live = null;
 let decoder = null;
+let fed = 0; // bytes of standard output fed to it
 let drawPending = false;
 const kDrawMs = 100;
 const liveNodes = { head: null, note: null, tail: null };
@@ -88,6 +89,7 @@ export default {
   begin() {
     live = new Terminal(kHead, kTail);
     decoder = new TextDecoder("utf-8");
+    fed = 0;
     out.textContent = "";
     for (const k of Object.keys(liveNodes)) out.append((liveNodes[k] = document.createTextNode("")));
     note.hidden = true;
@@ -99,6 +101,7 @@ export default {
   // A piece of standard output (bytes, possibly cut inside a character).
   feed(bytes) {
     if (!live) return;
+    fed += bytes.length;
     live.write(decoder.decode(bytes, { stream: true }));
     if (!drawPending) {
       drawPending = true;
@@ -118,9 +121,16 @@ export default {
       out.textContent = t("noConsole");
       offerBytes(null);
     } else {
+      // What was printed came first in pieces (a beginning of it): the rest
+      // goes on from there.
+      let screen = live;
+      if (screen && run.printedBytes && fed <= run.printedBytes.length) {
+        screen.write(decoder.decode(run.printedBytes.subarray(fed)));
+      } else {
+        screen = new Terminal(kHead, kTail);
+        screen.write(run.printed);
+      }
       live = null;
-      const screen = new Terminal(kHead, kTail);
-      screen.write(run.printed);
       if (run.message !== null) {
         screen.clearReturnedLine();
         screen.write(run.message);

@@ -67,11 +67,12 @@ function parseStoreLog(text) {
 
 export class RunData {
   // source: Uint8Array of the program as run; dumps: {key: Uint8Array|null}.
-  constructor({ source, stdout, side, message, dumps, native, ms, printed, stdoutBytes, stages }) {
+  constructor({ source, stdout, side, message, dumps, native, ms, printed, printedBytes, stdoutBytes, stages }) {
     this.map = new SourceMap(source);
     this.stdout = stdout;
     // What was printed before a failure's message, and standard output's bytes.
     this.printed = printed ?? stdout;
+    this.printedBytes = printedBytes ?? null;
     this.stdoutBytes = stdoutBytes ?? null;
     // The stages that had ended, for a run that was stopped.
     this.stages = stages ?? [];
@@ -134,6 +135,7 @@ export class RunData {
       source,
       stdout: printed + (message ?? ""),
       printed,
+      printedBytes: p[kPart.stdout],
       stdoutBytes,
       side,
       message,
