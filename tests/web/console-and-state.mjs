@@ -46,8 +46,10 @@ const rows = (bytes) =>
 // Prints x, x+1, ... forever after one line of its own.
 const endless =
   "void main {\n new x;\n x = [1x^0];\n print [7x^0];\n while ([1x^0] > []) {\n  print x;\n  x = x + [1x^0];\n }\n}\n";
-// Prints once, then loops without printing.
-const silent = "void main {\n new x;\n print [5x^0];\n while ([1x^0] > []) { x = x + [1x^0]; }\n}\n";
+// Prints a table of a hundred lines and one more, then loops without printing.
+const silent =
+  "void main {\n new x; new i;\n i = [1x^0];\n while (i < [101x^0]) { print i; i = i + [1x^0]; }\n" +
+  " print [5x^0];\n while ([1x^0] > []) { x = x + [1x^0]; }\n}\n";
 
 const browser = await launch();
 const { context } = browser;
@@ -138,14 +140,16 @@ try {
     await page.click("#tab-console");
   });
 
-  await check("a line printed just before a silent loop shows while it loops, and stays after Stop", async () => {
+  await check("the lines printed just before a silent loop show while it loops, and stay after Stop", async () => {
     await startRun(page, silent);
     await page.waitForFunction(() => document.getElementById("console").textContent.includes("Вывод : [5 x^0]"), null, {
       timeout: 5000,
     });
     await page.click("#stop");
     expectEqual(await waitForRun(page, 3000), "stopped", "stopped");
-    expect((await text(page, "#console")).endsWith("Debug Start\n\nВывод : [5 x^0]\n"), "the line is kept");
+    const kept = await text(page, "#console");
+    const table = Array.from({ length: 100 }, (_, i) => `Вывод : [${i + 1} x^0]\n`).join("");
+    expect(kept.endsWith("Debug Start\n\n" + table + "Вывод : [5 x^0]\n"), "the lines are kept: " + kept.slice(-60));
   });
 
   await check("one line numbering: gutter, caret, tables, stepper and the system's messages agree", async () => {
