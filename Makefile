@@ -11,7 +11,7 @@ EXAMPLE     ?= euclid.txt
 all: build
 
 deps:
-	@tools/install-deps.sh python3:python3
+	@tools/install-deps.sh python3:python3 dot:graphviz
 
 $(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -63,8 +63,9 @@ format-check: $(WEB_TOOLS)
 	$(PRETTIER) --check $(WEB_SCRIPTS)
 	$(ESLINT) $(WEB_SCRIPTS)
 
-# Windows: a cross build with mingw-w64 into $(BUILD_WIN)/polytran.exe (static,
-# no DLLs beside it), and the end-to-end cases run against it under wine.
+# Windows: a cross build with mingw-w64 into $(BUILD_WIN)/polytran.exe and
+# polytran-grade.exe (static, no DLLs beside them), and the end-to-end cases
+# and the grader's class run against them under wine.
 deps-windows:
 	@tools/install-deps.sh g++-mingw-w64-x86-64
 
@@ -78,6 +79,7 @@ windows: deps-windows $(BUILD_WIN)/CMakeCache.txt
 test-windows: windows
 	@tools/install-deps.sh wine64
 	tools/wine-e2e.sh $(BUILD_WIN)/polytran.exe tests/e2e/cases
+	POLYTRAN_E2E_PLATFORM=windows tests/grader/e2e/run.sh $(BUILD_WIN)/polytran-grade.exe .
 
 clean-windows:
 	rm -rf $(BUILD_WIN)
@@ -85,6 +87,7 @@ clean-windows:
 # Fuzzing with libFuzzer (clang): every target for FUZZ_SECONDS on its corpus.
 BUILD_FUZZ   ?= build-fuzz
 FUZZ_SECONDS ?= 300
+FUZZ_JOBS    ?= 1
 .PHONY: fuzz fuzz-build
 fuzz-build:
 	@tools/install-deps.sh clang++:clang libclang-rt-14-dev
@@ -93,7 +96,7 @@ fuzz-build:
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 
 fuzz: fuzz-build
-	tools/fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+	tools/fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # Benchmarks against gp, lua5.4 and python3 (bench/README.md): a release build
 # of its own, then one table.  BENCH_RUNS runs per system (median shown).
@@ -110,6 +113,12 @@ bench: bench-build
 	@tools/install-deps.sh gp:pari-gp lua5.4:lua5.4 luac5.4:lua5.4 python3:python3
 	bench/run.sh $(BUILD_RELEASE)/polytran --runs $(BENCH_RUNS) $(BENCH_ARGS)
 
+# The grader on a class of 200 submissions x 10 tests, on GRADE_JOBS cores.
+GRADE_JOBS ?= 2
+.PHONY: bench-grade
+bench-grade: bench-build
+	python3 bench/grade.py $(BUILD_RELEASE)/polytran-grade --runs $(BENCH_RUNS) --jobs $(GRADE_JOBS)
+
 # The page: the same sources built with Emscripten into $(BUILD_WEB)/site/,
 # with the page's modules bundled into one script (esbuild, from $(WEB_TOOLS)),
 # so that it opens from file:// or any static server.  Debian's Emscripten runs its
@@ -119,7 +128,7 @@ WEB_ENV    = NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH)) \
              $(if $(shell [ -w /usr/share/emscripten/cache ] || echo no),EM_CACHE=$(HOME)/.cache/polytran-emscripten)
 .PHONY: deps-web web test-web bench-web
 deps-web:
-	@tools/install-deps.sh emcc:emscripten node-acorn node:nodejs
+	@tools/install-deps.sh emcc:emscripten node-acorn node:nodejs unicode-data
 
 $(BUILD_WEB)/CMakeCache.txt: | deps-web
 	$(WEB_ENV) emcmake cmake -S . -B $(BUILD_WEB) -DCMAKE_BUILD_TYPE=Release -DPOLYTRAN_TESTS=OFF
@@ -128,12 +137,15 @@ web: deps-web $(BUILD_WEB)/CMakeCache.txt $(WEB_TOOLS)
 	$(WEB_ENV) cmake --build $(BUILD_WEB) -j $(JOBS)
 	node web/build-site.mjs $(BUILD_WEB)/polytran_web.js $(BUILD_WEB)/site
 
-# The page in headless Chromium against the native build (tests/web/).
+# The page in headless Chromium against the native build (tests/web/), and the
+# grader's class page (tests/grader/html.mjs).
 test-web: build web
 	@tools/install-deps.sh chromium:chromium npm:npm
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	node tests/web/run.mjs $(BUILD)/polytran $(BUILD_WEB)/site
 	node tests/web/console-and-state.mjs $(BUILD)/polytran $(BUILD_WEB)/site
+	node tests/grader/html.mjs $(BUILD)/polytran-grade
+	node tests/web/errors.mjs $(BUILD)/polytran $(BUILD_WEB)/site
 
 # Translation time of a generated 1 MB source in the page against the native build.
 bench-web: build web

@@ -25,6 +25,7 @@ see README.md for what it reports and the targets.
 """
 import argparse
 import hashlib
+import math
 import os
 import random
 import re
@@ -379,6 +380,303 @@ def execution_workloads(args, binary, peers, work):
     return rows, failed
 
 
+# -- the loop family: loops written as students write them, beside Lua -------
+LOOPS_DIR = os.path.join(WORKLOADS, "loops")
+# name, parameters for a scale, iterations (the unit of the per-iteration counts)
+LOOPS = [
+    ("expr", lambda f: {"N": int(2_000_000 * f)}, lambda p: p["N"]),
+    ("divvar", lambda f: {"N": int(2_000_000 * f)}, lambda p: p["N"]),
+    ("compare", lambda f: {"N": int(3_000_000 * f)}, lambda p: p["N"]),
+    ("nested", lambda f: {"N100": max(1, int(30_000 * f))}, lambda p: 100 * p["N100"]),
+    ("ifelse", lambda f: {"N": int(3_000_000 * f)}, lambda p: p["N"]),
+    ("call1", lambda f: {"N": int(2_000_000 * f)}, lambda p: p["N"]),
+    ("call2", lambda f: {"N": int(2_000_000 * f)}, lambda p: p["N"]),
+    ("call4", lambda f: {"N": int(1_000_000 * f)}, lambda p: p["N"]),
+    ("recursion", lambda f: {"FIB": 27 + max(-12, round(math.log(f, 1.618)) if f > 0 else 0)},
+     lambda p: 2 * fibonacci(p["FIB"] + 1) - 1),
+]
+LUA_NUM = 'local function num(c) if c == 0 then return "[]" end return "[" .. string.format("%d", c) .. " x^0]" end\n'
+LOOP_PEERS = [("lua5.4", ["lua5.4"]), ("luajit -joff", ["luajit", "-joff"])]
+
+
+def fibonacci(k):
+    a, b = 0, 1
+    for _ in range(k):
+        a, b = b, a + b
+    return a
+
+
+def lua_source(template, params, jit):
+    """The Lua program of a loop: IDIV(a, b) is a // b in Lua 5.4 and
+    math.floor(a / b) in LuaJIT, which has no integer division."""
+    text = re.sub(r"@([A-Z0-9]+)@", lambda m: str(params[m.group(1)]), template)
+    form = "math.floor((%s) / (%s))" if jit else "(%s) // (%s)"
+    text = re.sub(r"IDIV\(([^,]+), ([^()]+)\)", lambda m: form % (m.group(1), m.group(2)), text)
+    return LUA_NUM + text
+
+
+def callgrind_instructions(cmd, cwd):
+    """Instructions that callgrind counts for one run of cmd, or None."""
+    if not shutil.which("valgrind"):
+        return None
+    out = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + cmd,
+                         cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, text=True)
+    m = re.search(r"Collected : (\d+)", out.stderr)
+    return int(m.group(1)) if m else None
+
+
+def loops_workload(args, binary, work):
+    """Each loop shape in our language, in Lua 5.4 and in LuaJIT's interpreter;
+    wall times, results compared, and callgrind instructions per iteration
+    (a run of a tenth of the iterations, less the same source without its loop)."""
+    if not shutil.which("luajit"):
+        # The same way make bench installs the other peers: as root through apt-get.
+        subprocess.run([os.path.join(HERE, "..", "tools", "install-deps.sh"), "luajit:luajit"])
+    peers = [(n, c) for n, c in LOOP_PEERS if shutil.which(c[0])]
+    for name, cmd in LOOP_PEERS:
+        if (name, cmd) not in peers:
+            print("note: %s not found, its column stays empty" % cmd[0])
+    rows, failed = [], False
+    print("loops: %s" % ", ".join(name for name, _, _ in LOOPS), flush=True)
+    for name, make, iterations in LOOPS:
+        folder = os.path.join(work, "loops", name)
+        os.makedirs(folder)
+        with open(os.path.join(LOOPS_DIR, name + ".txt"), encoding="ascii") as f:
+            ours = f.read()
+        with open(os.path.join(LOOPS_DIR, name + ".lua"), encoding="ascii") as f:
+            lua = f.read()
+
+        def write(scale, suffix):
+            params = make(scale)
+            for variant, skip, label in (("prog", "", ""), ("skip", "goto bench_skip;", "<<bench_skip>>")):
+                text = re.sub(r"@([A-Z0-9]+)@", lambda m: str(params[m.group(1)]),
+                              ours.replace("@SKIP@", skip).replace("@SKIPLABEL@", label))
+                with open(os.path.join(folder, variant + suffix + ".txt"), "w", encoding="ascii") as f:
+                    f.write(text)
+            for peer, _ in peers:
+                with open(os.path.join(folder, peer.split()[0] + suffix + ".lua"), "w", encoding="ascii") as f:
+                    f.write(lua_source(lua, params, peer.startswith("luajit")))
+            return iterations(params)
+
+        count = write(args.scale, "")
+        systems = [("ours", [binary, "prog.txt"])] + [(p, c + [p.split()[0] + ".lua"]) for p, c in peers]
+        times = {s: [] for s, _ in systems}
+        outputs, errors = {}, {}
+        for round_ in range(args.runs):
+            for system, cmd in systems:
+                out = os.path.join(folder, "%s.%d.out" % (system.split()[0], round_))
+                res = run(cmd, folder, out, args.timeout)
+                times[system].append(res.wall)
+                if round_ == 0:
+                    polys, err = results_of("ours" if system == "ours" else "lua", read_text(out))
+                    if err or res.returncode != 0 or res.timed_out:
+                        errors[system] = err or "exit status %d: %s" % (
+                            res.returncode, read_text(out + ".err")[-300:].strip())
+                    else:
+                        outputs[system] = polys
+        check = []
+        for system, msg in errors.items():
+            print("  !!! %s %s: %s" % (name, system, msg))
+            check.append("FAILED(%s)" % system)
+        for system, polys in outputs.items():
+            if "ours" in outputs and polys != outputs["ours"]:
+                print("  !!! %s: %s printed %s, ours %s" % (name, system, fingerprint(polys),
+                                                            fingerprint(outputs["ours"])))
+                check.append("MISMATCH(%s)" % system)
+        failed |= bool(check)
+        med = {s: statistics.median(v) if v and s not in errors else None for s, v in times.items()}
+        per = {}
+        if args.callgrind:
+            small = write(args.scale / 10, ".small")
+            for system, cmd, skip in (("ours", [binary, "prog.small.txt"], [binary, "skip.small.txt"]),
+                                      ("lua5.4", ["lua5.4", "lua5.4.small.lua"], None)):
+                if system != "ours" and system not in med:
+                    continue
+                full = callgrind_instructions(cmd, folder)
+                base = callgrind_instructions(skip, folder) if skip else 0
+                if full is not None and base is not None:
+                    per[system] = (full - base) / small
+        rows.append((name, count, med, per, " ".join(check) or "agree"))
+        print("  %-9s %s" % (name, " ".join("%s %s" % (s, fmt_time(t)) for s, t in med.items())), flush=True)
+    return rows, failed
+
+
+def print_loops_table(rows, runs):
+    header = ["shape", "iterations", "ours", "lua5.4", "luajit -joff", "ours/lua", "ours/luajit",
+              "Ir/it ours", "Ir/it lua", "check"]
+    table = []
+    for name, count, med, per, check in rows:
+        table.append([name, str(count), fmt_time(med.get("ours")), fmt_time(med.get("lua5.4")),
+                      fmt_time(med.get("luajit -joff")), fmt_ratio(med.get("ours"), med.get("lua5.4")),
+                      fmt_ratio(med.get("ours"), med.get("luajit -joff")),
+                      "%.0f" % per["ours"] if "ours" in per else "-",
+                      "%.0f" % per["lua5.4"] if "lua5.4" in per else "-", check])
+    print()
+    print("Loops: median wall time of %d runs (ours includes translation)" % runs)
+    print_table(header, table)
+    lua = [r for r in rows if r[2].get("ours") and r[2].get("lua5.4")]
+    jit = [r for r in rows if r[2].get("ours") and r[2].get("luajit -joff")]
+    if lua:
+        print("ours/lua5.4 < 1 on every shape: %s" % (
+            "met" if all(r[2]["ours"] < r[2]["lua5.4"] for r in lua) else "MISSED"))
+    if jit:
+        beaten = sum(r[2]["ours"] < r[2]["luajit -joff"] for r in jit)
+        print("ours/luajit-joff < 1 on at least half: %d of %d, %s" % (
+            beaten, len(jit), "met" if 2 * beaten >= len(jit) else "MISSED"))
+
+
+# -- dense products beside gp, and term-by-term builds ----------------------
+PRODUCT_OURS = """rem products: two dense polynomials of @N@ terms with coefficients from a
+rem generator that wraps around 32 bits, multiplied @R@ times.
+void main {
+    new a; new b; new e; new c; new t; new i; new n; new r; new j; new m;
+    n = [@N@x^0]; e = [1x^0]; c = [1x^0];
+    while (i < n) {
+        c = c * [1103515245x^0] + [12345x^0];
+        t = e * c; a = a + t;
+        c = c * [1103515245x^0] + [12345x^0];
+        t = e * c; b = b + t;
+        e = e * [1x^1];
+        i = i + [1x^0];
+    }
+    @SKIP@
+    while (j < [@R@x^0]) { r = a * b; j = j + [1x^0]; }
+    @SKIPLABEL@
+    m = [1x^5+7x^2+1x^0];
+    print r % m;
+}
+"""
+PRODUCT_GP = """n = @N@; c = 1; va = vector(n); vb = vector(n);
+for (i = 1, n, c = (c * 1103515245 + 12345) % 2^32; va[i] = c; c = (c * 1103515245 + 12345) % 2^32; vb[i] = c);
+a = Mod(1, 2^32) * Polrev(va); b = Mod(1, 2^32) * Polrev(vb); r = 0;
+@SKIP@for (j = 1, @R@, r = a * b);
+print(lift(r % (x^5 + 7*x^2 + 1)));
+"""
+BUILD_OURS = """rem builds: @N@ terms added one by one, @ORDER@, as @FORM@.
+void main {
+    new p; new e; new i; new n; new m;
+    n = [@N@x^0]; e = @START@;
+    while (i < n) {
+        @FORM@;
+        e = e @STEP@;
+        i = i + [1x^0];
+    }
+    m = [1x^5+7x^2+1x^0];
+    print p % m, i;
+}
+"""
+BUILDS = [("rising", "[1x^0]", "* [1x^1]"), ("falling", "[1x^@TOP@]", "/ [1x^1]")]
+BUILD_FORMS = ["p = p + e", "p = e + p", "p = p + e * [3x^0]"]
+
+
+def timed(cmd, folder, name, runs, timeout):
+    """Median wall time of runs of cmd and the text of the first run (None if it failed)."""
+    times, text = [], None
+    for round_ in range(runs):
+        out = os.path.join(folder, "%s.%d.out" % (name, round_))
+        res = run(cmd, folder, out, timeout)
+        if res.returncode != 0 or res.timed_out:
+            return None, None
+        times.append(res.wall)
+        if round_ == 0:
+            text = read_text(out)
+    return statistics.median(times), text
+
+
+def products_workload(args, binary, work):
+    """Dense products of 2^8 to 2^21 terms: the time of the products alone (the
+    run less the same run without them), per product, ours beside gp."""
+    rows, failed = [], False
+    have_gp = shutil.which("gp") is not None
+    print("products: dense a * b, 2^%d to 2^%d terms" % (args.products[0], args.products[-1]), flush=True)
+    for k in args.products:
+        n = 1 << k
+        reps = max(1, (1 << 20) // n)
+        folder = os.path.join(work, "products", str(k))
+        os.makedirs(folder)
+        result = {"k": k, "reps": reps}
+        for system, template, suffix in (("ours", PRODUCT_OURS, ".txt"), ("gp", PRODUCT_GP, ".gp")):
+            if system == "gp" and not have_gp:
+                continue
+            for variant, skip, label in (("full", "", ""), ("skip", "goto bench_skip;" if system == "ours" else "\\\\", "<<bench_skip>>" if system == "ours" else "")):
+                text = template.replace("@N@", str(n)).replace("@R@", str(reps))
+                text = text.replace("@SKIP@", skip).replace("@SKIPLABEL@", label)
+                with open(os.path.join(folder, variant + suffix), "w", encoding="ascii") as f:
+                    f.write(text)
+            cmd = [binary] if system == "ours" else ["gp", "-q", "-D", "parisizemax=4G", "-f"]
+            full, text = timed(cmd + ["full" + suffix], folder, system + ".full", args.runs, args.timeout)
+            skip, _ = timed(cmd + ["skip" + suffix], folder, system + ".skip", args.runs, args.timeout)
+            if full is None or skip is None:
+                print("  !!! 2^%d: %s failed" % (k, system))
+                failed = True
+                continue
+            polys, err = results_of(system, text)
+            if err:
+                print("  !!! 2^%d: %s: %s" % (k, system, err))
+                failed = True
+                continue
+            result[system] = max(full - skip, 0.0) / reps
+            result[system + "_out"] = polys
+        if "ours_out" in result and "gp_out" in result and result["ours_out"] != result["gp_out"]:
+            print("  !!! 2^%d: MISMATCH ours %s, gp %s" % (k, fingerprint(result["ours_out"]),
+                                                         fingerprint(result["gp_out"])))
+            failed = True
+            result["check"] = "MISMATCH"
+        rows.append(result)
+        print("  2^%-2d ours %s gp %s" % (k, fmt_time(result.get("ours")), fmt_time(result.get("gp"))), flush=True)
+    return rows, failed
+
+
+def print_products_table(rows, runs):
+    header = ["terms", "products", "ours", "gp", "ours/gp", "ours x/doubling", "gp x/doubling", "check"]
+    table, previous = [], None
+    for r in rows:
+        growth = lambda key: ("%.2f" % (r[key] / previous[key])
+                              if previous and r.get(key) and previous.get(key) else "-")
+        table.append(["2^%d" % r["k"], str(r["reps"]), fmt_time(r.get("ours")), fmt_time(r.get("gp")),
+                      fmt_ratio(r.get("ours"), r.get("gp")), growth("ours"), growth("gp"),
+                      r.get("check", "agree")])
+        previous = r
+    print()
+    print("Dense products: time of one product (the run less the run without them, medians of %d)" % runs)
+    print_table(header, table)
+
+
+def builds_workload(args, binary, work):
+    """Polynomials built term by term: 2^16 to 2^22 terms, rising and falling
+    exponents, the new term added on the right and on the left."""
+    rows, failed = [], False
+    print("builds: term by term, 2^%d to 2^%d terms" % (args.builds[0], args.builds[-1]), flush=True)
+    for k in args.builds:
+        n = 1 << k
+        for order, start, step in BUILDS:
+            for form in BUILD_FORMS:
+                folder = os.path.join(work, "builds", "%d-%s-%d" % (k, order, BUILD_FORMS.index(form)))
+                os.makedirs(folder)
+                text = BUILD_OURS.replace("@N@", str(n)).replace("@ORDER@", order).replace("@FORM@", form)
+                text = text.replace("@START@", start).replace("@STEP@", step).replace("@TOP@", str(n - 1))
+                with open(os.path.join(folder, "prog.txt"), "w", encoding="ascii") as f:
+                    f.write(text)
+                t, out = timed([binary, "prog.txt"], folder, "ours", args.runs, args.timeout)
+                if t is None or "Debug end" not in out:
+                    print("  !!! 2^%d %s %s failed" % (k, order, form))
+                    failed = True
+                rows.append((k, order, form, t))
+        print("  2^%-2d %s" % (k, " ".join(fmt_time(r[3]) for r in rows if r[0] == k)), flush=True)
+    return rows, failed
+
+
+def print_builds_table(rows, runs):
+    header = ["terms"] + ["%s, %s" % (order, form) for order, _, _ in BUILDS for form in BUILD_FORMS]
+    table = []
+    for k in sorted({r[0] for r in rows}):
+        table.append(["2^%d" % k] + [fmt_time(r[3]) for r in rows if r[0] == k])
+    print()
+    print("Term-by-term builds: median wall time of %d runs (whole run)" % runs)
+    print_table(header, table)
+
+
 def print_execution_table(rows, peers, runs):
     names = [p[0] for p in peers]
     header = ["workload", "ours", "transl"] + names + ["ours/" + n for n in names] + ["target", "check"]
@@ -539,17 +837,28 @@ def main():
     parser.add_argument("--trans-runs", type=int, default=None,
                         help="runs per size of the translation workload (default: --runs)")
     parser.add_argument("--only", default=os.environ.get("BENCH_ONLY", ""),
-                        help="comma-separated workloads: scalar,sparse,dense,division,calls,translate")
+                        help="comma-separated workloads: scalar,sparse,dense,division,calls,loops,"
+                             "builds,products,translate")
     parser.add_argument("--scale", type=float, default=float(os.environ.get("BENCH_SCALE", "1")),
                         help="multiplies the iteration counts of the execution workloads")
     parser.add_argument("--sizes", default=os.environ.get("BENCH_SIZES", "1,4,16"),
                         help="source sizes in MB for the translation workload")
     parser.add_argument("--timeout", type=int, default=900, help="seconds allowed for one run")
     parser.add_argument("--workdir", help="keep the generated programs and outputs in this folder")
+    parser.add_argument("--products", default="8,21",
+                        help="smallest and largest power of two of the dense products (default 8,21)")
+    parser.add_argument("--builds", default="16,22",
+                        help="smallest and largest power of two of the term-by-term builds (default 16,22)")
+    parser.add_argument("--callgrind", action="store_true",
+                        help="also count the instructions per iteration of the loops (valgrind)")
     parser.add_argument("--keep-sources", action="store_true",
                         help="keep the generated translation sources (with --workdir)")
     args = parser.parse_args()
     args.only = [w for w in args.only.split(",") if w]
+    low, high = (int(x) for x in args.products.split(","))
+    args.products = list(range(low, high + 1))
+    low, high = (int(x) for x in args.builds.split(","))
+    args.builds = list(range(low, high + 1))
     args.sizes = [float(s) for s in args.sizes.split(",") if s]
     args.trans_runs = args.trans_runs or args.runs
     binary = os.path.abspath(args.binary)
@@ -569,12 +878,29 @@ def main():
     try:
         rows, failed_exec = execution_workloads(args, binary, peers, work)
         failed |= failed_exec
+        loop_rows = []
+        if not args.only or "loops" in args.only:
+            loop_rows, failed_loops = loops_workload(args, binary, work)
+            failed |= failed_loops
+        product_rows, build_rows = [], []
+        if not args.only or "products" in args.only:
+            product_rows, failed_products = products_workload(args, binary, work)
+            failed |= failed_products
+        if not args.only or "builds" in args.only:
+            build_rows, failed_builds = builds_workload(args, binary, work)
+            failed |= failed_builds
         trans_rows = []
         if not args.only or "translate" in args.only:
             trans_rows, failed_trans = translation_workload(args, binary, work)
             failed |= failed_trans
         if rows:
             print_execution_table(rows, peers, args.runs)
+        if loop_rows:
+            print_loops_table(loop_rows, args.runs)
+        if product_rows:
+            print_products_table(product_rows, args.runs)
+        if build_rows:
+            print_builds_table(build_rows, args.runs)
         if trans_rows:
             print_translation_table(trans_rows, args.trans_runs)
     finally:

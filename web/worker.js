@@ -4,7 +4,6 @@
 // standard output ({id, output}) and each finished stage's parts ({id, stage,
 // parts}) as the engine hands them over, and at the end the run's result.
 const enginePromise = self.createPolytran();
-const kParts = 8;
 const kStages = ["lexical", "translation"];
 let current = 0; // the id of the run going on
 let handing = 0; // ms of the run spent copying the finished stages' parts out
@@ -19,7 +18,7 @@ function copyIn(module, bytes) {
 // exist, undefined for one handed over when its stage ended.
 function readParts(module) {
   const parts = [];
-  for (let k = 0; k < kParts; ++k) {
+  for (let k = 0; k < module._polytran_part_count(); ++k) {
     const n = module._polytran_part_size(k);
     if (n < 0) {
       parts.push(n === -2 ? undefined : null);

@@ -4,7 +4,9 @@
 // was lost.
 #include <cstring>
 #include <new>
+#include <vector>
 
+#include "dumps/derivation_tree.h"
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
 #include "foundation/failure.h"
@@ -56,23 +58,47 @@ bool ShowInformation(int argc, char** argv) {
     return true;
 }
 
+// The options before the program's name, and the arguments without them:
+// "--tree FILE" writes the derivation tree of the parse into FILE.  An
+// option with nothing after it is no option (a file of that name, then).
+struct Options {
+    const char* tree = nullptr;
+    std::vector<char*> arguments; // the path, then the arguments after the options
+};
+
+Options ReadOptions(int argc, char** argv) {
+    Options options;
+    int next = 1;
+    while (next + 1 < argc && std::strcmp(argv[next], "--tree") == 0) {
+        options.tree = argv[next + 1];
+        next += 2;
+    }
+    if (argc > 0) options.arguments.push_back(argv[0]);
+    for (; next < argc; ++next) options.arguments.push_back(argv[next]);
+    return options;
+}
+
 // The whole run; its status as far as the stages go.
-int Run(int argc, char** argv) {
+int Run(int all_argc, char** all_argv) {
+    const Options options = ReadOptions(all_argc, all_argv);
+    const int argc = static_cast<int>(options.arguments.size());
+    char* const* argv = options.arguments.data();
+    CDerivation_Tree tree(options.tree);
     stages::Begin(g_console, argc, argv);
     int status = stages::kStatusSuccess;
     EStage stage = EStage::kLoad;
     try {
         // The program is destroyed before the handler prints its failure.
         CProgram program;
-        g_stages.lexeme_creator.KeepStoreLog(false); // streamed to its file, never whole in memory
-        stages::Run(g_stages, program, argc < 2 ? nullptr : argv[1], stage);
+        stages::Run(g_stages, program, argc < 2 ? nullptr : argv[1], stage,
+                    options.tree == nullptr ? nullptr : &tree);
     } catch (const CFailure& failure) {
         status = stages::FailureStatus(failure.Stage());
-        console::WriteMessage(failure.Message());
+        console::WriteFailure(failure.Message(), failure.Name());
     } catch (const std::bad_alloc&) {
         // The program is gone by now, and with it what took the memory.
         status = stages::FailureStatus(stage);
-        console::WriteMessage(stages::OutOfMemoryMessage());
+        console::WriteFailure(stages::OutOfMemoryMessage(), CText());
     } catch (const console::CReader_Gone&) {
         return stages::kStatusWriteFailed;
     }

@@ -1,10 +1,14 @@
 #include "foundation/console.h"
 
+#include <type_traits>
+
+#include "platform/platform.h"
+
 namespace {
 
 struct Colour {
-    platform::Attribute foreground;
-    platform::Attribute background; // 0: nothing is added
+    CConsole::Attribute foreground;
+    CConsole::Attribute background; // 0: nothing is added
 };
 
 // Index: white, black, light red, light green, light blue, red, green, blue,
@@ -17,24 +21,32 @@ constexpr Colour kColours[16] = {
 
 } // namespace
 
-platform::Attribute CConsole::ComputeAttribute(platform::Attribute previous, unsigned foreground,
+CConsole::Attribute CConsole::ComputeAttribute(CConsole::Attribute previous, unsigned foreground,
                                                unsigned background) {
-    platform::Attribute attr = previous;
+    CConsole::Attribute attr = previous;
     if (foreground < 16) {
         attr = kColours[foreground].foreground;
     } else {
-        attr = static_cast<platform::Attribute>(attr | 0x0F);
+        attr = static_cast<CConsole::Attribute>(attr | 0x0F);
     }
-    if (background < 16) attr = static_cast<platform::Attribute>(attr | kColours[background].background);
+    if (background < 16) attr = static_cast<CConsole::Attribute>(attr | kColours[background].background);
     return attr;
 }
+
+static_assert(std::is_same_v<CConsole::Attribute, platform::Attribute>);
+
+CConsole::CConsole() : attribute(platform::CurrentAttribute()) {}
+
+void CConsole::ClearScreen() { platform::ClearScreen(attribute); }
 
 void CConsole::SetColor(unsigned foreground, unsigned background) {
     attribute = ComputeAttribute(attribute, foreground, background);
     platform::SetTextAttribute(attribute);
 }
 
+#include "foundation/cp1251.h"
 #include "foundation/text.h"
+#include "platform/cp866.h"
 
 namespace console {
 
@@ -42,6 +54,19 @@ namespace {
 
 std::int32_t g_write_failures = 0;
 bool g_output_failure_seen = false;
+// The last thing written is a progress figure, on the line the cursor stands on.
+bool g_figure_shown = false;
+
+// The line after a failure's message on a terminal, before the last key wait.
+const char* const kKeyHint = "  нажмите любую клавишу, чтобы закончить\n"_cp;
+
+// True when the text's last line holds blanks at most: the text ended its
+// line itself.
+bool EndsItsLine(const char* s) {
+    std::int32_t i = CText::StringLength(s);
+    while (i > 0 && (s[i - 1] == ' ' || s[i - 1] == '\r')) --i;
+    return i > 0 && s[i - 1] == '\n';
+}
 
 } // namespace
 
@@ -65,26 +90,63 @@ void ReportWriteFailure(const std::string& subject, int error) {
     ++g_write_failures;
 }
 
+void ReportNote(const char* cp1251) {
+    CText copy(cp1251);
+    copy.ToCodePage866();
+    std::string utf8;
+    for (std::int32_t i = 0; i < copy.Length(); ++i) {
+        platform::cp866::AppendUtf8(utf8, static_cast<unsigned char>(copy.Data()[i]));
+    }
+    platform::WriteError(utf8 + "\n");
+}
+
 std::int32_t WriteFailures() {
     CheckOutput(false);
     return g_write_failures;
 }
 
 void Write(const char* s) {
+    g_figure_shown = false;
     platform::Write(s, static_cast<std::size_t>(CText::StringLength(s)));
     CheckOutput(true);
 }
 
 void Write(const CText& text) {
-    platform::Write(text.buffer, static_cast<std::size_t>(text.length));
+    g_figure_shown = false;
+    platform::Write(text.Data(), static_cast<std::size_t>(text.Length()));
     CheckOutput(true);
 }
 
+void WriteProgress(const CText& figure) {
+    Write(figure);
+    g_figure_shown = true;
+}
+
 void WriteMessage(const char* cp1251) {
+    g_figure_shown = false;
     CText copy(cp1251);
     copy.ToCodePage866();
-    platform::WriteConsoleText(copy.buffer, static_cast<std::size_t>(copy.length));
+    platform::WriteConsoleText(copy.Data(), static_cast<std::size_t>(copy.Length()));
     CheckOutput(true);
+}
+
+void WriteName(const CText& name) {
+    if (name.Length() == 0) return;
+    platform::WriteName(name.Data(), static_cast<std::size_t>(name.Length()));
+    CheckOutput(true);
+}
+
+void WriteFailure(const char* cp1251, const CText& name) {
+    if (!platform::OutputIsTerminal()) {
+        WriteMessage(cp1251);
+        return WriteName(name);
+    }
+    if (g_figure_shown) platform::ClearLine();
+    WriteMessage(cp1251);
+    WriteName(name);
+    // Back to the start of a fresh line, or onto one.
+    Write(name.Length() == 0 && EndsItsLine(cp1251) ? "\r" : "\n");
+    if (platform::KeyWaits()) WriteMessage(kKeyHint);
 }
 
 void WaitKey() {

@@ -4,22 +4,22 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
-
 class CConsole {
 public:
-    platform::Attribute attribute;
+    // A console attribute in the Windows layout (platform::Attribute): low
+    // four bits foreground, next four background.
+    using Attribute = std::uint16_t;
+    Attribute attribute;
 
-    CConsole() : attribute(platform::CurrentAttribute()) {}
+    CConsole(); // with the attribute the console shows now
 
     // Foreground and background colour indexes 0 to 15 (see the colour table).
     void SetColor(unsigned foreground, unsigned background);
     // Blanks the whole screen in the stored attribute, cursor to (0, 0).
-    void ClearScreen() { platform::ClearScreen(attribute); }
+    void ClearScreen();
 
     // The attribute that SetColor computes from the previous one.
-    static platform::Attribute ComputeAttribute(platform::Attribute previous, unsigned foreground,
-                                                unsigned background);
+    static Attribute ComputeAttribute(Attribute previous, unsigned foreground, unsigned background);
 };
 
 class CText;
@@ -33,6 +33,18 @@ void Write(const CText& text);
 // Writes a message stored in code page 1251: converted with ToCodePage866
 // and then shown the way the console shows code page 866.
 void WriteMessage(const char* cp1251);
+// Writes a progress figure ("\r57%  "), which stands on the line until
+// something else is written after it.
+void WriteProgress(const CText& figure);
+// Writes a name as the user typed it (a command-line argument), the way this
+// console shows such names; nothing for an empty one.
+void WriteName(const CText& name);
+// Writes the message of a failure that ends the run, as WriteMessage does,
+// followed by the name it concerns as WriteName writes it (none when empty).
+// On a terminal a progress figure is cleared from the line first, and the
+// line is ended after it; when a key is awaited next, a line says so, so that
+// the run never looks hung.  Elsewhere the message alone, byte for byte.
+void WriteFailure(const char* cp1251, const CText& name);
 // Waits for one key press without echo.
 void WaitKey();
 
@@ -48,6 +60,9 @@ void CheckOutput(bool may_throw);
 // Reports on standard error, once per call, that subject could not be
 // written: "polytran: <subject>: <the system's error text>".
 void ReportWriteFailure(const std::string& subject, int error);
+// Writes a note stored in code page 1251 on standard error as a line of its
+// own, converted as messages are; the run goes on.
+void ReportNote(const char* cp1251);
 // How many times standard output or a file could not be written in this process.
 std::int32_t WriteFailures();
 

@@ -6,6 +6,7 @@
 bool CDump_File::Open(const char* name, bool binary) {
     finished_ = false;
     hold_reports_ = false;
+    platform::TakeFolderOf(name);
     if (!file_.Open(name, !binary)) return Failed();
     return true;
 }
@@ -17,20 +18,21 @@ bool CDump_File::Write(const char* data, std::size_t n) {
 }
 
 bool CDump_File::Write(const CText& text) {
-    return Write(text.buffer, static_cast<std::size_t>(text.length));
+    return Write(text.Data(), static_cast<std::size_t>(text.Length()));
 }
 
 void CDump_File::WriteWholePieces(CText& text, bool write) {
-    while (text.length >= kDumpPiece) {
+    while (text.Length() >= kDumpPiece) {
         if (!write || finished_) {
             text.MarkWritten(kDumpPiece);
             continue;
         }
-        // The platform may take the buffer as it is and give the text another.
-        const auto rest = static_cast<std::size_t>(text.length - kDumpPiece) + 1; // with the zero
-        if (!file_.WriteBlock(text.buffer, static_cast<std::size_t>(kDumpPiece), rest,
-                              static_cast<std::size_t>(text.Allocated())))
-            Failed();
+        // The platform may keep the buffer it takes and give the text another.
+        const auto rest = static_cast<std::size_t>(text.Length() - kDumpPiece) + 1; // with the zero
+        bool written = false;
+        text.AdoptBuffer(
+            file_.WriteBlock(text.TakeBuffer(), static_cast<std::size_t>(kDumpPiece), rest, written));
+        if (!written) Failed();
         text.MarkWritten(kDumpPiece, true);
     }
 }

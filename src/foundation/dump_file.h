@@ -10,6 +10,10 @@
 //
 // A producer may write in pieces, in any number of Write calls between Open
 // and Commit, so a large text can go out through a small buffer.
+//
+// Runs that share a folder take turns at their dumps: the first Open holds
+// the folder (waiting while another run holds it) until EndTurn, so the
+// files of a set all come from one run.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +44,8 @@ public:
     // write is set) and marked written in text, which goes on counting them;
     // whole pieces, so that the writes fall on the same boundaries of the file.
     void WriteWholePieces(CText& text, bool write);
+    // The run's dumps are all written: another run may write into their folder.
+    static void EndTurn() { platform::ReleaseFolder(); }
     // Puts the complete file under its name; false when it is not there.
     bool Commit();
     // Until the next Open a failure is reported only by ReportHeld, not when

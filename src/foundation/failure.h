@@ -20,8 +20,14 @@ public:
     explicit CFailure(const CText& text, EStage stage = EStage::kUnknown) : text_(text), stage_(stage) {}
     explicit CFailure(const char* text, EStage stage = EStage::kUnknown) : text_(text), stage_(stage) {}
 
+    // A name the user gave (a file name typed on the command line), shown
+    // after the message as it was typed: it is no text of the system's, so it
+    // is not converted the way the messages are.
+    CFailure(const CText& text, const CText& name) : text_(text), name_(name), stage_(EStage::kUnknown) {}
+
     const CText& Text() const { return text_; }
-    const char* Message() const { return text_.buffer; }
+    const char* Message() const { return text_.Data(); }
+    const CText& Name() const { return name_; }
     EStage Stage() const { return stage_; }
     // A stage boundary names the stage of a failure that does not know it yet
     // (a text limit met inside foundation code, say); an inner boundary wins.
@@ -31,6 +37,7 @@ public:
 
 private:
     CText text_;
+    CText name_;
     EStage stage_;
 };
 

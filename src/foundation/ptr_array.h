@@ -16,15 +16,21 @@
 
 template <class T> class CPtr_Array {
 public:
-    T** items = nullptr; // capacity + 1 slots, null until the first growth
-    std::int32_t capacity = 0;
-    std::int32_t count = 0;
-    bool owns = true;
-    std::int32_t growth_step = 100;
-
     CPtr_Array() = default;
     CPtr_Array(const CPtr_Array& other) { *this = other; }
     ~CPtr_Array() { Clear(); }
+
+    std::int32_t Count() const { return count_; }
+    std::int32_t Capacity() const { return capacity_; }
+    // The slots: Count() elements, then null.  Null before the first growth.
+    T* const* Items() const { return items_; }
+    // Element i, unchecked (0 <= i < Count()); At checks.
+    T* operator[](std::int32_t i) const { return items_[i]; }
+    bool Owns() const { return owns_; }
+    // Whether the elements are destroyed with the array (set while it is empty).
+    void SetOwns(bool owns) { owns_ = owns; }
+    std::int32_t GrowthStep() const { return growth_step_; }
+    void SetGrowthStep(std::int32_t step) { growth_step_ = step; }
 
     void Grow(std::int32_t n) {
         const std::int64_t needed = static_cast<std::int64_t>(n) + 1;
@@ -36,15 +42,15 @@ public:
             std::int64_t slots = needed;
             if (needed > allocated_)
                 slots = std::max(needed, std::min(allocated_ + allocated_ / 2, limits::kMaxCapacity + 1));
-            const bool outgrown = items != nullptr; // the table is larger than its first step
-            void* p = std::realloc(static_cast<void*>(items), static_cast<std::size_t>(slots) * sizeof(T*));
+            const bool outgrown = items_ != nullptr; // the table is larger than its first step
+            void* p = std::realloc(static_cast<void*>(items_), static_cast<std::size_t>(slots) * sizeof(T*));
             if (p == nullptr) throw std::bad_alloc();
-            items = static_cast<T**>(p);
+            items_ = static_cast<T**>(p);
             allocated_ = slots;
             if (outgrown) large_pages::Advise(p, static_cast<std::size_t>(slots) * sizeof(T*));
         }
-        items[count] = nullptr;
-        capacity = n;
+        items_[count_] = nullptr;
+        capacity_ = n;
     }
 
     // Adds p on top.  The array takes p whatever happens: when it cannot grow
@@ -52,103 +58,108 @@ public:
     // failure goes on, so the item being added is never lost.  A caller hands
     // p over as it calls (release(), not get() and a release afterwards).
     CPtr_Array& Push(T* p) {
-        if (static_cast<std::int64_t>(count) + 1 > capacity) {
+        if (static_cast<std::int64_t>(count_) + 1 > capacity_) {
             try {
                 GrowForPush();
             } catch (...) {
-                if (owns) delete p;
+                if (owns_) delete p;
                 throw;
             }
         }
-        items[count] = p;
-        ++count;
-        items[count] = nullptr;
+        items_[count_] = p;
+        ++count_;
+        items_[count_] = nullptr;
         return *this;
     }
 
     std::int32_t PushCopy(const T& v) {
-        if (static_cast<std::int64_t>(count) + 1 > capacity) GrowForPush();
-        items[count] = new T(v);
-        ++count;
-        items[count] = nullptr;
-        return count;
+        if (static_cast<std::int64_t>(count_) + 1 > capacity_) GrowForPush();
+        items_[count_] = new T(v);
+        ++count_;
+        items_[count_] = nullptr;
+        return count_;
     }
 
     T* At(std::int32_t i) const {
-        return static_cast<std::uint32_t>(i) < static_cast<std::uint32_t>(count) ? items[i] : nullptr;
+        return static_cast<std::uint32_t>(i) < static_cast<std::uint32_t>(count_) ? items_[i] : nullptr;
     }
 
     void RemoveAt(std::int32_t i) {
-        --count;
-        if (owns && items[i] != nullptr) delete items[i];
-        for (std::int32_t k = i; k < count; ++k) items[k] = items[k + 1];
-        items[count] = nullptr;
+        --count_;
+        if (owns_ && items_[i] != nullptr) delete items_[i];
+        for (std::int32_t k = i; k < count_; ++k) items_[k] = items_[k + 1];
+        items_[count_] = nullptr;
     }
 
     // Takes the last element off; the caller owns it.
     T* PopLast() {
-        if (count == 0) return nullptr;
-        --count;
-        T* p = items[count];
-        items[count] = nullptr;
+        if (count_ == 0) return nullptr;
+        --count_;
+        T* p = items_[count_];
+        items_[count_] = nullptr;
         return p;
     }
 
     void Clear() {
-        if (items != nullptr) {
-            if (owns) {
-                for (std::int32_t i = 0; i <= count; ++i) {
-                    if (items[i] != nullptr) delete items[i];
+        if (items_ != nullptr) {
+            if (owns_) {
+                for (std::int32_t i = 0; i <= count_; ++i) {
+                    if (items_[i] != nullptr) delete items_[i];
                 }
             }
-            std::free(static_cast<void*>(items));
-            items = nullptr;
+            std::free(static_cast<void*>(items_));
+            items_ = nullptr;
         }
         allocated_ = 0;
-        capacity = 0;
-        count = 0;
+        capacity_ = 0;
+        count_ = 0;
     }
 
     void AssignPointers(T* const* source, std::int32_t n) {
         Clear();
         Grow(n);
-        for (std::int32_t i = 0; i < n; ++i) items[i] = source[i];
-        count = n;
-        items[n] = nullptr;
+        for (std::int32_t i = 0; i < n; ++i) items_[i] = source[i];
+        count_ = n;
+        items_[n] = nullptr;
     }
 
     void AssignCopies(T* const* source, std::int32_t a, std::int32_t b) {
         Clear();
-        if (b - a >= capacity) {
-            std::int64_t n = static_cast<std::int64_t>(growth_step) + capacity + b;
+        if (b - a >= capacity_) {
+            std::int64_t n = static_cast<std::int64_t>(growth_step_) + capacity_ + b;
             if (n > limits::kMaxCapacity) limits::ThrowTableTooLarge();
             Grow(static_cast<std::int32_t>(n));
         }
         for (std::int32_t i = a; i < b; ++i) {
-            items[count] = new T(*source[i]);
-            ++count;
-            items[count] = nullptr;
+            items_[count_] = new T(*source[i]);
+            ++count_;
+            items_[count_] = nullptr;
         }
     }
 
     CPtr_Array& operator=(const CPtr_Array& other) {
         if (this == &other) return *this;
-        if (other.owns) {
-            AssignCopies(other.items, 0, other.count);
-            growth_step = other.growth_step;
-            owns = true;
+        if (other.owns_) {
+            AssignCopies(other.items_, 0, other.count_);
+            growth_step_ = other.growth_step_;
+            owns_ = true;
         } else {
-            AssignPointers(other.items, other.count);
-            owns = false;
+            AssignPointers(other.items_, other.count_);
+            owns_ = false;
         }
         return *this;
     }
 
 private:
+    T** items_ = nullptr; // capacity + 1 slots, null until the first growth
+    std::int32_t capacity_ = 0;
+    std::int32_t count_ = 0;
+    bool owns_ = true;
+    std::int32_t growth_step_ = 100;
     std::int64_t allocated_ = 0; // slots the slot array really has
 
     void GrowForPush() {
-        std::int64_t n = static_cast<std::int64_t>(growth_step) + capacity + 1;
+        std::int64_t n = static_cast<std::int64_t>(growth_step_) + capacity_ + 1;
         if (n > limits::kMaxCapacity) limits::ThrowTableTooLarge();
         Grow(static_cast<std::int32_t>(n));
     }

@@ -7,8 +7,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "foundation/limits.h"
+
+namespace platform {
+class CBlock;
+}
 
 namespace text_digits {
 
@@ -30,11 +35,6 @@ inline constexpr std::uint32_t kPowers[10] = {1u,      10u,      100u,      1000
 
 class CText {
 public:
-    char* buffer;          // capacity + 1 bytes, never null
-    std::int32_t capacity; // characters the buffer holds without growing
-    std::int32_t length;   // characters in the text
-    std::int32_t growth_step;
-
     CText();                        // empty, capacity 0, step 100
     CText(const char* s);           // capacity length + 20, step 20
     explicit CText(char c);         // capacity 20, step 20
@@ -43,6 +43,14 @@ public:
     CText(const CText& other);            // capacity length + 1, same step
     CText& operator=(const CText& other); // keeps its own growth step
     ~CText();
+
+    // The characters (zero-terminated), their count, the room for them and
+    // the step by which the room grows.
+    const char* Data() const { return buffer_; }
+    std::int32_t Length() const { return length_; }
+    std::int32_t Capacity() const { return capacity_; }
+    std::int32_t GrowthStep() const { return growth_step_; }
+    void SetGrowthStep(std::int32_t step) { growth_step_ = step; }
 
     void Grow(std::int32_t n);
     bool SetLength(std::int32_t n);
@@ -53,20 +61,20 @@ public:
     // Inline while the piece fits in the capacity (the dumps and the log
     // append millions of short pieces); growing is done out of line.
     void Append(const char* s, std::int32_t offset, std::int32_t n) {
-        if (n > 0 && capacity - length > n) {
-            std::memmove(buffer + length, s + offset, static_cast<std::size_t>(n));
-            length += n;
-            buffer[length] = '\0';
+        if (n > 0 && capacity_ - length_ > n) {
+            std::memmove(buffer_ + length_, s + offset, static_cast<std::size_t>(n));
+            length_ += n;
+            buffer_[length_] = '\0';
         } else {
             AppendGrowing(s, offset, n);
         }
     }
     void Append(const CText& t, std::int32_t offset, std::int32_t n);
     void AppendChar(char c) {
-        if (capacity > length + 1) {
-            buffer[length] = c;
-            ++length;
-            buffer[length] = '\0';
+        if (capacity_ > length_ + 1) {
+            buffer_[length_] = c;
+            ++length_;
+            buffer_[length_] = '\0';
         } else {
             AppendCharGrowing(c);
         }
@@ -75,18 +83,18 @@ public:
     void AppendReversed(const char* s, std::int32_t n);
     void AppendInt(std::int32_t v) {
         // WriteInt at the end, inline while the room for any number is there.
-        if (capacity > length + 25) {
-            length = static_cast<std::int32_t>(WriteDecimal(buffer + length, v) - buffer);
-            buffer[length] = '\0';
+        if (capacity_ > length_ + 25) {
+            length_ = static_cast<std::int32_t>(WriteDecimal(buffer_ + length_, v) - buffer_);
+            buffer_[length_] = '\0';
         } else {
-            WriteInt(v, length);
+            WriteInt(v, length_);
         }
     }
 
     // Inline, so that a literal's length is known where it is appended.
     CText& operator+=(const CText& t) {
         if (&t == this) return AppendSelf();
-        Append(t.buffer, 0, t.length);
+        Append(t.buffer_, 0, t.length_);
         return *this;
     }
     CText& operator+=(const char* s) {
@@ -159,9 +167,9 @@ public:
     static int Compare(const CText& a, const CText& b);
     bool operator==(const CText& other) const { return Compare(*this, other) == 0; }
 
-    char CharAt(std::int32_t i) const { return buffer[i]; }
-    char* PointerAt(std::int32_t i) { return buffer + i; }
-    const char* PointerAt(std::int32_t i) const { return buffer + i; }
+    char CharAt(std::int32_t i) const { return buffer_[i]; }
+    char* PointerAt(std::int32_t i) { return buffer_ + i; }
+    const char* PointerAt(std::int32_t i) const { return buffer_ + i; }
 
     // In place, code page 1251 to code page 866; returns the buffer.
     char* ToCodePage866();
@@ -175,28 +183,36 @@ public:
     // File operations (the platform layer does the opening).
     bool LoadFromFile(const CText& name, bool binary);
     bool SaveToFile(const CText& name, bool append, bool binary) const;
+    // True when this platform refuses the file name for a "/" in it (Windows,
+    // where folders are separated by backslashes only).
+    static bool RefusesSlash(const CText& name);
 
     // A text written out in pieces (a long log streamed to its file): the
     // characters so far leave the buffer, and the room beyond them stays, but
     // they still count for the size limit, so that the text fails at the very
     // point where the same text built whole would.  DropWritten forgets them.
     void MarkWritten() {
-        written_ += length;
-        capacity -= length;
-        length = 0;
-        buffer[0] = '\0';
+        written_ += length_;
+        capacity_ -= length_;
+        length_ = 0;
+        buffer_[0] = '\0';
     }
     // The same for the first n characters only (0 <= n <= length): the rest
     // moves to the front of the buffer, unless moved says that it is there
     // already (another buffer of as many bytes took this one's place).
     void MarkWritten(std::int32_t n, bool moved = false) {
         written_ += n;
-        capacity -= n;
-        length -= n;
-        if (!moved) std::memmove(buffer, buffer + n, static_cast<std::size_t>(length) + 1);
+        capacity_ -= n;
+        length_ -= n;
+        if (!moved) std::memmove(buffer_, buffer_ + n, static_cast<std::size_t>(length_) + 1);
     }
     // Bytes the buffer really has (from std::malloc).
     std::int64_t Allocated() const { return allocated_; }
+    // The buffer handed out whole, to be written by someone who gives back
+    // another of as many bytes with AdoptBuffer; until then the text has none.
+    platform::CBlock TakeBuffer();
+    // Takes block, of the room the taken buffer had, as the text's buffer.
+    void AdoptBuffer(platform::CBlock block);
     void DropWritten() { written_ = 0; }
     std::int64_t Written() const { return written_; }
     // Whether growing to new_capacity, when the capacity is at most test,
@@ -206,6 +222,10 @@ public:
     }
 
 private:
+    char* buffer_;          // capacity + 1 bytes, never null
+    std::int32_t capacity_; // characters the buffer holds without growing
+    std::int32_t length_;   // characters in the text
+    std::int32_t growth_step_;
     std::int64_t written_ = 0; // characters marked written, before the buffer's first
     // Bytes the buffer really has: at least capacity + 1.  Capacities grow by
     // the growth step as the rules say, but the memory behind them grows by

@@ -1,8 +1,10 @@
 #include "interpreter/compiled_code.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 
+#include "program/constant.h"
 #include "program/program.h"
 
 namespace {
@@ -14,7 +16,7 @@ struct Pattern {
 
 using enum Shape;
 constexpr Pattern kPatterns[] = {
-#define POLYTRAN_PATTERN_ROW(unit, shapes) {Code::unit, {POLYTRAN_UNPACK shapes}},
+#define POLYTRAN_PATTERN_ROW(unit, shapes, ...) {Code::unit, {POLYTRAN_UNPACK shapes}},
     POLYTRAN_UNITS(POLYTRAN_PATTERN_ROW)
 #undef POLYTRAN_PATTERN_ROW
 };
@@ -91,84 +93,56 @@ ShapeMask ShapesOf(const CCode_Element& element) {
     return kShapes.masks[element.value == 0 ? 1 : 0][static_cast<std::size_t>(element.operation)];
 }
 
-// Where the loads and the operations of each kind of number unit are, in
-// the elements of its unit.
-struct NumberUnitShape {
-    int operands[4]; // the loads and the variable stored into; -1 for none
-    int first, second;
-};
-constexpr NumberUnitShape kNumberUnitShapes[] = {
-    {{0, 1, 3, -1}, 2, -1},  // kAssignBinary
-    {{0, 1, 3, -1}, 2, -1},  // kUpdate
-    {{0, 1, 3, 5}, 2, 4},    // kAssignTwo
-    {{0, 1, -1, -1}, 2, -1}, // kWhileHead
-    {{0, 1, -1, -1}, 2, -1}, // kCompareJump
-};
-static_assert(std::size(kNumberUnitShapes) == static_cast<std::size_t>(NumberKind::kCount));
-
-// The number unit of each kind and operations; Code::kCount for none.
+// Per unit: its length, the element whose operation its number way is
+// written for (-1 for none), and its number unit for each operation
+// (Code::kCount for none).
 struct NumberUnitTable {
-    static constexpr std::size_t kKinds = static_cast<std::size_t>(NumberKind::kCount);
+    static constexpr std::size_t kCodes = static_cast<std::size_t>(Code::kCount);
     static constexpr std::size_t kOps = static_cast<std::size_t>(Operation::kCount);
-    Code codes[kKinds][kOps][kOps] = {};
+    std::size_t length[kCodes] = {};
+    int at[kCodes] = {};
+    Code codes[kCodes][kOps] = {};
     constexpr NumberUnitTable() {
-        for (auto& kind : codes)
-            for (auto& first : kind)
-                for (Code& code : first) code = Code::kCount;
-#define POLYTRAN_NUMBER_UNIT_ROW(code, kind, first, second)                                                  \
-    codes[static_cast<std::size_t>(NumberKind::kind)][static_cast<std::size_t>(Operation::first)]            \
-         [static_cast<std::size_t>(Operation::second)] = Code::code;
+        for (std::size_t c = 0; c < kCodes; ++c) {
+            at[c] = -1;
+            for (Code& code : codes[c]) code = Code::kCount;
+        }
+        for (std::size_t p = 0; p < std::size(kPatterns); ++p)
+            length[static_cast<std::size_t>(kPatterns[p].unit)] = kPatternLengths[p];
+#define POLYTRAN_NUMBER_AT(unit, shapes, numbers, element) at[static_cast<std::size_t>(Code::unit)] = element;
+        POLYTRAN_UNITS(POLYTRAN_NUMBER_AT)
+#undef POLYTRAN_NUMBER_AT
+#define POLYTRAN_NUMBER_UNIT_ROW(unit, op)                                                                   \
+    codes[static_cast<std::size_t>(Code::unit)][static_cast<std::size_t>(Operation::op)] = Code::unit##_##op;
         POLYTRAN_NUMBER_UNITS(POLYTRAN_NUMBER_UNIT_ROW)
 #undef POLYTRAN_NUMBER_UNIT_ROW
     }
 };
-constexpr NumberUnitTable kNumberUnitTable;
-
-// The kind of number unit that the unit starting at unit can have.
-bool NumberKindOf(const CInstruction* unit, NumberKind& kind) {
-    switch (unit->code) {
-    case Code::kAssignBinary:
-        kind = unit[0].operation == Operation::FDO_write && unit[1].operation == Operation::FDO_writeConst &&
-                       unit[0].operand == unit[3].operand
-                   ? NumberKind::kUpdate
-                   : NumberKind::kAssignBinary;
-        return true;
-    case Code::kAssignTwo:
-        kind = NumberKind::kAssignTwo;
-        return true;
-    case Code::kWhileHead:
-        kind = NumberKind::kWhileHead;
-        return true;
-    case Code::kCompareJump:
-        kind = NumberKind::kCompareJump;
-        return true;
-    default:
-        return false;
-    }
-}
+constexpr NumberUnitTable kNumberUnits;
 
 class CCompiler {
 public:
     CCompiler(const CProgram& program, bool fuse, CCompiled_Code& out)
-        : code_(program.code), n_(program.code.count), fuse_(fuse), out_(out) {}
+        : code_(program.code), n_(program.code.Count()), fuse_(fuse), out_(out) {}
 
     void Run(const CProgram& program) {
         out_.instructions.assign(static_cast<std::size_t>(n_) + 1, CInstruction{});
         for (std::int32_t i = 0; i < n_; ++i) Plain(i);
         out_.constants.clear();
-        out_.constants.reserve(static_cast<std::size_t>(program.constants.count));
-        for (std::int32_t i = 0; i < program.constants.count; ++i)
-            out_.constants.push_back(&program.constants.items[i]->value);
+        out_.constants.reserve(static_cast<std::size_t>(program.constants.Count()));
+        for (std::int32_t i = 0; i < program.constants.Count(); ++i)
+            out_.constants.push_back(&program.constants[i]->value);
         out_.numbers.clear();
         out_.numbers.reserve(out_.constants.size());
         for (const CPolynomial* constant : out_.constants) {
             CNumber number{0, 0}; // stays so when the constant is not a number
-            constant->InlineTerm(number.exponent, number.coefficient);
+            constant->Number(number.exponent, number.coefficient);
             out_.numbers.push_back(number);
         }
         out_.entries.clear();
-        for (std::int32_t f = 0; f < program.functions.count; ++f)
-            out_.entries.push_back(Resolve(program.functions.items[f]->start));
+        for (std::int32_t f = 0; f < program.functions.Count(); ++f)
+            out_.entries.push_back(Resolve(program.functions[f]->start));
+        MarkStoresBehindCalls(program);
         if (fuse_) {
             Fuse();
             ChooseNumberUnits();
@@ -182,7 +156,7 @@ private:
     const bool fuse_;
     CCompiled_Code& out_;
 
-    const CCode_Element& Element(std::int32_t i) const { return *code_.items[i]; }
+    const CCode_Element& Element(std::int32_t i) const { return *code_[i]; }
 
     // Where execution continues for a jump to t: the end when t is outside
     // the code; fused, past the labels and function starts, which do nothing.
@@ -242,31 +216,53 @@ private:
         return 0;
     }
 
-    // A unit whose constants all exist runs as its number unit, if it has one.
+    // A call element's target (a call has none of its own) says whether the
+    // elements right behind it store every parameter of the function into
+    // a variable: then 1 more than the deepest of those variables, -1
+    // otherwise.  The return then swaps the parameters into them at once.
+    void MarkStoresBehindCalls(const CProgram& program) {
+        for (std::int32_t i = 0; i < n_; ++i) {
+            if (Element(i).operation != Operation::FDO_call_function) continue;
+            const CFunction_Record* function = program.functions.At(Element(i).value);
+            std::int32_t reach = function != nullptr && function->parameter_count >= 0 ? 0 : -1;
+            for (std::int32_t k = 1; reach >= 0 && k <= function->parameter_count; ++k) {
+                const bool store = i + k < n_ && Element(i + k).operation == Operation::FDO_read &&
+                                   Element(i + k).value >= 0;
+                reach = store ? std::max(reach, Element(i + k).value + 1) : -1;
+            }
+            out_.instructions[static_cast<std::size_t>(i)].target = reach;
+        }
+    }
+
+    // A unit whose constants all exist and are numbers runs as its number
+    // unit, if it has one.
     void ChooseNumberUnits() {
         for (std::int32_t i = 0; i < n_; ++i) {
             CInstruction* unit = &out_.instructions[static_cast<std::size_t>(i)];
-            NumberKind kind;
-            if (!NumberKindOf(unit, kind)) continue;
-            const NumberUnitShape& shape = kNumberUnitShapes[static_cast<std::size_t>(kind)];
+            const auto c = static_cast<std::size_t>(unit->code);
+            if (c >= NumberUnitTable::kCodes || kNumberUnits.at[c] < 0) continue;
+            const Code code =
+                kNumberUnits.codes[c][static_cast<std::size_t>(unit[kNumberUnits.at[c]].operation)];
+            if (code == Code::kCount) continue;
             bool constants_exist = true;
             std::uint32_t deepest = 0; // the deepest variable, which a number unit may check alone
-            for (int k : shape.operands) {
-                if (k < 0) continue;
+            for (std::size_t k = 0; k < kNumberUnits.length[c]; ++k) {
                 const auto operand = static_cast<std::uint32_t>(unit[k].operand);
+                CNumber number;
                 if (unit[k].operation == Operation::FDO_writeConst) {
-                    constants_exist =
-                        constants_exist && operand < static_cast<std::uint32_t>(out_.numbers.size());
-                } else if (operand > deepest) {
+                    // A constant that is no number would send the unit to its general way every time.
+                    constants_exist = constants_exist &&
+                                      operand < static_cast<std::uint32_t>(out_.numbers.size()) &&
+                                      out_.constants[operand]->Number(number.exponent, number.coefficient);
+                } else if ((unit[k].operation == Operation::FDO_write ||
+                            unit[k].operation == Operation::FDO_read) &&
+                           operand > deepest) {
                     deepest = operand;
                 }
             }
-            const Operation second = shape.second >= 0 ? unit[shape.second].operation : Operation::FDO_label;
-            const Code code = kNumberUnitTable.codes[static_cast<std::size_t>(kind)][static_cast<std::size_t>(
-                unit[shape.first].operation)][static_cast<std::size_t>(second)];
-            if (!constants_exist || code == Code::kCount) continue;
+            if (!constants_exist) continue;
             unit->code = code;
-            unit->target = static_cast<std::int32_t>(deepest); // a load has no target of its own
+            unit->target = static_cast<std::int32_t>(deepest);
         }
     }
 

@@ -37,55 +37,50 @@ enum class Shape : std::uint8_t {
 
 #define POLYTRAN_UNPACK(...) __VA_ARGS__
 
-// X(unit, (shapes of its elements)), in the order in which they are tried.
-// The comment of each row is what the unit does in one step.
-#define POLYTRAN_UNITS(X)                                                                                    \
-    X(kWhileHead, (kLoad, kLoad, kComparison, kIj, kJmp))                 /* to the body or past the loop */ \
-    X(kAssignTwo, (kLoad, kLoad, kArithmetic, kLoad, kArithmetic, kRead)) /* x = a op b op c */              \
-    X(kAssignBinary, (kLoad, kLoad, kArithmetic, kRead))                  /* x = a op b */                   \
-    X(kCompareJump, (kLoad, kLoad, kComparison, kIj))                     /* jump when a cmp b */            \
-    X(kReturn, (kGetResult, kDeleteVar, kEndFunction))                    /* parameters moved out, return */ \
-    X(kCallTwo, (kLoad, kLoad, kCall))                                    /* push two arguments, call */     \
-    X(kCallOne, (kLoad, kCall))                                           /* push an argument, call */       \
-    X(kParameterTwo, (kCreateVar, kReadTop, kCreateVar, kReadTop))        /* two of them new variables */    \
-    X(kParameter, (kCreateVar, kReadTop))                                 /* the top value a new variable */ \
-    X(kStoreTwo, (kRead, kRead))                                          /* two values into variables */    \
-    X(kPushBinary, (kLoad, kLoad, kArithmetic))                           /* push a op b */                  \
-    X(kAssign, (kLoad, kRead))                                            /* x = a */                        \
-    X(kLoadApply, (kLoad, kArithmetic))                                   /* top = top op a */               \
-    X(kDropJump, (kDeleteVar, kJmp))                                      /* drop n variables, jump */
+// The operations that a unit's number way is written for: X(unit, op) for
+// each.  A unit has one when its values can all be numbers (values of one
+// term), which it then works in registers; kNoNumbers when it has none.
+#define POLYTRAN_ARITHMETIC(X, unit)                                                                         \
+    X(unit, FDO_plus) X(unit, FDO_minus) X(unit, FDO_multiply) X(unit, FDO_divide) X(unit, FDO_remainder)
+#define POLYTRAN_ORDER(X, unit)                                                                              \
+    X(unit, FDO_equal)                                                                                       \
+    X(unit, FDO_unequal) X(unit, FDO_less) X(unit, FDO_lessIs) X(unit, FDO_more) X(unit, FDO_moreIs)
+#define POLYTRAN_UNEQUAL(X, unit) X(unit, FDO_unequal) // a case of a switch
+#define POLYTRAN_NO_NUMBERS(X, unit)
 
-// Number units: the fast way of a unit for its operations written out, so
-// that numbers (values of one term) are worked without asking which
-// operation it is.  Compile puts one in place of its unit where the unit's
-// constants exist; an operand that is not a number sends it to the unit.
-// X(code, kind, first operation, second operation or FDO_label for none);
-// the kinds are the units, and kUpdate, the assignment x = x op constant.
-#define POLYTRAN_FOR_ARITHMETIC(M, ...)                                                                      \
-    M(__VA_ARGS__, FDO_plus)                                                                                 \
-    M(__VA_ARGS__, FDO_minus)                                                                                \
-    M(__VA_ARGS__, FDO_multiply) M(__VA_ARGS__, FDO_divide) M(__VA_ARGS__, FDO_remainder)
-// The same list again, for use inside the first: a macro is not expanded
-// within its own expansion.
-#define POLYTRAN_FOR_ARITHMETIC_TOO(M, ...)                                                                  \
-    M(__VA_ARGS__, FDO_plus)                                                                                 \
-    M(__VA_ARGS__, FDO_minus)                                                                                \
-    M(__VA_ARGS__, FDO_multiply) M(__VA_ARGS__, FDO_divide) M(__VA_ARGS__, FDO_remainder)
-#define POLYTRAN_FOR_ORDER(M, ...)                                                                           \
-    M(__VA_ARGS__, FDO_equal)                                                                                \
-    M(__VA_ARGS__, FDO_unequal)                                                                              \
-    M(__VA_ARGS__, FDO_less) M(__VA_ARGS__, FDO_lessIs) M(__VA_ARGS__, FDO_more) M(__VA_ARGS__, FDO_moreIs)
-#define POLYTRAN_NUMBER_ONE(X, kind, op) X(kind##_##op, kind, op, FDO_label)
-#define POLYTRAN_NUMBER_TWO(X, first, second) X(kAssignTwo_##first##_##second, kAssignTwo, first, second)
-#define POLYTRAN_NUMBER_TWO_FIRST(X, first) POLYTRAN_FOR_ARITHMETIC_TOO(POLYTRAN_NUMBER_TWO, X, first)
-#define POLYTRAN_NUMBER_UNITS(X)                                                                             \
-    POLYTRAN_FOR_ARITHMETIC(POLYTRAN_NUMBER_ONE, X, kAssignBinary)                                           \
-    POLYTRAN_FOR_ARITHMETIC(POLYTRAN_NUMBER_ONE, X, kUpdate)                                                 \
-    POLYTRAN_FOR_ARITHMETIC(POLYTRAN_NUMBER_TWO_FIRST, X)                                                    \
-    POLYTRAN_FOR_ORDER(POLYTRAN_NUMBER_ONE, X, kWhileHead)                                                   \
-    POLYTRAN_FOR_ORDER(POLYTRAN_NUMBER_ONE, X, kCompareJump)
+// X(unit, (shapes of its elements), number way, its element whose operation
+// the number way is written for), in the order in which they are tried.
+// The comment of each row is what the unit does in one step.  Every further
+// argument is passed on to X.
+// clang-format off
+#define POLYTRAN_UNITS(X, ...)                                                                               \
+    X(kWhileHead, (kLoad, kLoad, kComparison, kIj, kJmp), POLYTRAN_ORDER, 2 __VA_OPT__(,) __VA_ARGS__)       /* to the body or past the loop */ \
+    X(kAssignTwo, (kLoad, kLoad, kArithmetic, kLoad, kArithmetic, kRead), POLYTRAN_ARITHMETIC, 2 __VA_OPT__(,) __VA_ARGS__) /* x = a op b op c */ \
+    X(kAssignNested, (kLoad, kLoad, kLoad, kArithmetic, kArithmetic, kRead), POLYTRAN_ARITHMETIC, 4 __VA_OPT__(,) __VA_ARGS__) /* x = a op (b op c) */ \
+    X(kPushNested, (kLoad, kLoad, kLoad, kArithmetic, kArithmetic), POLYTRAN_ARITHMETIC, 4 __VA_OPT__(,) __VA_ARGS__) /* push a op (b op c) */ \
+    X(kAssignBinary, (kLoad, kLoad, kArithmetic, kRead), POLYTRAN_ARITHMETIC, 2 __VA_OPT__(,) __VA_ARGS__)  /* x = a op b */ \
+    X(kCompareJump, (kLoad, kLoad, kComparison, kIj), POLYTRAN_UNEQUAL, 2 __VA_OPT__(,) __VA_ARGS__)          /* jump when a cmp b */ \
+    X(kReturn, (kGetResult, kDeleteVar, kEndFunction), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)    /* parameters moved out, return */ \
+    X(kCallTwo, (kLoad, kLoad, kCall), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                    /* push two arguments, call */ \
+    X(kCallOne, (kLoad, kCall), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                           /* push an argument, call */ \
+    X(kParameterTwo, (kCreateVar, kReadTop, kCreateVar, kReadTop), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__) /* two of them new variables */ \
+    X(kParameter, (kCreateVar, kReadTop), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                 /* the top value a new variable */ \
+    X(kStoreTwo, (kRead, kRead), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                          /* two values into variables */ \
+    X(kPushBinary, (kLoad, kLoad, kArithmetic), POLYTRAN_ARITHMETIC, 2 __VA_OPT__(,) __VA_ARGS__)           /* push a op b */ \
+    X(kApplyAssign, (kLoad, kArithmetic, kRead), POLYTRAN_ARITHMETIC, 1 __VA_OPT__(,) __VA_ARGS__)          /* x = pop op a */ \
+    X(kAssign, (kLoad, kRead), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                            /* x = a */ \
+    X(kLoadApply, (kLoad, kArithmetic), POLYTRAN_ARITHMETIC, 1 __VA_OPT__(,) __VA_ARGS__)                   /* top = top op a */ \
+    X(kDropJump, (kDeleteVar, kJmp), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                      /* drop n variables, jump */ \
+    X(kTestJump, (kComparison, kIj, kJmp), POLYTRAN_ORDER, 0 __VA_OPT__(,) __VA_ARGS__)                     /* pop b, pop a, jump by a cmp b */ \
+    X(kBinary, (kArithmetic), POLYTRAN_ARITHMETIC, 0 __VA_OPT__(,) __VA_ARGS__)                             /* the element itself */
+// clang-format on
 
-enum class NumberKind : std::uint8_t { kAssignBinary, kUpdate, kAssignTwo, kWhileHead, kCompareJump, kCount };
+// Number units: X(unit, operation) for every unit's number way and each
+// operation it is written for; the code is unit_operation.  Compile puts one
+// in place of its unit where the unit's constants exist; an operand that is
+// not a number sends it to the unit.
+#define POLYTRAN_NUMBER_ROW_(unit, shapes, numbers, at, X) numbers(X, unit)
+#define POLYTRAN_NUMBER_UNITS(X) POLYTRAN_UNITS(POLYTRAN_NUMBER_ROW_, X)
 
 // What an instruction runs: an element's operation by itself, a unit, a
 // number unit, or the end of the code.
@@ -93,18 +88,18 @@ enum class Code : std::uint8_t {
 #define POLYTRAN_CODE_OF_OPERATION(op, ...) op,
     POLYTRAN_OPERATIONS(POLYTRAN_CODE_OF_OPERATION)
 #undef POLYTRAN_CODE_OF_OPERATION
-#define POLYTRAN_CODE_OF_UNIT(unit, shapes) unit,
+#define POLYTRAN_CODE_OF_UNIT(unit, ...) unit,
         POLYTRAN_UNITS(POLYTRAN_CODE_OF_UNIT)
 #undef POLYTRAN_CODE_OF_UNIT
-#define POLYTRAN_CODE_OF_NUMBER_UNIT(code, ...) code,
+#define POLYTRAN_CODE_OF_NUMBER_UNIT(unit, op) unit##_##op,
             POLYTRAN_NUMBER_UNITS(POLYTRAN_CODE_OF_NUMBER_UNIT)
 #undef POLYTRAN_CODE_OF_NUMBER_UNIT
                 kEnd,
     kCount
 };
 
-// A value of one term as the number units work it; coefficient 0 where the
-// value is not one (zero, or more than one term).
+// A number as the number units work it: zero (coefficient 0, at any
+// exponent) or one term.
 struct CNumber {
     std::int32_t exponent;
     std::int32_t coefficient;
@@ -119,8 +114,9 @@ struct CInstruction {
     Code code = Code::kEnd;   // the element's operation, or the unit it starts
     Operation operation = {}; // the element's operation
     std::int32_t operand = 0; // its value
-    std::int32_t target = 0;  // its resolved jump target; in the first (a load) of a number
-                              // unit, the deepest variable the unit uses
+    std::int32_t target = 0;  // its resolved jump target; in the first element of a number
+                              // unit (never a jump), the deepest variable the unit uses; in
+                              // a call, how deep the stores behind it reach (Compile)
 };
 static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not a unit's");
 

@@ -39,14 +39,14 @@ public:
     // Executes the code table of program from index 0.  Throws a CFailure
     // when the run fails.
     void Run(CProgram* program);
-    // Compiles the code of program beside the caller, for the next Run of
-    // the same program with the same settings, which waits for it (any other
-    // Run compiles again).  Nothing may change the program while it is
+    // Compiles the code of program, beside the caller when beside is set
+    // (the caller says when a code is long enough for it), for the next Run
+    // of the same program with the same settings, which waits for it (any
+    // other Run compiles again).  Nothing may change the program while it is
     // compiled; DropPrepared waits for the compiling and forgets it.
-    void Prepare(const CProgram& program);
-    // A code is coming from about as many lexemes: when it is long enough to
-    // be compiled beside, the thread for it is started ahead.
-    void ExpectCode(std::int32_t lexemes);
+    void Prepare(const CProgram& program, bool beside);
+    // A code to compile beside is coming: the thread for it is started ahead.
+    void ReadyBeside() { compiling_.Ready(); }
     void DropPrepared() {
         compiling_.Wait();
         prepared_ = nullptr;
@@ -56,7 +56,9 @@ public:
     // "\n на коде: " followed by the lexeme line, the element name and the
     // index of element pc, or by "вышли за приделы кода" outside the code.
     CText DescribePosition(std::int32_t pc) const;
-    // The code index whose position the last failure of Run named; -1 if none.
+    // The code index whose position the last failure of Run named (for a
+    // value read wrong at input, whose message names none, the input's); -1
+    // if none.
     std::int32_t FailedElement() const { return failed_element_; }
 
     // Where FDO_input reads from (standard input unless set otherwise).
@@ -118,33 +120,33 @@ private:
     POLYTRAN_INLINE const CPolynomial* Load(Operation operation, std::int32_t operand) {
         return operation == Operation::FDO_write ? Variable(operand) : Constant(operand);
     }
-    // left = left op right for the arithmetic element at pc; a division
-    // failure extended with that element's position.
+    // left = left op right for the arithmetic element at pc; a failure of
+    // the polynomial (a division by zero, the term limit) extended with that
+    // element's position.
     void Arithmetic(Operation op, CPolynomial& left, const CPolynomial& right, std::int32_t pc) {
-        switch (op) {
-        case Operation::FDO_plus:
-            left += right;
-            return;
-        case Operation::FDO_minus:
-            left -= right;
-            return;
-        case Operation::FDO_multiply:
-            left *= right;
-            return;
-        default:
-            break;
-        }
         try {
-            if (op == Operation::FDO_divide) {
+            switch (op) {
+            case Operation::FDO_plus:
+                left += right;
+                return;
+            case Operation::FDO_minus:
+                left -= right;
+                return;
+            case Operation::FDO_multiply:
+                left *= right;
+                return;
+            case Operation::FDO_divide:
                 left /= right;
-            } else {
+                return;
+            default:
                 left %= right;
+                return;
             }
         } catch (const CFailure& caught) {
-            ExtendDivisionFailure(caught, pc);
+            ExtendFailure(caught, pc);
         }
     }
-    [[noreturn]] void ExtendDivisionFailure(const CFailure& caught, std::int32_t pc) const;
+    [[noreturn]] void ExtendFailure(const CFailure& caught, std::int32_t pc) const;
     static bool Relation(Operation op, const CPolynomial& left, const CPolynomial& right) {
         const int order = op == Operation::FDO_is ? 0 : CompareValues(left, right);
         return op == Operation::FDO_is ? left.SameDegree(right) : Holds(op, order);
@@ -173,11 +175,12 @@ private:
     }
     void CreateVariables(std::int64_t n);
 
-    // Numbers: values of one term, worked in registers.  NumberStep does
-    // left = left op right where that stays within numbers and cannot fail;
-    // false, with left unchanged, where the general way is needed.
+    // Numbers: zero and values of one term, worked in registers.
+    // NumberStep does left = left op right where that stays within numbers
+    // and cannot fail; false, with left unchanged, where the general way is
+    // needed.
     POLYTRAN_INLINE static bool AsNumber(const CPolynomial* p, CNumber& n) {
-        return p != nullptr && p->InlineTerm(n.exponent, n.coefficient);
+        return p != nullptr && p->Number(n.exponent, n.coefficient);
     }
     // The variable storage as a number unit reads it, taken once: the slot
     // past the top and the count.
@@ -201,21 +204,24 @@ private:
                 static_cast<std::uint32_t>(variable_storage.count)};
     }
     // The number that load element pushes in a number unit, whose constants
-    // exist and whose deepest variable was reached; false where the value is
-    // not a number.
+    // are numbers and whose deepest variable was reached; false where the
+    // value is not a number.
     POLYTRAN_INLINE bool LoadNumber(const CVariables& variables, const CInstruction& load, CNumber& n) const {
         if (load.operation == Operation::FDO_write)
-            return variables.Deep(load.operand)->InlineTerm(n.exponent, n.coefficient);
+            return variables.Deep(load.operand)->Number(n.exponent, n.coefficient);
         n = compiled_.numbers.data()[static_cast<std::uint32_t>(load.operand)];
-        return n.coefficient != 0;
+        return true;
     }
     static bool NumberStep(Operation op, CNumber& left, CNumber right);
-    // The order of left and right (as CompareValues gives it), numbers not zero.
+    template <Code kUnit>
+    const CInstruction* NumberWay(Operation op, const CInstruction* ip, const CInstruction* base);
+    // The order of left and right (as CompareValues gives it): the
+    // coefficient of the higher term, or the difference at one exponent.
     POLYTRAN_INLINE static int NumberOrder(CNumber left, CNumber right) {
         std::uint32_t difference = static_cast<std::uint32_t>(left.coefficient);
-        if (left.exponent == right.exponent) {
+        if (left.exponent == right.exponent || left.coefficient == 0) {
             difference -= static_cast<std::uint32_t>(right.coefficient);
-        } else if (left.exponent < right.exponent) {
+        } else if (left.exponent < right.exponent && right.coefficient != 0) {
             difference = 0u - static_cast<std::uint32_t>(right.coefficient);
         }
         const auto signed_difference = static_cast<std::int32_t>(difference);
@@ -234,6 +240,7 @@ private:
     // --- Units; each returns false when its elements must run one by one.
     bool AssignUnit(const CInstruction* unit, std::int32_t pc, bool two_operations);
     bool PushBinaryUnit(const CInstruction* unit, std::int32_t pc);
+    bool AssignNestedUnit(const CInstruction* unit, std::int32_t pc);
     void MoveParametersOut(std::int32_t drop);
     // The call protocol's fast way: the first instruction of function f when
     // the call can enter it at once and it starts with the unit expected;
@@ -243,8 +250,8 @@ private:
             function_stack.count >= kMaxCallDepth) {
             return -1;
         }
-        const CFunction_Record& function = *program_->functions.items[f];
-        if (function.start < 0 || function.start >= program_->code.count) return -1;
+        const CFunction_Record& function = *program_->functions[f];
+        if (function.start < 0 || function.start >= program_->code.Count()) return -1;
         const std::int32_t entry = compiled_.entries[static_cast<std::uint32_t>(f)];
         return compiled_.instructions[static_cast<std::uint32_t>(entry)].code == expected ? entry : -1;
     }
@@ -255,21 +262,24 @@ private:
     }
     void PushFrame(std::int32_t f, std::int32_t pc) {
         CFunction_Record& frame = function_stack.PushSlot();
-        frame = *program_->functions.items[f];
+        frame = *program_->functions[f];
         frame.return_index = pc;
     }
     platform::CBeside compiling_; // last: its end waits for the compiling before the rest goes
 };
 
 POLYTRAN_INLINE bool CInterpreter::NumberStep(Operation op, CNumber& left, CNumber right) {
-    if (left.coefficient == 0) return false; // zero has no exponent to work with
     const auto lc = static_cast<std::uint32_t>(left.coefficient),
                rc = static_cast<std::uint32_t>(right.coefficient);
     const bool divides = left.exponent >= right.exponent;
     switch (op) {
     case Operation::FDO_plus:
     case Operation::FDO_minus:
-        if (left.exponent != right.exponent) return false;
+        if (left.exponent != right.exponent) {
+            if (rc == 0) return true;  // left + 0
+            if (lc != 0) return false; // two terms
+            left.exponent = right.exponent;
+        }
         left.coefficient = static_cast<std::int32_t>(op == Operation::FDO_plus ? lc + rc : lc - rc);
         return true;
     case Operation::FDO_multiply:
@@ -278,14 +288,17 @@ POLYTRAN_INLINE bool CInterpreter::NumberStep(Operation op, CNumber& left, CNumb
         left.coefficient = static_cast<std::int32_t>(lc * rc);
         return true;
     case Operation::FDO_divide:
-        // The quotient of one term by one term, truncated; -2^31 / -1 stays -2^31.
-        left.coefficient = divides ? static_cast<std::int32_t>(static_cast<std::uint32_t>(
-                                         static_cast<std::int64_t>(left.coefficient) / right.coefficient))
-                                   : 0;
+        // The quotient of one term by one term, truncated, in one division;
+        // -2^31 / -1 stays -2^31.  Zero divides into zero.
+        if (rc == 0) return false; // the division fails
+        left.coefficient = !divides                  ? 0
+                           : right.coefficient == -1 ? static_cast<std::int32_t>(0u - lc)
+                                                     : left.coefficient / right.coefficient;
         left.exponent = static_cast<std::int32_t>(static_cast<std::uint32_t>(left.exponent) -
                                                   static_cast<std::uint32_t>(right.exponent));
         return true;
     case Operation::FDO_remainder:
+        if (rc == 0) return false;
         if (divides) left.coefficient = right.coefficient == -1 ? 0 : left.coefficient % right.coefficient;
         return true;
     default:

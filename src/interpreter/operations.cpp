@@ -19,7 +19,7 @@ CText CInterpreter::DescribePosition(std::int32_t pc) const {
         text += "вышли за приделы кода"_cp;
         return text;
     }
-    const CCode_Element& element = *program_->code.items[pc];
+    const CCode_Element& element = *program_->code[pc];
     program_->LexemeLine(text, element.lexeme);
     text += "\n в обратной польской: "_cp;
     ElementName(element, text);
@@ -36,9 +36,9 @@ void CInterpreter::Fail(const char* message, std::int32_t pc) const {
 }
 
 void CInterpreter::FailEmpty(std::int32_t pc) const {
-    CText text(operation::Facts(program_->code.items[pc]->operation)->name);
+    CText text(operation::Facts(program_->code[pc]->operation)->name);
     text += " : не могу взять из стека - стек пуст"_cp;
-    Fail(text.buffer, pc);
+    Fail(text.Data(), pc);
 }
 
 void CInterpreter::FailNoVariable(Operation operation, std::int32_t pc) const {
@@ -59,7 +59,7 @@ void CInterpreter::FailNoConstant(std::int32_t pc) const {
 // ---------------------------------------------------------------------------
 // What the elements and the units share.
 
-void CInterpreter::ExtendDivisionFailure(const CFailure& caught, std::int32_t pc) const {
+void CInterpreter::ExtendFailure(const CFailure& caught, std::int32_t pc) const {
     Fail(caught.Message(), pc);
 }
 
@@ -139,7 +139,12 @@ void CInterpreter::InputElement(std::int32_t pc) {
         }
         typed += c;
     } while (c != ']');
-    scratch_.Parse(typed.buffer);
+    try {
+        scratch_.Parse(typed.Data());
+    } catch (const CFailure&) {
+        failed_element_ = pc; // its message names no place, but this is where it failed
+        throw;
+    }
     operand_stack.PushSlot().Swap(scratch_);
 }
 
@@ -147,7 +152,7 @@ void CInterpreter::StopElement(std::int32_t pc) {
     CText lines("stop\ni = ");
     lines += pc;
     lines += "\nlexem = ";
-    lines += program_->code.items[pc]->lexeme;
+    lines += program_->code[pc]->lexeme;
     lines += "\nstack.len = ";
     lines += operand_stack.count;
     lines += "\nvariable.len = ";
@@ -167,7 +172,7 @@ std::int32_t CInterpreter::CallElement(std::int32_t function_index, std::int32_t
         Fail("FDO_call_function : слишком много вложенных вызовов (4194304)"_cp, pc);
     }
     PushFrame(function_index, pc);
-    if (function->start < 0 || function->start >= program_->code.count) Throw(CText(" FDO_call_function "));
+    if (function->start < 0 || function->start >= program_->code.Count()) Throw(CText(" FDO_call_function "));
     return compiled_.entries[static_cast<std::size_t>(function_index)];
 }
 
@@ -194,12 +199,35 @@ bool CInterpreter::AssignUnit(const CInstruction* unit, std::int32_t pc, bool tw
     CPolynomial* x = Variable(unit[two_operations ? 5 : 3].operand);
     if (a == nullptr || b == nullptr || x == nullptr || Refuses(unit[2].operation, *b)) return false;
     if (two_operations && (c == nullptr || Refuses(unit[4].operation, *c))) return false;
+    const Operation first = unit[2].operation;
+    if (!two_operations && x == b && x != a &&
+        (first == Operation::FDO_plus || first == Operation::FDO_multiply)) {
+        // x = a + x and x = a * x: the same as x + a and x * a, worked in x.
+        Arithmetic(first, *x, *a, pc + 2);
+        return true;
+    }
     const bool in_place = x != b && x != c;
     CPolynomial& result = in_place ? *x : scratch_;
     if (&result != a) result = *a;
     Arithmetic(unit[2].operation, result, *b, pc + 2);
     if (two_operations) Arithmetic(unit[4].operation, result, *c, pc + 4);
     if (!in_place) x->Swap(scratch_);
+    return true;
+}
+
+// x = a op (b op' c): b op' c in the scratch value, then worked into x
+// itself when x is a (so that p = p + e * c adds to p in place).
+bool CInterpreter::AssignNestedUnit(const CInstruction* unit, std::int32_t pc) {
+    const CPolynomial* a = Load(unit[0].operation, unit[0].operand);
+    const CPolynomial* b = Load(unit[1].operation, unit[1].operand);
+    const CPolynomial* c = Load(unit[2].operation, unit[2].operand);
+    CPolynomial* x = Variable(unit[5].operand);
+    if (a == nullptr || b == nullptr || c == nullptr || x == nullptr || Refuses(unit[3].operation, *c))
+        return false;
+    scratch_ = *b;
+    Arithmetic(unit[3].operation, scratch_, *c, pc + 3);
+    if (x != a || Refuses(unit[4].operation, scratch_)) return false; // the elements do it, from the start
+    Arithmetic(unit[4].operation, *x, scratch_, pc + 4);
     return true;
 }
 

@@ -58,13 +58,13 @@ CText& OperationItemName(Operation operation, std::int32_t value, CText& text) {
 }
 
 CText& CodeListing(const CPtr_Array<CCode_Element>& code, CText& text) {
-    return CodeListing(code, 0, code.count, text);
+    return CodeListing(code, 0, code.Count(), text);
 }
 
 CText& CodeListing(const CPtr_Array<CCode_Element>& code, std::int32_t first, std::int32_t last,
                    CText& text) {
     // Each line is formed in a local line and appended at once.
-    for (std::int32_t i = first; i < last && i < code.count; ++i) {
+    for (std::int32_t i = first; i < last && i < code.Count(); ++i) {
         char line[16 + kMaxElementName];
         char* end = CText::WriteDecimal(line, i);
         *end++ = '\t';

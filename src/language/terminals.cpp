@@ -51,15 +51,15 @@ static_assert(kSlotTable.distinct, "every terminal has a slot of its own");
 // up to its first zero byte: that stretch must equal the entry exactly.  The
 // entries are unique, so the first equal one is the only one.
 std::int32_t Find(const CText& text) {
-    const void* zero = std::memchr(text.buffer, 0, static_cast<std::size_t>(text.length));
+    const void* zero = std::memchr(text.Data(), 0, static_cast<std::size_t>(text.Length()));
     const std::size_t size = zero == nullptr
-                                 ? static_cast<std::size_t>(text.length)
-                                 : static_cast<std::size_t>(static_cast<const char*>(zero) - text.buffer);
+                                 ? static_cast<std::size_t>(text.Length())
+                                 : static_cast<std::size_t>(static_cast<const char*>(zero) - text.Data());
     if (size == 0) return kEndOfText;
-    const std::int32_t code = kSlotTable.code[Slot(size, text.buffer[0], text.buffer[size - 1])];
+    const std::int32_t code = kSlotTable.code[Slot(size, text.Data()[0], text.Data()[size - 1])];
     if (code < 0) return -1;
     const std::string_view entry = kTexts[code];
-    return entry.size() == size && std::memcmp(entry.data(), text.buffer, size) == 0 ? code : -1;
+    return entry.size() == size && std::memcmp(entry.data(), text.Data(), size) == 0 ? code : -1;
 }
 
 } // namespace terminal

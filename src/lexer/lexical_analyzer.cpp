@@ -5,8 +5,8 @@
 
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
-#include "foundation/dump_file.h"
 #include "language/terminals.h"
+#include "program/constant.h"
 
 namespace {
 
@@ -65,22 +65,23 @@ CharClass ClassOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
 
 } // namespace
 
-void CLexical_Analyzer::Run(CProgram* program, bool debug) {
+void CLexical_Analyzer::Run(CProgram* program, CLexer_Observer* observer) {
     if (program == nullptr) throw CFailure("не верно: CProgram * _program == NULL  \r\n "_cp);
-    FinishDumps(); // the previous run's dump reads the tables that Reset empties
     program_ = program;
+    observer_ = observer;
+    lexeme_observer_ = observer != nullptr && observer->WantsLexemes() ? observer : nullptr;
     Reset();
     const CText& source = program_->source;
     SetNextFigure(0);
     if ((this->*state_)(source.CharAt(position_))) {
         std::int64_t last_shown = 0;
         for (;;) {
-            if (source.length < position_) throw CFailure("не найден конец кода \\0 \r\n "_cp);
+            if (source.Length() < position_) throw CFailure("не найден конец кода \\0 \r\n "_cp);
             if (position_ >= figure_at_) ShowProgress(last_shown);
             if (!(this->*state_)(source.CharAt(position_))) break;
         }
     }
-    if (debug) WriteDumps();
+    if (observer_ != nullptr) observer_->Analyzed(*program_);
 }
 
 void CLexical_Analyzer::Reset() {
@@ -92,6 +93,7 @@ void CLexical_Analyzer::Reset() {
     program_->identifiers.Clear();
     identifier_index_.clear();
     line_ = 0;
+    constant_failed_ = false;
     text_.SetLength(0);
 }
 
@@ -100,25 +102,23 @@ void CLexical_Analyzer::Reset() {
 // which it is above the one shown.
 void CLexical_Analyzer::ShowProgress(std::int64_t& last_shown) {
     // 64-bit, so that a large source cannot overflow the figure.
-    const std::int64_t p = (static_cast<std::int64_t>(position_) + 1) * 100 / program_->source.length;
+    const std::int64_t p = (static_cast<std::int64_t>(position_) + 1) * 100 / program_->source.Length();
     if (p != last_shown) {
         last_shown = p;
         CText figure("\r");
         figure += static_cast<std::int32_t>(p);
         figure += "%  ";
-        console::Write(figure);
+        console::WriteProgress(figure);
     }
     SetNextFigure(last_shown);
 }
 
 void CLexical_Analyzer::SetNextFigure(std::int64_t last_shown) {
     // The first position with (position + 1) * 100 >= (last_shown + 1) * length.
-    const std::int64_t length = program_->source.length;
+    const std::int64_t length = program_->source.Length();
     const std::int64_t next = ((last_shown + 1) * length + 99) / 100 - 1;
     figure_at_ = static_cast<std::int32_t>(std::min(next, length + 1));
 }
-
-void CLexical_Analyzer::WriteDumps() { lexeme_dump_.Start(*program_, true); }
 
 bool CLexical_Analyzer::Start(char c) {
     CharClass k = ClassOf(c);
@@ -321,25 +321,27 @@ void CLexical_Analyzer::AddTerminal(std::int32_t code) {
     CLexeme* lexeme = NewLexeme();
     lexeme->code = code;
     program_->lexemes.Push(lexeme);
+    Made();
 }
 
 void CLexical_Analyzer::AddWord(const CText& text) {
     CLexeme* lexeme = NewLexeme();
     program_->lexemes.Push(lexeme);
-    if (lexeme->SetTerminal(text)) return;
+    if (lexeme->SetTerminal(text)) return Made();
     lexeme->code = terminal::kIdentifier;
-    std::string_view key(text.buffer, static_cast<std::size_t>(text.length));
+    std::string_view key(text.Data(), static_cast<std::size_t>(text.Length()));
     auto found = identifier_index_.find(key);
     if (found != identifier_index_.end()) {
         lexeme->index = found->second;
-        return;
+        return Made();
     }
     CPtr_Array<CText>& identifiers = program_->identifiers;
     identifiers.PushCopy(text);
-    lexeme->index = identifiers.count - 1;
+    lexeme->index = identifiers.Count() - 1;
     const CText& stored = *identifiers.At(lexeme->index);
-    identifier_index_.emplace(std::string_view(stored.buffer, static_cast<std::size_t>(stored.length)),
+    identifier_index_.emplace(std::string_view(stored.Data(), static_cast<std::size_t>(stored.Length())),
                               lexeme->index);
+    Made();
 }
 
 void CLexical_Analyzer::AddConstant(const CText& text) {
@@ -349,16 +351,18 @@ void CLexical_Analyzer::AddConstant(const CText& text) {
     auto constant = std::make_unique<CConstant>();
     // Kept as long as the program, so without room to grow: a program has
     // as many constants as it has numbers.
-    constant->text.growth_step = 1;
+    constant->text.SetGrowthStep(1);
     constant->text = text;
     try {
-        constant->value.Parse(constant->text.buffer);
+        constant->value.Parse(constant->text.Data());
     } catch (const CFailure& caught) {
         // The position of the constant, then what the reading found wrong.
+        constant_failed_ = true;
         throw CFailure(ErrorText() + caught.Text());
     }
     program_->constants.Push(constant.release());
-    lexeme->index = program_->constants.count - 1;
+    lexeme->index = program_->constants.Count() - 1;
+    Made();
 }
 
 CText CLexical_Analyzer::ErrorText() const {

@@ -8,30 +8,33 @@
 
 #include "foundation/failure.h"
 #include "foundation/text.h"
-#include "lexer/lexeme_dump.h"
+#include "lexer/lexer_observer.h"
 #include "program/program.h"
 
 class CLexical_Analyzer {
 public:
-    // Throws a CFailure on the first error.
-    // With debug set, a successful run writes the three dumps into output/.
-    void Run(CProgram* program, bool debug);
-    // Ends the lexeme dump that Run may have left to be written beside the
-    // translation: waits for it, commits it and reports its failure.
-    // Rethrows running out of memory that stopped it.
-    void FinishDumps() { lexeme_dump_.Finish(); }
+    // Throws a CFailure on the first error.  The observer, when there is
+    // one, hears of every lexeme (if it wants them) and of the end of a
+    // successful run.
+    void Run(CProgram* program, CLexer_Observer* observer = nullptr);
     // The stretch of source that the last error names (positions as in its message).
     std::int32_t ErrorStart() const { return start_; }
     std::int32_t ErrorEnd() const { return position_; }
+    // The character that the last error found wrong (at ErrorEnd), or -1
+    // when a constant's text was read wrong (the whole stretch names it).
+    std::int32_t ErrorCharacter() const { return constant_failed_ ? -1 : position_; }
 
 private:
     using State = bool (CLexical_Analyzer::*)(char c);
 
     CProgram* program_ = nullptr;
-    std::int32_t start_ = 0;    // first character of the lexeme being recognised
-    std::int32_t position_ = 0; // next character to hand to the state
-    CText text_;                // characters of the current word or constant
-    std::int32_t line_ = 0;     // line feeds passed so far
+    CLexer_Observer* observer_ = nullptr;
+    CLexer_Observer* lexeme_observer_ = nullptr; // the observer, if it wants the lexemes
+    std::int32_t start_ = 0;                     // first character of the lexeme being recognised
+    std::int32_t position_ = 0;                  // next character to hand to the state
+    CText text_;                                 // characters of the current word or constant
+    std::int32_t line_ = 0;                      // line feeds passed so far
+    bool constant_failed_ = false;
     State state_ = &CLexical_Analyzer::Start;
     // Identifier text -> identifier table index; the views point into the
     // table's own texts, which live as long as the table.
@@ -47,9 +50,7 @@ private:
     void SetNextFigure(std::int64_t last_shown);
     // Whether the character at the position may still be taken in the current call.
     bool TakesNext() const { return position_ < figure_at_; }
-    char Next() const { return program_->source.buffer[position_]; }
-    void WriteDumps();
-    CLexeme_Dump lexeme_dump_;
+    char Next() const { return program_->source.Data()[position_]; }
 
     // The states: each consumes the character or leaves it for the next state.
     bool Start(char c);
@@ -72,6 +73,11 @@ private:
     void AddWord(const CText& text);
     void AddConstant(const CText& text);
     CLexeme* NewLexeme() const { return new CLexeme(start_, position_, line_); }
+    // The last lexeme of the table is complete.
+    void Made() {
+        if (lexeme_observer_ != nullptr)
+            lexeme_observer_->LexemeMade(*program_, program_->lexemes.Count() - 1);
+    }
 
     // The message for the current stretch of source.
     CText ErrorText() const;

@@ -2,8 +2,14 @@
 // them as a list of numbers (the store log prints that list); each family of
 // nonterminals reads the list into a small struct and writes it back, so
 // that a handler speaks of the break label rather than of a3.
+//
+// Each struct lists its fields once, X(field) in the order of the list; its
+// members, From, List and kNames (the names a reader of the store shows, a
+// tree or a stepper) are all made from that one list.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -18,16 +24,17 @@ struct Attributes {
 
     Attributes() = default;
     Attributes(std::initializer_list<std::int32_t> list) {
-        for (std::int32_t v : list) {
-            if (count < CStore_Item::kMaxAttributes) values[count++] = v;
-        }
+        for (std::int32_t v : list) Append(v);
     }
     // Entry k, or 0 beyond the list.
     std::int32_t operator[](std::int32_t k) const { return k >= 0 && k < count ? values[k] : 0; }
+    void Append(std::int32_t v) {
+        if (count < CStore_Item::kMaxAttributes) values[count++] = v;
+    }
     // The list with v appended.
     Attributes Then(std::int32_t v) const {
         Attributes longer = *this;
-        if (longer.count < CStore_Item::kMaxAttributes) longer.values[longer.count++] = v;
+        longer.Append(v);
         return longer;
     }
 };
@@ -37,23 +44,69 @@ constexpr std::int32_t Increment(std::int32_t v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + 1u);
 }
 
-// The statement context, a0..a7 of K, O, O2, O3, C and C1.
-struct StatementContext {
-    std::int32_t in_try = 0;       // a0: 1 inside a try block
-    std::int32_t catch_label = 0;  // a1: where "throw" jumps
-    std::int32_t in_switch = 0;    // a2: 1 inside a switch body
-    std::int32_t break_label = 0;  // a3: where "break" jumps
-    std::int32_t declarations = 0; // a4: variables declared so far in the statement list
-    std::int32_t return_label = 0; // a5: where "return" jumps
-    std::int32_t spare6 = 0;       // a6, a7: carried along, never set
-    std::int32_t spare7 = 0;
+// The names of two lists of attributes, one after the other.
+template <std::size_t N, std::size_t M>
+constexpr std::array<const char*, N + M> JoinNames(const std::array<const char*, N>& first,
+                                                   const std::array<const char*, M>& then) {
+    std::array<const char*, N + M> names{};
+    for (std::size_t k = 0; k < N; ++k) names[k] = first[k];
+    for (std::size_t k = 0; k < M; ++k) names[N + k] = then[k];
+    return names;
+}
 
-    static StatementContext From(const Attributes& a) {
-        return {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]};
+#define POLYTRAN_ATTRIBUTE_MEMBER(field) std::int32_t field = 0;
+#define POLYTRAN_ATTRIBUTE_NAME(field) #field,
+#define POLYTRAN_ATTRIBUTE_READ(field) view.field = a[k++];
+#define POLYTRAN_ATTRIBUTE_WRITE(field) list.Append(field);
+
+// The members, names, From and List of a struct Type whose fields FIELDS lists.
+#define POLYTRAN_ATTRIBUTE_VIEW(Type, FIELDS)                                                                \
+    FIELDS(POLYTRAN_ATTRIBUTE_MEMBER)                                                                        \
+    static constexpr std::array kNames{FIELDS(POLYTRAN_ATTRIBUTE_NAME)};                                     \
+    static Type From(const Attributes& a) {                                                                  \
+        Type view;                                                                                           \
+        std::int32_t k = 0;                                                                                  \
+        FIELDS(POLYTRAN_ATTRIBUTE_READ)                                                                      \
+        return view;                                                                                         \
+    }                                                                                                        \
+    Attributes List() const {                                                                                \
+        Attributes list;                                                                                     \
+        FIELDS(POLYTRAN_ATTRIBUTE_WRITE)                                                                     \
+        return list;                                                                                         \
     }
-    Attributes List() const {
-        return {in_try, catch_label, in_switch, break_label, declarations, return_label, spare6, spare7};
+
+// The same for a struct whose list begins with the list of Base, held in its
+// member base, and goes on with the fields FIELDS lists.
+#define POLYTRAN_ATTRIBUTE_EXTENSION(Type, Base, base, FIELDS)                                               \
+    Base base;                                                                                               \
+    FIELDS(POLYTRAN_ATTRIBUTE_MEMBER)                                                                        \
+    static constexpr auto kNames = JoinNames(Base::kNames, std::array{FIELDS(POLYTRAN_ATTRIBUTE_NAME)});     \
+    static Type From(const Attributes& a) {                                                                  \
+        Type view{Base::From(a)};                                                                            \
+        auto k = static_cast<std::int32_t>(Base::kNames.size());                                             \
+        FIELDS(POLYTRAN_ATTRIBUTE_READ)                                                                      \
+        return view;                                                                                         \
+    }                                                                                                        \
+    Attributes List() const {                                                                                \
+        Attributes list = base.List();                                                                       \
+        FIELDS(POLYTRAN_ATTRIBUTE_WRITE)                                                                     \
+        return list;                                                                                         \
     }
+
+// The statement context, a0..a7 of K, O, O3, and of O2, C and C1 first.
+#define POLYTRAN_STATEMENT_CONTEXT(X)                                                                        \
+    X(in_try)       /* a0: 1 inside a try block */                                                           \
+    X(catch_label)  /* a1: where "throw" jumps */                                                            \
+    X(in_switch)    /* a2: 1 inside a switch body */                                                         \
+    X(break_label)  /* a3: where "break" jumps */                                                            \
+    X(declarations) /* a4: variables declared so far in the statement list */                                \
+    X(return_label) /* a5: where "return" jumps */                                                           \
+    X(spare6)       /* a6, a7: carried along, never set */                                                   \
+    X(spare7)
+
+struct StatementContext {
+    POLYTRAN_ATTRIBUTE_VIEW(StatementContext, POLYTRAN_STATEMENT_CONTEXT)
+
     // The context of a new block's list: nothing declared in it yet.
     StatementContext InNewBlock() const {
         StatementContext inner = *this;
@@ -68,30 +121,24 @@ struct StatementContext {
     }
 };
 
-// O2, the list of an if block: the context and a8, the label of the false branch.
-struct IfList {
-    StatementContext context;
-    std::int32_t false_label = 0;
+// O2, the list of an if block: the context, then a8.
+#define POLYTRAN_IF_LIST(X) X(false_label) /* a8: the label of the false branch */
 
-    static IfList From(const Attributes& a) { return {StatementContext::From(a), a[8]}; }
-    Attributes List() const { return context.List().Then(false_label); }
+struct IfList {
+    POLYTRAN_ATTRIBUTE_EXTENSION(IfList, StatementContext, context, POLYTRAN_IF_LIST)
 };
 
 // C and C1, a switch body: the context of the list around the switch, then
 // a8..a11.
-struct SwitchBody {
-    StatementContext context;
-    std::int32_t end_label = 0;     // a8: behind the switch, where "break" jumps
-    std::int32_t variable = 0;      // a9: identifier index of the hidden switch variable
-    std::int32_t next_test = 0;     // a10: label of the next case's test
-    std::int32_t default_label = 0; // a11
+#define POLYTRAN_SWITCH_BODY(X)                                                                              \
+    X(end_label)     /* a8: behind the switch, where "break" jumps */                                        \
+    X(variable)      /* a9: identifier index of the hidden switch variable */                                \
+    X(next_test)     /* a10: label of the next case's test */                                                \
+    X(default_label) /* a11 */
 
-    static SwitchBody From(const Attributes& a) {
-        return {StatementContext::From(a), a[8], a[9], a[10], a[11]};
-    }
-    Attributes List() const {
-        return context.List().Then(end_label).Then(variable).Then(next_test).Then(default_label);
-    }
+struct SwitchBody {
+    POLYTRAN_ATTRIBUTE_EXTENSION(SwitchBody, StatementContext, context, POLYTRAN_SWITCH_BODY)
+
     // The context of a statement of the body: "break" leaves the switch.
     StatementContext Statement() const {
         StatementContext inner = context;
@@ -102,43 +149,50 @@ struct SwitchBody {
 };
 
 // The operators waiting in an expression (E, N, P, P2 and their print-list twins).
-struct PendingOperators {
-    std::int32_t negations = 0;      // m: unary minuses before the operand
-    std::int32_t remainder = 0;      // r: 1 when a "%" waits
-    std::int32_t multiplicative = 0; // md: 1 "*" waits, 2 "/" waits
-    std::int32_t additive = 0;       // ad: 1 "+" waits, 2 "-" waits
+#define POLYTRAN_PENDING_OPERATORS(X)                                                                        \
+    X(negations)      /* m: unary minuses before the operand */                                              \
+    X(remainder)      /* r: 1 when a "%" waits */                                                            \
+    X(multiplicative) /* md: 1 "*" waits, 2 "/" waits */                                                     \
+    X(additive)       /* ad: 1 "+" waits, 2 "-" waits */
 
-    static PendingOperators From(const Attributes& a) { return {a[0], a[1], a[2], a[3]}; }
-    Attributes List() const { return {negations, remainder, multiplicative, additive}; }
+struct PendingOperators {
+    POLYTRAN_ATTRIBUTE_VIEW(PendingOperators, POLYTRAN_PENDING_OPERATORS)
 };
 
 // S, the source program.
-struct ProgramState {
-    std::int32_t main_seen = 0;  // a0: 1 once the main function is defined
-    std::int32_t main_label = 0; // a1: the label that the first jump goes to
+#define POLYTRAN_PROGRAM_STATE(X)                                                                            \
+    X(main_seen)  /* a0: 1 once the main function is defined */                                              \
+    X(main_label) /* a1: the label that the first jump goes to */
 
-    static ProgramState From(const Attributes& a) { return {a[0], a[1]}; }
-    Attributes List() const { return {main_seen, main_label}; }
+struct ProgramState {
+    POLYTRAN_ATTRIBUTE_VIEW(ProgramState, POLYTRAN_PROGRAM_STATE)
 };
 
 // R and R2: a function's name and the parameters (arguments) so far.
-struct ParameterCount {
-    std::int32_t function = 0; // identifier index of the function's name
-    std::int32_t count = 0;
+#define POLYTRAN_PARAMETER_COUNT(X)                                                                          \
+    X(function) /* f: identifier index of the function's name */                                             \
+    X(count)    /* n */
 
-    static ParameterCount From(const Attributes& a) { return {a[0], a[1]}; }
-    Attributes List() const { return {function, count}; }
+struct ParameterCount {
+    POLYTRAN_ATTRIBUTE_VIEW(ParameterCount, POLYTRAN_PARAMETER_COUNT)
+
     ParameterCount Next() const { return {function, Increment(count)}; }
 };
 
 // R1: the parameters of a definition so far, then its start and its label.
-struct Definition {
-    ParameterCount parameters;
-    std::int32_t start = 0; // for DefineFunction: one below the function's label
-    std::int32_t label = 0; // the function's label, where "return" jumps
+#define POLYTRAN_DEFINITION(X)                                                                               \
+    X(start) /* s: for DefineFunction, one below the function's label */                                     \
+    X(label) /* r: the function's label, where "return" jumps */
 
-    static Definition From(const Attributes& a) { return {ParameterCount::From(a), a[2], a[3]}; }
-    Attributes List() const { return parameters.List().Then(start).Then(label); }
+struct Definition {
+    POLYTRAN_ATTRIBUTE_EXTENSION(Definition, ParameterCount, parameters, POLYTRAN_DEFINITION)
 };
+
+#undef POLYTRAN_ATTRIBUTE_VIEW
+#undef POLYTRAN_ATTRIBUTE_EXTENSION
+#undef POLYTRAN_ATTRIBUTE_MEMBER
+#undef POLYTRAN_ATTRIBUTE_NAME
+#undef POLYTRAN_ATTRIBUTE_READ
+#undef POLYTRAN_ATTRIBUTE_WRITE
 
 } // namespace parser

@@ -11,9 +11,10 @@ using namespace terminal;
 using enum Operation;
 using parser::IfList;
 
-void CLexeme_Creator::ProduceDeclaration(Nonterminal next, const Attributes& attributes) {
+void CLexeme_Creator::ProduceDeclaration(EProduction production, Nonterminal next,
+                                         const Attributes& attributes) {
     DeclareVariable(LexemeAhead(1).index);
-    Produce()
+    Produce(production)
         .Match(kNew)
         .Match(kIdentifier)
         .Emit(FDO_CreateVar, 0)
@@ -26,17 +27,14 @@ bool CLexeme_Creator::O(std::int32_t lookahead) {
     switch (lookahead) {
     case kCloseBrace: {
         const std::int32_t n = CloseBlock();
-        // O -> {DeleteVar n} "}"
-        Produce().Emit(FDO_DeleteVar, n).Match(kCloseBrace);
+        Produce(EProduction::kBlockEnd).Emit(FDO_DeleteVar, n).Match(kCloseBrace);
         return true;
     }
     case kNew:
-        // O -> "new" ID {CreateVar 0} ";" O[a0 a1 a2 a3 a4+1 a5 a6 a7]
-        ProduceDeclaration(Nonterminal::O, context.Declared().List());
+        ProduceDeclaration(EProduction::kDeclaration, Nonterminal::O, context.Declared().List());
         return true;
     default:
-        // O -> K[a0 ... a7] O[a0 ... a7]
-        Produce().Expand(Nonterminal::K, context).Expand(Nonterminal::O, context);
+        Produce(EProduction::kStatement).Expand(Nonterminal::K, context).Expand(Nonterminal::O, context);
         return true;
     }
 }
@@ -48,12 +46,11 @@ bool CLexeme_Creator::O2(std::int32_t lookahead) {
         CloseIfBlock(list);
         return true;
     case kNew:
-        // O2 -> "new" ID {CreateVar 0} ";" O2[a0 a1 a2 a3 a4+1 a5 a6 a7 a8]
-        ProduceDeclaration(Nonterminal::O2, IfList{list.context.Declared(), list.false_label}.List());
+        ProduceDeclaration(EProduction::kIfDeclaration, Nonterminal::O2,
+                           IfList{list.context.Declared(), list.false_label}.List());
         return true;
     default:
-        // O2 -> K[a0 ... a7] O2[a0 ... a8]
-        Produce().Expand(Nonterminal::K, list.context).Expand(Nonterminal::O2, list);
+        Produce(EProduction::kIfStatement).Expand(Nonterminal::K, list.context).Expand(Nonterminal::O2, list);
         return true;
     }
 }
@@ -62,15 +59,16 @@ bool CLexeme_Creator::O2(std::int32_t lookahead) {
 void CLexeme_Creator::CloseIfBlock(const IfList& list) {
     if (LexemeAhead(1).code != kElse) {
         const std::int32_t n = CloseBlock();
-        // O2 -> {DeleteVar n} "}" {label a8}
-        Produce().Emit(FDO_DeleteVar, n).Match(kCloseBrace).Emit(FDO_label, list.false_label);
+        Produce(EProduction::kIfBlockEnd)
+            .Emit(FDO_DeleteVar, n)
+            .Match(kCloseBrace)
+            .Emit(FDO_label, list.false_label);
         return;
     }
     const std::int32_t l = NewLabel();
     const std::int32_t n = CloseBlock(); // the if block
     DeclareVariable(-1);                 // the else block
-    // O2 -> {DeleteVar n} "}" {jmp L} {label a8} "else" "{" O[a0 a1 a2 a3 0 a5 a6 a7] {label L}
-    Produce()
+    Produce(EProduction::kIfBlockElse)
         .Emit(FDO_DeleteVar, n)
         .Match(kCloseBrace)
         .Emit(FDO_jmp, l)
@@ -84,7 +82,6 @@ void CLexeme_Creator::CloseIfBlock(const IfList& list) {
 bool CLexeme_Creator::O3(std::int32_t) {
     const StatementContext context = Top<StatementContext>();
     DeclareVariable(-1);
-    // O3 -> "{" O[a0 a1 a2 a3 0 a5 a6 a7]
-    Produce().Match(kOpenBrace).Expand(Nonterminal::O, context.InNewBlock());
+    Produce(EProduction::kCatchBlock).Match(kOpenBrace).Expand(Nonterminal::O, context.InNewBlock());
     return true;
 }

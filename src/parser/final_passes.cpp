@@ -18,8 +18,8 @@ class FirstIndexByValue {
 public:
     FirstIndexByValue(const CPtr_Array<CCode_Element>& code, Operation operation) {
         std::int64_t count = 0;
-        for (std::int32_t i = 0; i < code.count; ++i) {
-            const CCode_Element& element = *code.items[i];
+        for (std::int32_t i = 0; i < code.Count(); ++i) {
+            const CCode_Element& element = *code[i];
             if (element.operation != operation) continue;
             lowest_ = std::min<std::int64_t>(lowest_, element.value);
             highest_ = std::max<std::int64_t>(highest_, element.value);
@@ -27,8 +27,8 @@ public:
         }
         direct_ = count == 0 || highest_ - lowest_ < 4 * count + 64;
         if (direct_ && count > 0) table_.assign(static_cast<std::size_t>(highest_ - lowest_ + 1), -1);
-        for (std::int32_t i = 0; i < code.count; ++i) {
-            const CCode_Element& element = *code.items[i];
+        for (std::int32_t i = 0; i < code.Count(); ++i) {
+            const CCode_Element& element = *code[i];
             if (element.operation != operation) continue;
             if (!direct_) {
                 map_.emplace(element.value, i);
@@ -61,9 +61,9 @@ private:
 // or to the size of the table + 1 when the label is missing.
 template <class Selected> void ResolveLabels(CPtr_Array<CCode_Element>& code, Selected selected) {
     const FirstIndexByValue labels(code, Operation::FDO_label);
-    const std::int32_t missing = code.count + 1;
-    for (std::int32_t i = 0; i < code.count; ++i) {
-        CCode_Element& element = *code.items[i];
+    const std::int32_t missing = code.Count() + 1;
+    for (std::int32_t i = 0; i < code.Count(); ++i) {
+        CCode_Element& element = *code[i];
         if (!selected(element)) continue;
         const std::int32_t found = labels.Find(element.value);
         element.target = found < 0 ? missing : found;
@@ -81,12 +81,12 @@ bool IsFunctionBoundary(const CCode_Element& element) {
 class PrefixCounts {
 public:
     explicit PrefixCounts(const CPtr_Array<CCode_Element>& code) {
-        variables_.reserve(static_cast<std::size_t>(code.count) + 1);
-        boundaries_.reserve(static_cast<std::size_t>(code.count) + 1);
+        variables_.reserve(static_cast<std::size_t>(code.Count()) + 1);
+        boundaries_.reserve(static_cast<std::size_t>(code.Count()) + 1);
         variables_.push_back(0);
         boundaries_.push_back(0);
-        for (std::int32_t j = 0; j < code.count; ++j) {
-            const CCode_Element& element = *code.items[j];
+        for (std::int32_t j = 0; j < code.Count(); ++j) {
+            const CCode_Element& element = *code[j];
             // Counted modulo 2^32: only the 32-bit difference is wanted.
             std::uint32_t change = 0;
             if (element.operation == Operation::FDO_CreateVar) change = 1;
@@ -128,10 +128,10 @@ void CLexeme_Creator::ResolveGeneratedLabels() {
 
 void CLexeme_Creator::ComputeJumpAdjustments() {
     CPtr_Array<CCode_Element>& code = program_->code;
-    const std::int32_t size = code.count;
+    const std::int32_t size = code.Count();
     const PrefixCounts counts(code);
     for (std::int32_t i = 0; i < size; ++i) {
-        CCode_Element& element = *code.items[i];
+        CCode_Element& element = *code[i];
         if (element.operation != Operation::FDO_jmp_var) continue;
         const std::int32_t target = element.target;
         // Forward: the elements i .. target - 1, as far as the table reaches;
@@ -149,8 +149,8 @@ void CLexeme_Creator::ComputeJumpAdjustments() {
 
 void CLexeme_Creator::ResolveFunctionStarts() {
     const FirstIndexByValue starts(program_->code, Operation::FDO_start_function);
-    for (std::int32_t r = 0; r < functions_.count; ++r) {
-        CFunction_Record& record = *functions_.items[r];
+    for (std::int32_t r = 0; r < functions_.Count(); ++r) {
+        CFunction_Record& record = *functions_[r];
         // One above the stored start is the function's label.
         record.start = static_cast<std::int32_t>(static_cast<std::uint32_t>(record.start) + 1u);
         const std::int32_t found = starts.Find(record.start);

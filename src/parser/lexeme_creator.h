@@ -13,16 +13,17 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/dump_file.h"
 #include "foundation/failure.h"
 #include "foundation/ptr_array.h"
 #include "foundation/text.h"
 #include "parser/attributes.h"
+#include "parser/parser_observer.h"
+#include "parser/productions.h"
 #include "parser/store_item.h"
-#include "parser/store_log.h"
 #include "program/program.h"
 
 // The errors with which the parser refuses a program.  The first eight keep
@@ -50,25 +51,17 @@ public:
     CLexeme_Creator(const CLexeme_Creator&) = delete;
     CLexeme_Creator& operator=(const CLexeme_Creator&) = delete;
 
-    // Parses and translates the program; with debug the store log and the code
-    // listing are written into the folder "output".  Throws a CFailure when
-    // the program is refused.
-    void Run(CProgram* program, bool debug);
-    // Called when the code is complete, before the listing is written: the
-    // caller may start on the code meanwhile (it is not changed again).
-    using CodeReady = void (*)(void* context, const CProgram& program);
-    void OnCodeReady(CodeReady hook, void* context) {
-        code_ready_ = hook;
-        code_ready_context_ = context;
-    }
+    // Parses and translates the program.  Throws a CFailure when the program
+    // is refused.  The observers (null ones left out) hear of what happens,
+    // in their order, each of the reports it wants.
+    void Run(CProgram* program, std::initializer_list<CParser_Observer*> observers = {});
+    void Run(CProgram* program, CParser_Observer* observer) { Run(program, {observer}); }
 
     // Empties every table of the parser and of the program's code, and lays
     // the initial store: Z0, S[0, main label] and the jump to the main label.
     void Reset();
     // Processes the top item against the lookahead; false when the parse is complete.
     bool Step(std::int32_t lookahead);
-    // Appends every store item from the top down, each followed by a blank, then "\n".
-    CText& PrintStore(CText& text);
 
     // The message of an error, composed at the current lexeme: the one place
     // where the parser's error texts are written.
@@ -95,34 +88,19 @@ public:
     void ComputeJumpAdjustments(); // kGotoOutsideFunction
     void ResolveFunctionStarts();  // kUndefinedFunction
 
-    // With keep (the default) the store log is built whole in memory, where
-    // StoreLog shows it, and written at the end.  Without, it is streamed
-    // through a small buffer into its file as it grows, and only counted
-    // when there is no output folder; the code listing likewise.  Either way
-    // a log too long for a text fails at the same point.
-    void KeepStoreLog(bool keep) { keep_store_log_ = keep; }
-    // The failures of a long program's store log and listing wait for this,
-    // which the run calls after the lexical analysis's dumps have reported,
-    // whether the translation succeeded or not.
-    void ReportDumps() {
-        log_file_.ReportHeld();
-        listing_file_.ReportHeld();
-    }
-    const CText& StoreLog() const { return store_log_; }
-    // The characters of the store log so far, written or not, printed or only measured.
-    std::int64_t StoreLogLength() const {
-        return log_measured_ ? log_beside_.Measured() : store_log_.Written() + store_log_.length;
-    }
-    // With a list given, every expansion adds the current lexeme index to it
-    // (one entry per line pair of the store log); off when null.
-    void RecordExpansions(std::vector<std::int32_t>* lexemes) { expansion_lexemes_ = lexemes; }
     const CPtr_Array<CFunction_Record>& FunctionTable() const { return functions_; }
     std::int32_t CurrentLexeme() const { return current_; }
-    std::int32_t StoreSize() const { return store_.count; }
+    // The error of the last refusal (-1 after a run that this parser did not
+    // refuse), and the terminal code that the store's top awaited then (none
+    // when its top was no terminal).
+    std::int32_t FailedError() const { return failed_error_; }
+    std::optional<std::int32_t> ExpectedTerminal() const { return expected_terminal_; }
+    std::int32_t StoreSize() const { return store_.Count(); }
 
 private:
     // One handler per nonterminal, named like it; each chooses the production
-    // for the lookahead and lays it out with Produce().
+    // for the lookahead and lays it out with Produce(), naming its row of the
+    // table of productions (parser/productions.h).
 #define POLYTRAN_NONTERMINAL_HANDLER(name) bool name(std::int32_t lookahead);
     POLYTRAN_NONTERMINALS(POLYTRAN_NONTERMINAL_HANDLER)
 #undef POLYTRAN_NONTERMINAL_HANDLER
@@ -175,7 +153,7 @@ private:
 
     // X -> "new" ID {CreateVar 0} ";" X[... a4+1 ...]: a declaration in a
     // statement list, which goes on as `next` with `attributes`.
-    void ProduceDeclaration(Nonterminal next, const Attributes& attributes);
+    void ProduceDeclaration(EProduction production, Nonterminal next, const Attributes& attributes);
 
     // Run's parts: the steps up to the end of text, the progress figure after
     // a step, and the final passes with the hand-over and the dumps.
@@ -183,10 +161,13 @@ private:
     void ShowProgress(std::int32_t& last_percent) const;
     std::int32_t FigurePosition(std::int32_t last_percent) const;
     void Finish();
-    // Replaces the nonterminal item by its production (logged with debug).
+    // Replaces the nonterminal item by its production.
     bool Expand(const CStore_Item& item, std::int32_t lookahead);
     bool Dispatch(Nonterminal nonterminal, std::int32_t lookahead);
-    Production Produce() { return Production(*this); }
+    Production Produce(EProduction production) {
+        production_row_ = production;
+        return Production(*this);
+    }
     void PushProduction();
 
     // The attributes of the item being expanded, as a list and by name.
@@ -243,16 +224,17 @@ private:
     };
     static const StatementRule kStatements[];
 
-    // The tails that follow an operand in an expression and in a print list.
-    void ExpressionTail();
-    void PrintTail();
-
     // The nonterminals of an expression (E N P P2) or of its print-list twin
-    // (V2 V2N V2P V2P2), whose tail prints each expression of the list.
+    // (V2 V2N V2P V2P2), whose tail prints each expression of the list, and
+    // the rows they lay out.
     struct ExpressionFamily {
         Nonterminal start, position, operand, close;
         bool printed;
-        void (CLexeme_Creator::*tail)(); // ExpressionTail or PrintTail
+        EProduction negation, no_negation, parenthesis, no_parenthesis;
+        // The rows of an operand by the lexeme after it: "+", "-", "*", "/",
+        // "%", "," and any other.
+        static constexpr std::size_t kTails = 7;
+        EProduction constant[kTails], variable[kTails], closing[kTails];
     };
     static const ExpressionFamily kExpression;
     static const ExpressionFamily kPrintList;
@@ -260,12 +242,14 @@ private:
     bool OperandPosition(std::int32_t lookahead, const ExpressionFamily& family);
     bool Operand(std::int32_t lookahead, const ExpressionFamily& family);
     bool CloseParenthesis(std::int32_t lookahead, const ExpressionFamily& family);
-    void OperandTail(const ExpressionFamily& family); // the body of both tails
+    // What follows an operand in both families: the waiting operators that
+    // the next lexeme releases, and the next operator or the end.
+    void OperandTail(Production& tail, const ExpressionFamily& family);
     // The waiting operators that an operator of precedence level releases.
     void EmitWaiting(Production& production, std::int32_t level) const;
     void CloseIfBlock(const parser::IfList& list);
     // The "case" production shared by C and C1, continuing with `continuation`.
-    void CaseEntry(Nonterminal continuation);
+    void CaseEntry(EProduction production, Nonterminal continuation);
 
     // One entry of the scope stack.
     struct ScopeEntry {
@@ -275,24 +259,19 @@ private:
     };
     std::int32_t InnermostPosition(std::int32_t index) const;
 
+    // What Fail found, for FailedError and ExpectedTerminal.
+    mutable std::int32_t failed_error_ = -1;
+    mutable std::optional<std::int32_t> expected_terminal_;
+
     std::unique_ptr<CStore_Item> top_item_; // the item being processed
     CPtr_Array<CStore_Item> store_;         // the last element is the top
     CProgram* program_ = nullptr;
     std::int32_t current_ = 0; // index of the current lexeme (the lookahead)
     std::int32_t label_counter_ = -1;
-    CText store_log_;
-    bool debug_ = false;
-    CodeReady code_ready_ = nullptr;
-    void* code_ready_context_ = nullptr;
-    bool keep_store_log_ = true;
-    CDump_File log_file_;      // the store log's file while it is streamed
-    CDump_File listing_file_;  // the code listing's, while it is streamed
-    bool log_to_file_ = false; // the file is open
-    // Streamed: past a piece's worth, what the log holds goes to its file.
-    void StreamStoreLog();
-    void WriteDumps();
-    void StreamListing();
-    std::vector<std::int32_t>* expansion_lexemes_ = nullptr;
+    // The observers of the run, and those of them that want the frequent reports.
+    std::vector<CParser_Observer*> observers_;
+    std::vector<CParser_Observer*> expansion_observers_;
+    std::vector<CParser_Observer*> step_observers_;
 
     std::vector<ScopeEntry> scope_;
     std::int32_t scope_variables_ = 0; // variable entries on the scope stack
@@ -307,6 +286,7 @@ private:
     // The production the current handler lays out, in items of its own
     // that the store takes over when the handler is done.
     std::vector<CStore_Item*> production_;
+    EProduction production_row_ = EProduction::kCount; // the row that production_ lays out
     static constexpr std::size_t kSpareItems = 256;
     std::vector<CStore_Item*> spare_items_; // processed items, reused by the next pushes
     void ReleaseTop();                      // the top item is done with
@@ -320,12 +300,6 @@ private:
         }
     }
     void ClearProduction(); // releases a production left by a failure
-
-    CStore_Printer printer_; // the store as the log prints it here
-    // Programs of at least this many lexemes print a streamed log beside the parse.
-    static constexpr std::int32_t kBesideLexemes = 20000;
-    CStore_Log_Beside log_beside_; // a streamed log measured here: without its file, or a long one
-    bool log_measured_ = false;    // the run's log is measured by log_beside_
     // Takes the top item off the store.
-    CStore_Item* PopStore();
+    CStore_Item* PopStore() { return store_.PopLast(); }
 };

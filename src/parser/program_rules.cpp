@@ -12,9 +12,10 @@ using parser::ParameterCount;
 using parser::ProgramState;
 
 bool CLexeme_Creator::Z0(std::int32_t lookahead) {
-    // Z0 -> (end of text): the parse is complete; the end-of-text lexeme stays current.
-    if (lookahead == kEndOfText) return false;
-    Fail();
+    // The parse is complete; the end-of-text lexeme stays current.
+    if (lookahead != kEndOfText) Fail();
+    Produce(EProduction::kEndOfText);
+    return false;
 }
 
 // S carries the program state: main seen, main label.
@@ -32,22 +33,22 @@ bool CLexeme_Creator::S(std::int32_t lookahead) {
         }
         return true;
     case kStop:
-        Stop({});
+        Produce(EProduction::kProgramStop).Match(kStop).Emit(FDO_stop, 0);
         return true;
     case kEndOfText:
-        // S -> (end of text), once the main function has been seen
+        // The end, once the main function has been seen.
         if (state.main_seen == 0) Fail(EParseError::kNoMain);
+        Produce(EProduction::kProgramEnd);
         return true;
     default:
         Fail();
     }
 }
 
-// S -> "init" ID "(" R[f 1] ")" ";" S[a0 a1]
 void CLexeme_Creator::Declaration(const ProgramState& state) {
     const CLexeme& next = LexemeAhead(1);
     if (next.code == kMain) Fail(EParseError::kMainDeclared);
-    Produce()
+    Produce(EProduction::kInit)
         .Match(kInit)
         .Match(kIdentifier)
         .Match(kOpenParen)
@@ -57,7 +58,6 @@ void CLexeme_Creator::Declaration(const ProgramState& state) {
         .Expand(Nonterminal::S, state);
 }
 
-// S -> {start_function L1} {label a1} "void" "main" "{" O[0 0 0 0 0 L1 0 0] {label L1} {end_function 0} S[1 a1]
 void CLexeme_Creator::MainDefinition(const ProgramState& state) {
     LexemeAhead(3);
     const std::int32_t l1 = NewLabel(); // the return label
@@ -66,7 +66,7 @@ void CLexeme_Creator::MainDefinition(const ProgramState& state) {
     DeclareVariable(-1);
     StatementContext body;
     body.return_label = l1;
-    Produce()
+    Produce(EProduction::kMain)
         .Emit(FDO_start_function, l1)
         .Emit(FDO_label, state.main_label)
         .Match(kVoid)
@@ -78,7 +78,6 @@ void CLexeme_Creator::MainDefinition(const ProgramState& state) {
         .Expand(Nonterminal::S, ProgramState{1, state.main_label});
 }
 
-// S -> {start_function L1} "void" ID "(" ID {CreateVar 0} {read d} R1[f 1 L2 L1] S[a0 a1]
 void CLexeme_Creator::FunctionDefinition(const ProgramState& state) {
     const CLexeme& third = LexemeAhead(3);
     const CLexeme& next = LexemeAhead(1);
@@ -88,7 +87,7 @@ void CLexeme_Creator::FunctionDefinition(const ProgramState& state) {
     DeclareVariable(-1);
     DeclareVariable(third.index);
     const std::int32_t d = FindVariable(third.index);
-    Produce()
+    Produce(EProduction::kFunction)
         .Emit(FDO_start_function, l1)
         .Match(kVoid)
         .Match(kIdentifier)
@@ -106,14 +105,12 @@ bool CLexeme_Creator::R(std::int32_t lookahead) {
     if (lookahead != kNew) Fail();
     const CLexeme* next = FindLexemeAhead(1);
     if (next != nullptr && next->code == kComma) {
-        // R -> "new" "," R[f n+1]
-        Produce().Match(kNew).Match(kComma).Expand(Nonterminal::R, parameters.Next());
+        Produce(EProduction::kParameter).Match(kNew).Match(kComma).Expand(Nonterminal::R, parameters.Next());
         return true;
     }
     // The declaration is recorded at its last parameter (not at all when the table ends here).
     if (next != nullptr) DeclareFunction(parameters.function, parameters.count);
-    // R -> "new"
-    Produce().Match(kNew);
+    Produce(EProduction::kLastParameter).Match(kNew);
     return true;
 }
 
@@ -125,8 +122,7 @@ bool CLexeme_Creator::R1(std::int32_t lookahead) {
         const std::int32_t parameter = LexemeAhead(1).index;
         DeclareVariable(parameter);
         const std::int32_t d = FindVariable(parameter);
-        // R1 -> "," ID {CreateVar 0} {read d} R1[f n+1 s r]
-        Produce()
+        Produce(EProduction::kDefinitionParameter)
             .Match(kComma)
             .Match(kIdentifier)
             .Emit(FDO_CreateVar, 0)
@@ -143,13 +139,12 @@ bool CLexeme_Creator::R1(std::int32_t lookahead) {
     }
 }
 
-// R1 -> ")" "{" O[0 0 0 0 0 r 0 0] {label r} {get_result 0} F {end_function 0}
 void CLexeme_Creator::FunctionBody(const Definition& definition) {
     DefineFunction(definition.parameters.function, definition.parameters.count, definition.start);
     DeclareVariable(-1);
     StatementContext body;
     body.return_label = definition.label;
-    Produce()
+    Produce(EProduction::kDefinitionBody)
         .Match(kCloseParen)
         .Match(kOpenBrace)
         .Expand(Nonterminal::O, body)
@@ -161,8 +156,7 @@ void CLexeme_Creator::FunctionBody(const Definition& definition) {
 
 bool CLexeme_Creator::F(std::int32_t) {
     const std::int32_t m = CloseBlock(); // the parameter block
-    // F -> {DeleteVar m}
-    Produce().Emit(FDO_DeleteVar, m);
+    Produce(EProduction::kParameterBlockEnd).Emit(FDO_DeleteVar, m);
     return true;
 }
 
@@ -172,8 +166,10 @@ bool CLexeme_Creator::R2(std::int32_t lookahead) {
     switch (lookahead) {
     case kComma:
         arguments_.push_back(FindVariable(LexemeAhead(1).index));
-        // R2 -> "," ID R2[f n+1]
-        Produce().Match(kComma).Match(kIdentifier).Expand(Nonterminal::R2, arguments.Next());
+        Produce(EProduction::kArgument)
+            .Match(kComma)
+            .Match(kIdentifier)
+            .Expand(Nonterminal::R2, arguments.Next());
         return true;
     case kCloseParen:
         CallArguments(arguments);
@@ -183,10 +179,9 @@ bool CLexeme_Creator::R2(std::int32_t lookahead) {
     }
 }
 
-// R2 -> ")" {write d_m} ... {write d_1} {call_function g} {read d_m} ... {read d_1}
 void CLexeme_Creator::CallArguments(const ParameterCount& arguments) {
     const std::int32_t g = FindFunction(arguments.function, arguments.count);
-    Production call = Produce();
+    Production call = Produce(EProduction::kCallCode);
     call.Match(kCloseParen);
     for (auto d = arguments_.rbegin(); d != arguments_.rend(); ++d) call.Emit(FDO_write, *d);
     call.Emit(FDO_call_function, g);

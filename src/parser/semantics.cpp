@@ -60,7 +60,7 @@ const ErrorForm& FormOf(EParseError error) {
 
 void CLexeme_Creator::AppendLexemeLine(CText& text, std::int64_t j) const {
     // Outside the table (or without a program) a bare line break.
-    if (program_ == nullptr || j < 0 || j >= program_->lexemes.count) {
+    if (program_ == nullptr || j < 0 || j >= program_->lexemes.Count()) {
         text += "\r\n";
     } else {
         program_->LexemeLine(text, static_cast<std::int32_t>(j));
@@ -167,15 +167,15 @@ void CLexeme_Creator::DeclareFunction(std::int32_t name, std::int32_t parameter_
     record.start = 0;
     record.return_index = 0;
     functions_.PushCopy(record);
-    function_index_.emplace(key, functions_.count - 1);
+    function_index_.emplace(key, functions_.Count() - 1);
 }
 
 void CLexeme_Creator::DefineFunction(std::int32_t name, std::int32_t parameter_count, std::int32_t start) {
     auto found = function_index_.find(FunctionKey(name, parameter_count));
     // Not declared, or already defined.
-    if (found == function_index_.end() || functions_.items[found->second]->defined)
+    if (found == function_index_.end() || functions_[found->second]->defined)
         Fail(EParseError::kUndeclaredFunction);
-    CFunction_Record& record = *functions_.items[found->second];
+    CFunction_Record& record = *functions_[found->second];
     record.defined = true;
     record.start = start;
 }
@@ -189,7 +189,7 @@ std::int32_t CLexeme_Creator::FindFunction(std::int32_t name, std::int32_t param
 std::int32_t CLexeme_Creator::NewLocalVariable() {
     CPtr_Array<CText>& identifiers = program_->identifiers;
     identifiers.PushCopy(CText("LocalVar_"));
-    const std::int32_t k = identifiers.count - 1;
-    identifiers.items[k]->AppendInt(k);
+    const std::int32_t k = identifiers.Count() - 1;
+    identifiers[k]->AppendInt(k);
     return k;
 }

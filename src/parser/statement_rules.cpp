@@ -1,5 +1,6 @@
-// The statement nonterminal K: one handler per statement, each under its
-// production.  K carries the statement context (parser/attributes.h).
+// The statement nonterminal K: one handler per statement, each naming its
+// row of the table of productions (parser/productions.h).  K carries the statement context
+// (parser/attributes.h).
 #include "language/terminals.h"
 #include "parser/lexeme_creator.h"
 
@@ -35,10 +36,9 @@ bool CLexeme_Creator::K(std::int32_t lookahead) {
     Fail();
 }
 
-// K -> ID "=" E[0 0 0 0] {read d} ";"
 void CLexeme_Creator::Assignment(const StatementContext&) {
-    const std::int32_t d = FindVariable(program_->lexemes.items[current_]->index);
-    Produce()
+    const std::int32_t d = FindVariable(program_->lexemes[current_]->index);
+    Produce(EProduction::kAssignment)
         .Match(kIdentifier)
         .Match(kAssign)
         .Expand(Nonterminal::E, {0, 0, 0, 0})
@@ -46,34 +46,31 @@ void CLexeme_Creator::Assignment(const StatementContext&) {
         .Match(kSemicolon);
 }
 
-// K -> ";"
-void CLexeme_Creator::EmptyStatement(const StatementContext&) { Produce().Match(kSemicolon); }
+void CLexeme_Creator::EmptyStatement(const StatementContext&) {
+    Produce(EProduction::kEmptyStatement).Match(kSemicolon);
+}
 
-// K -> "{" O[a0 a1 a2 a3 0 a5 a6 a7]
 void CLexeme_Creator::Block(const StatementContext& context) {
     DeclareVariable(-1);
-    Produce().Match(kOpenBrace).Expand(Nonterminal::O, context.InNewBlock());
+    Produce(EProduction::kBlock).Match(kOpenBrace).Expand(Nonterminal::O, context.InNewBlock());
 }
 
-// K -> "goto" ID {jmp_var k} ";"
 void CLexeme_Creator::Goto(const StatementContext&) {
     const std::int32_t k = LexemeAhead(1).index;
-    Produce().Match(kGoto).Match(kIdentifier).Emit(FDO_jmp_var, k).Match(kSemicolon);
+    Produce(EProduction::kGoto).Match(kGoto).Match(kIdentifier).Emit(FDO_jmp_var, k).Match(kSemicolon);
 }
 
-// K -> "<<" ID {label k} ">>"
 void CLexeme_Creator::Label(const StatementContext&) {
     const std::int32_t k = LexemeAhead(1).index;
-    Produce().Match(kLabelOpen).Match(kIdentifier).Emit(FDO_label, k).Match(kLabelClose);
+    Produce(EProduction::kLabel).Match(kLabelOpen).Match(kIdentifier).Emit(FDO_label, k).Match(kLabelClose);
 }
 
-// K -> "while" {label L3} "(" T ")" {ij L1} {jmp L2} {label L1} "{" O[a0 a1 a2 a3 0 a5 a6 a7] {jmp L3} {label L2}
 void CLexeme_Creator::While(const StatementContext& context) {
     const std::int32_t l1 = NewLabel(); // the body
     const std::int32_t l2 = NewLabel(); // behind the loop
     const std::int32_t l3 = NewLabel(); // the test
     DeclareVariable(-1);
-    Produce()
+    Produce(EProduction::kWhile)
         .Match(kWhile)
         .Emit(FDO_label, l3)
         .Guard(l1, l2)
@@ -82,25 +79,24 @@ void CLexeme_Creator::While(const StatementContext& context) {
         .Emit(FDO_label, l2);
 }
 
-// K -> "if" "(" T ")" {ij L1} {jmp L2} {label L1} "{" O2[a0 a1 a2 a3 0 a5 a6 a7 L2]
 void CLexeme_Creator::If(const StatementContext& context) {
     const std::int32_t l1 = NewLabel(); // the if block
     const std::int32_t l2 = NewLabel(); // the else block, or behind the statement
     DeclareVariable(-1);
-    Produce().Match(kIf).Guard(l1, l2).Expand(Nonterminal::O2, parser::IfList{context.InNewBlock(), l2});
+    Produce(EProduction::kIf)
+        .Match(kIf)
+        .Guard(l1, l2)
+        .Expand(Nonterminal::O2, parser::IfList{context.InNewBlock(), l2});
 }
 
-// K -> "input" V1 ";"
 void CLexeme_Creator::Input(const StatementContext&) {
-    Produce().Match(kInput).Expand(Nonterminal::V1).Match(kSemicolon);
+    Produce(EProduction::kInput).Match(kInput).Expand(Nonterminal::V1).Match(kSemicolon);
 }
 
-// K -> "print" V2[0 0 0 0] ";"
 void CLexeme_Creator::Print(const StatementContext&) {
-    Produce().Match(kPrint).Expand(Nonterminal::V2, {0, 0, 0, 0}).Match(kSemicolon);
+    Produce(EProduction::kPrint).Match(kPrint).Expand(Nonterminal::V2, {0, 0, 0, 0}).Match(kSemicolon);
 }
 
-// K -> "switch" "(" {CreateVar 0} E[0 0 0 0] ")" "{" {read d} {jmp L2} C[a0 a1 a2 a3 a4 a5 a6 a7 L1 v L2 L3]
 void CLexeme_Creator::Switch(const StatementContext& context) {
     const std::int32_t l1 = NewLabel(); // end
     const std::int32_t l2 = NewLabel(); // first test
@@ -110,7 +106,7 @@ void CLexeme_Creator::Switch(const StatementContext& context) {
     const std::int32_t v = NewLocalVariable();
     DeclareVariable(v);
     const std::int32_t d = FindVariable(v);
-    Produce()
+    Produce(EProduction::kSwitch)
         .Match(kSwitch)
         .Match(kOpenParen)
         .Emit(FDO_CreateVar, 0)
@@ -122,13 +118,12 @@ void CLexeme_Creator::Switch(const StatementContext& context) {
         .Expand(Nonterminal::C, parser::SwitchBody{context, l1, v, l2, l3});
 }
 
-// K -> "break" {jmp_var a3} ";"   (leaving blocks deletes their variables)
 void CLexeme_Creator::Break(const StatementContext& context) {
     if (context.in_switch != 1) Fail();
-    Produce().Match(kBreak).Emit(FDO_jmp_var, context.break_label).Match(kSemicolon);
+    // A jump with adjustment: leaving blocks deletes their variables.
+    Produce(EProduction::kBreak).Match(kBreak).Emit(FDO_jmp_var, context.break_label).Match(kSemicolon);
 }
 
-// K -> "try" "{" O[1 L1 a2 a3 0 a5 a6 a7] {jmp L2} {label L1} "catch" O3[a0 a1 a2 a3 a4 a5 a6 a7] {label L2}
 void CLexeme_Creator::Try(const StatementContext& context) {
     const std::int32_t l1 = NewLabel(); // the catch block
     const std::int32_t l2 = NewLabel(); // behind the statement
@@ -136,7 +131,7 @@ void CLexeme_Creator::Try(const StatementContext& context) {
     StatementContext body = context.InNewBlock();
     body.in_try = 1;
     body.catch_label = l1;
-    Produce()
+    Produce(EProduction::kTry)
         .Match(kTry)
         .Match(kOpenBrace)
         .Expand(Nonterminal::O, body)
@@ -147,18 +142,16 @@ void CLexeme_Creator::Try(const StatementContext& context) {
         .Emit(FDO_label, l2);
 }
 
-// K -> "throw" {jmp_var a1} ";"
 void CLexeme_Creator::Throw(const StatementContext& context) {
     if (context.in_try != 1) Fail();
-    Produce().Match(kThrow).Emit(FDO_jmp_var, context.catch_label).Match(kSemicolon);
+    Produce(EProduction::kThrow).Match(kThrow).Emit(FDO_jmp_var, context.catch_label).Match(kSemicolon);
 }
 
-// K -> "call" ID "(" ID R2[f 1] ";"
 void CLexeme_Creator::Call(const StatementContext&) {
     LexemeAhead(3);
     const std::int32_t f = LexemeAhead(1).index;
     arguments_.push_back(FindVariable(LexemeAhead(3).index));
-    Produce()
+    Produce(EProduction::kCall)
         .Match(kCall)
         .Match(kIdentifier)
         .Match(kOpenParen)
@@ -167,10 +160,10 @@ void CLexeme_Creator::Call(const StatementContext&) {
         .Match(kSemicolon);
 }
 
-// K -> {jmp_var a5} "return" ";"
 void CLexeme_Creator::Return(const StatementContext& context) {
-    Produce().Emit(FDO_jmp_var, context.return_label).Match(kReturn).Match(kSemicolon);
+    Produce(EProduction::kReturn).Emit(FDO_jmp_var, context.return_label).Match(kReturn).Match(kSemicolon);
 }
 
-// K -> "stop" {stop 0}, and S -> "stop" {stop 0}
-void CLexeme_Creator::Stop(const StatementContext&) { Produce().Match(kStop).Emit(FDO_stop, 0); }
+void CLexeme_Creator::Stop(const StatementContext&) {
+    Produce(EProduction::kStop).Match(kStop).Emit(FDO_stop, 0);
+}

@@ -11,8 +11,7 @@ using namespace terminal;
 using enum Operation;
 using parser::SwitchBody;
 
-// C/C1 -> {jmp X} {label a10} "case" CONST {writeConst k} {write d} {unequal 0} {ij Y} {label X} ":" C/C1[a0 ... a9 Y a11]
-void CLexeme_Creator::CaseEntry(Nonterminal continuation) {
+void CLexeme_Creator::CaseEntry(EProduction production, Nonterminal continuation) {
     SwitchBody body = Top<SwitchBody>();
     const std::int32_t x = NewLabel(); // the case body
     const std::int32_t y = NewLabel(); // the next test
@@ -20,7 +19,7 @@ void CLexeme_Creator::CaseEntry(Nonterminal continuation) {
     const std::int32_t k = LexemeAhead(1).index;
     const std::int32_t test = body.next_test;
     body.next_test = y;
-    Produce()
+    Produce(production)
         .Emit(FDO_jmp, x)
         .Emit(FDO_label, test)
         .Match(kCase)
@@ -38,11 +37,10 @@ bool CLexeme_Creator::C(std::int32_t lookahead) {
     const SwitchBody body = Top<SwitchBody>();
     switch (lookahead) {
     case kCase:
-        CaseEntry(Nonterminal::C);
+        CaseEntry(EProduction::kCase, Nonterminal::C);
         return true;
     case kDefault:
-        // C -> {label a11} "default" ":" C1[a0 ... a11]
-        Produce()
+        Produce(EProduction::kDefault)
             .Emit(FDO_label, body.default_label)
             .Match(kDefault)
             .Match(kColon)
@@ -50,8 +48,7 @@ bool CLexeme_Creator::C(std::int32_t lookahead) {
         return true;
     case kCloseBrace: {
         const std::int32_t n = CloseBlock(); // the hidden variable's block
-        // C -> {label a11} {label a10} {label a8} {DeleteVar n} "}"
-        Produce()
+        Produce(EProduction::kSwitchEnd)
             .Emit(FDO_label, body.default_label)
             .Emit(FDO_label, body.next_test)
             .Emit(FDO_label, body.end_label)
@@ -60,8 +57,9 @@ bool CLexeme_Creator::C(std::int32_t lookahead) {
         return true;
     }
     default:
-        // C -> K[a0 a1 1 a8 a4 a5 a6 a7] C[a0 ... a11]
-        Produce().Expand(Nonterminal::K, body.Statement()).Expand(Nonterminal::C, body);
+        Produce(EProduction::kCaseStatement)
+            .Expand(Nonterminal::K, body.Statement())
+            .Expand(Nonterminal::C, body);
         return true;
     }
 }
@@ -70,12 +68,11 @@ bool CLexeme_Creator::C1(std::int32_t lookahead) {
     const SwitchBody body = Top<SwitchBody>();
     switch (lookahead) {
     case kCase:
-        CaseEntry(Nonterminal::C1);
+        CaseEntry(EProduction::kCaseAfterDefault, Nonterminal::C1);
         return true;
     case kCloseBrace: {
         const std::int32_t n = CloseBlock(); // the hidden variable's block
-        // C1 -> {jmp a8} {label a10} {jmp a11} {label a8} {DeleteVar n} "}"
-        Produce()
+        Produce(EProduction::kSwitchEndAfterDefault)
             .Emit(FDO_jmp, body.end_label)
             .Emit(FDO_label, body.next_test)
             .Emit(FDO_jmp, body.default_label)
@@ -85,8 +82,9 @@ bool CLexeme_Creator::C1(std::int32_t lookahead) {
         return true;
     }
     default:
-        // C1 -> K[a0 a1 1 a8 a4 a5 a6 a7] C1[a0 ... a11]
-        Produce().Expand(Nonterminal::K, body.Statement()).Expand(Nonterminal::C1, body);
+        Produce(EProduction::kStatementAfterDefault)
+            .Expand(Nonterminal::K, body.Statement())
+            .Expand(Nonterminal::C1, body);
         return true;
     }
 }

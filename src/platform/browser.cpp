@@ -86,6 +86,12 @@ void ClearScreen(Attribute) {}
 
 void WaitKey() { SendOutput(true); }
 
+bool KeyWaits() { return false; }
+
+bool OutputIsTerminal() { return false; }
+
+void ClearLine() {}
+
 void Write(const char* data, std::size_t n) {
     Output().append(data, n);
     if (n > 0 && (data[n - 1] == '\n' || data[0] == '\r')) SendOutput(false);
@@ -96,6 +102,8 @@ void WriteConsoleText(const char* cp866, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) cp866::AppendUtf8(out, static_cast<unsigned char>(cp866[i]));
     if (n > 0 && cp866[n - 1] == '\n') SendOutput(false);
 }
+
+void WriteName(const char* name, std::size_t n) { Output().append(name, n); }
 
 void Flush() { SendOutput(true); }
 
@@ -128,12 +136,17 @@ std::FILE* OpenFile(const char* name, const char* mode) {
 
 bool FileSize(std::FILE* file, const char*, std::uint64_t& size) { return stat_file::Size(file, size); }
 
-// A pending file collects its bytes in memory (in temp_path_, which names no
-// file here) and writes the final name at once when it is committed.
+// A pending file collects its bytes in memory, in its writer, and writes the
+// final name at once when it is committed.
+struct CPending_File::Writer {
+    std::string bytes;
+};
+
 bool CPending_File::Open(const char* name, bool text) {
     Abandon();
     error_ = 0;
     text_ = text;
+    folder_missing_ = false;
     path_ = name;
     for (char& c : path_) {
         if (c == '\\') c = '/';
@@ -142,10 +155,11 @@ bool CPending_File::Open(const char* name, bool text) {
     struct stat st {};
     if (!folder.empty() && (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
         error_ = ENOENT;
+        folder_missing_ = true;
         return false;
     }
     handle_ = 0;
-    temp_path_.clear();
+    writer_ = new Writer;
     return true;
 }
 
@@ -154,7 +168,7 @@ bool CPending_File::Write(const char* data, std::size_t n) {
         if (error_ == 0) error_ = EBADF;
         return false;
     }
-    temp_path_.append(data, n);
+    writer_->bytes.append(data, n);
     return true;
 }
 
@@ -163,26 +177,26 @@ bool CPending_File::Commit() {
         if (error_ == 0) error_ = EBADF;
         return false;
     }
-    handle_ = -1;
+    const std::string& bytes = writer_->bytes;
     std::FILE* file = std::fopen(path_.c_str(), "wb");
-    const bool written =
-        file != nullptr && std::fwrite(temp_path_.data(), 1, temp_path_.size(), file) == temp_path_.size();
+    const bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     if (file != nullptr && std::fclose(file) != 0 && written) error_ = EIO;
-    temp_path_.clear();
+    Abandon(); // the bytes are in the file now, or lost
     if (!written) error_ = EIO;
     return error_ == 0;
 }
 
-// Written here and now: the block stays the caller's.
-bool CPending_File::WriteBlock(char*& block, std::size_t n, std::size_t keep, std::size_t) {
-    const bool written = Write(block, n);
-    std::memmove(block, block + n, keep);
-    return written;
+// Written here and now: the caller gets its block back.
+CBlock CPending_File::WriteBlock(CBlock block, std::size_t n, std::size_t keep, bool& written) {
+    written = Write(block.Data(), n);
+    std::memmove(block.Data(), block.Data() + n, keep);
+    return block;
 }
 
 void CPending_File::Abandon() {
     handle_ = -1;
-    temp_path_.clear();
+    delete writer_;
+    writer_ = nullptr;
 }
 
 void CPending_File::Discard() {
@@ -190,7 +204,12 @@ void CPending_File::Discard() {
     if (!path_.empty()) unlink(path_.c_str());
 }
 
-bool CPending_File::FolderMissing() const { return error_ == ENOENT; }
+void CPending_File::Unregister() {}
+
+// One run at a time in a page: there is nobody to take turns with.
+void TakeFolderOf(const char*) {}
+
+void ReleaseFolder() {}
 
 namespace browser {
 

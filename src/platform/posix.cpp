@@ -14,15 +14,23 @@
 // A pending file that gets a large piece hands its writes to a thread of its
 // own from then on, so that the kernel's copy of a long dump into its cache
 // runs beside the work that produces the next piece.
+//
+// A pending file keeps its folder open, so that its temporary file is
+// removed wherever the folder has gone; SIGINT, SIGTERM and SIGHUP remove
+// every temporary file of the process before they end it.  A folder is held
+// with flock on its lock file.
+#include <dirent.h>
 #include <fcntl.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -37,6 +45,7 @@
 #include "platform/cp866.h"
 #include "platform/platform.h"
 #include "platform/stat_file.h"
+#include "platform/temp_names.h"
 
 namespace platform {
 
@@ -101,7 +110,162 @@ bool WriteDescriptor(int fd, const char* data, std::size_t n) {
     return true;
 }
 
+// The temporary files that an interrupt removes, in slots made before any
+// signal comes: the handler only reads them and calls unlinkat, which is
+// safe in a signal handler.
+struct TemporarySlot {
+    std::atomic<int> state{0}; // kFree, kBusy (being filled or emptied) or kNamed
+    int folder = -1;           // the folder's descriptor
+    char name[64] = {};        // the file's name in it
+};
+constexpr int kFree = 0;
+constexpr int kBusy = 1;
+constexpr int kNamed = 2;
+static_assert(std::atomic<int>::is_always_lock_free);
+// More than the dumps of a run ever have open at once.
+TemporarySlot g_temporaries[32];
+
+// The slot that now names the file, -1 when none is free (the file is then
+// only removed by a later run).
+int RegisterTemporary(int folder, const std::string& name) {
+    if (name.size() >= sizeof TemporarySlot::name) return -1;
+    for (int i = 0; i < static_cast<int>(std::size(g_temporaries)); ++i) {
+        TemporarySlot& slot = g_temporaries[i];
+        int expected = kFree;
+        if (!slot.state.compare_exchange_strong(expected, kBusy)) continue;
+        slot.folder = folder;
+        std::memcpy(slot.name, name.c_str(), name.size() + 1);
+        slot.state.store(kNamed, std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+void UnregisterTemporary(int slot) {
+    if (slot < 0) return;
+    g_temporaries[slot].state.store(kBusy);
+    g_temporaries[slot].folder = -1;
+    g_temporaries[slot].state.store(kFree, std::memory_order_release);
+}
+
+const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Removes the temporary files, then lets the signal end the process as it
+// would have: with the default action back, the signal raised again arrives
+// as the handler returns.
+extern "C" void OnInterrupt(int signal_number) {
+    const int saved = errno;
+    for (TemporarySlot& slot : g_temporaries) {
+        if (slot.state.load(std::memory_order_acquire) == kNamed) unlinkat(slot.folder, slot.name, 0);
+    }
+    std::signal(signal_number, SIG_DFL);
+    raise(signal_number);
+    errno = saved;
+}
+
+// The folder part of a POSIX path, "." when it has none.
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Removes the temporary files in the folder whose process no longer runs
+// (kill finds no such process; one of another user still runs).
+void RemoveStaleTemporaries(int folder) {
+    const int listed = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* entries = fdopendir(listed);
+    if (entries == nullptr) {
+        close(listed);
+        return;
+    }
+    while (const dirent* entry = readdir(entries)) {
+        std::uint64_t process = 0;
+        // A number beyond every process id is no name of a run's.
+        if (!temp_names::ProcessOf(entry->d_name, process) || process > 0x7FFFFFFFu) continue;
+        const auto pid = static_cast<pid_t>(process);
+        if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+        unlinkat(folder, entry->d_name, 0);
+    }
+    closedir(entries);
+}
+
+std::mutex g_folder_mutex;
+int g_folder_lock = -1; // the lock file of the folder held, -1 when none
+int g_folder_held = -1; // the folder held, open while it is
+
+// The lock file of the folder, created when missing; -1 when there is none to be had.
+int OpenLock(int folder) {
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = openat(folder, temp_names::kLock, O_RDWR | kFlags);
+    if (fd < 0 && errno == ENOENT) fd = openat(folder, temp_names::kLock, O_RDWR | O_CREAT | kFlags, 0666);
+    // Another user's lock file (a shared folder) can still be locked for reading.
+    if (fd < 0 && errno == EACCES) fd = openat(folder, temp_names::kLock, O_RDONLY | kFlags);
+    struct stat st {};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
 } // namespace
+
+// The lock file is there only while a run holds the folder: the run removes
+// it before it lets go.  A run that waited on the file may so hold a file
+// that is gone, and then tries again with the one now under the name.
+void TakeFolderOf(const char* name) {
+    std::lock_guard<std::mutex> guard(g_folder_mutex);
+    if (g_folder_lock >= 0) return;
+    const std::string folder_path = FolderOf(NativePath(name));
+    const int folder = open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    bool said = false;
+    int lock = -1;
+    while ((lock = OpenLock(folder)) >= 0) {
+        int locked = flock(lock, LOCK_EX | LOCK_NB);
+        if (locked != 0 && errno == EWOULDBLOCK) {
+            if (!said)
+                WriteError("polytran: " + folder_path +
+                           ": waiting for another run to finish writing its dumps\n");
+            said = true;
+            do {
+                locked = flock(lock, LOCK_EX);
+            } while (locked != 0 && errno == EINTR);
+        }
+        if (locked != 0) {
+            close(lock);
+            lock = -1;
+            break;
+        }
+        struct stat held {};
+        struct stat named {};
+        if (fstat(lock, &held) == 0 && fstatat(folder, temp_names::kLock, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            break;
+        close(lock);
+    }
+    if (lock < 0) {
+        close(folder);
+        return;
+    }
+    // Held: no run that takes turns here is writing a temporary file now.
+    RemoveStaleTemporaries(folder);
+    g_folder_lock = lock;
+    g_folder_held = folder;
+}
+
+void ReleaseFolder() {
+    std::lock_guard<std::mutex> guard(g_folder_mutex);
+    if (g_folder_lock < 0) return;
+    unlinkat(g_folder_held, temp_names::kLock,
+             0);          // while it is held, so that no run takes a file on its way out
+    close(g_folder_lock); // the lock goes with the last descriptor of the file
+    close(g_folder_held);
+    g_folder_lock = -1;
+    g_folder_held = -1;
+}
 
 void PrepareProcess() {
 #ifdef __GLIBC__
@@ -124,6 +288,17 @@ void PrepareProcess() {
             close(stand_in);
         }
         if (fd == STDOUT_FILENO) g_output_closed = true;
+    }
+    // An interrupt removes the temporary files first; one that the process
+    // was started to ignore stays ignored.
+    for (const int signal_number : kInterrupts) {
+        struct sigaction previous {};
+        if (sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        for (const int other : kInterrupts) sigaddset(&action.sa_mask, other);
+        sigaction(signal_number, &action, nullptr);
     }
 }
 
@@ -155,11 +330,35 @@ void ClearScreen(Attribute attr) {
     WriteAll(kClear, sizeof kClear - 1);
 }
 
+void ClearLine() {
+    if (!StdoutIsTerminal()) return;
+    static const char kClearLine[] = "\r\x1b[K";
+    WriteAll(kClearLine, sizeof kClearLine - 1);
+}
+
+namespace {
+
+// The controlling terminal, opened for reading keys; -1 when there is none,
+// or when standard output goes elsewhere (nobody can see a prompt then).
+int OpenKeyboard() {
+    if (!StdoutIsTerminal()) return -1;
+    return open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+} // namespace
+
+bool OutputIsTerminal() { return StdoutIsTerminal(); }
+
+bool KeyWaits() {
+    const int fd = OpenKeyboard();
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
 void WaitKey() {
     Flush();
-    // Nobody can see a prompt whose output goes elsewhere: do not wait then.
-    if (!StdoutIsTerminal()) return;
-    int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    const int fd = OpenKeyboard();
     if (fd < 0) return;
     termios saved{};
     if (tcgetattr(fd, &saved) == 0) {
@@ -187,6 +386,9 @@ void WriteConsoleText(const char* cp866, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) cp866::AppendUtf8(out, static_cast<unsigned char>(cp866[i]));
     WriteAll(out.data(), out.size());
 }
+
+// The name's bytes are what the terminal sent: they go back as they are.
+void WriteName(const char* name, std::size_t n) { WriteAll(name, n); }
 
 void Flush() {
     if (OutputUsable() && std::fflush(stdout) != 0) NoteOutputError(errno);
@@ -231,23 +433,40 @@ bool FileSize(std::FILE* file, const char*, std::uint64_t& size) { return stat_f
 bool CPending_File::Open(const char* name, bool text) {
     Abandon();
     error_ = 0;
+    folder_missing_ = false;
     large_written_ = false;
     text_ = text; // text files end their lines with a line feed here, as binary ones do
     path_ = NativePath(name);
-    const std::string folder = path_.substr(0, path_.rfind('/') + 1);
+    const std::string folder = FolderOf(path_);
+    struct stat previous {};
+    had_previous_ = lstat(path_.c_str(), &previous) == 0;
+    previous_[0] = static_cast<std::uint64_t>(previous.st_dev);
+    previous_[1] = static_cast<std::uint64_t>(previous.st_ino);
+#ifdef O_PATH
+    constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC; // needs no read permission
+#else
+    constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+    folder_ = open(folder.c_str(), kFolderFlags);
     // A name of its own in the same folder, so that the rename stays inside one file system.
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp_path_ =
-            folder + ".polytran-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
-        int fd = open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; folder_ >= 0 && attempt < 100; ++attempt) {
+        const std::string temp_name = temp_names::Temporary(static_cast<std::uint64_t>(getpid()), counter++);
+        int fd = openat(static_cast<int>(folder_), temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                        0666);
         if (fd >= 0) {
             handle_ = fd;
+            temp_path_ = (folder == "." ? "" : folder == "/" ? "/" : folder + "/") + temp_name;
+            slot_ = RegisterTemporary(static_cast<int>(folder_), temp_name);
             return true;
         }
         if (errno != EEXIST) break;
     }
     error_ = errno;
+    // Only a folder missing now means that no file is wanted there.
+    folder_missing_ = error_ == ENOENT;
+    if (folder_ >= 0) close(static_cast<int>(folder_));
+    folder_ = -1;
     temp_path_.clear();
     return false;
 }
@@ -340,21 +559,23 @@ struct CPending_File::Writer {
         return 0;
     }
 
-    // Queues the block itself and gives back a free one with the kept bytes
-    // at its start; the failure so far, 0 when none (the bytes are kept then too).
-    int QueueBlock(char*& block, std::size_t n, std::size_t keep, std::size_t room) {
-        int failed = 0;
-        Piece* piece = FreePiece(room, failed);
+    // Queues the block itself and gives back the free piece's buffer with
+    // the kept bytes at its start; failed: the failure so far, 0 when none
+    // (the caller's block comes back with the bytes kept then).
+    CBlock QueueBlock(CBlock block, std::size_t n, std::size_t keep, int& failed) {
+        failed = 0;
+        Piece* piece = FreePiece(block.Room(), failed);
         if (piece == nullptr) {
-            std::memmove(block, block + n, keep);
-            return failed;
+            std::memmove(block.Data(), block.Data() + n, keep);
+            return block;
         }
-        std::memcpy(piece->data, block + n, keep);
-        std::swap(piece->data, block);
-        std::swap(piece->room, room);
+        std::memcpy(piece->data, block.Data() + n, keep);
+        CBlock free_block(piece->data, piece->room);
+        piece->room = block.Room();
+        piece->data = block.Release(); // the ring's now, until the piece is taken again
         piece->size = n;
         Count();
-        return 0;
+        return free_block;
     }
 
     // The writer of the file fd once a piece of n bytes comes; null while
@@ -409,18 +630,18 @@ bool CPending_File::Write(const char* data, std::size_t n) {
     return false;
 }
 
-bool CPending_File::WriteBlock(char*& block, std::size_t n, std::size_t keep, std::size_t room) {
+CBlock CPending_File::WriteBlock(CBlock block, std::size_t n, std::size_t keep, bool& written) {
     if (handle_ >= 0) {
         if (Writer* writer = Writer::For(writer_, handle_, n)) {
-            error_ = writer->QueueBlock(block, n, keep, room);
-            if (error_ == 0) return true;
-            Abandon();
-            return false;
+            CBlock back = writer->QueueBlock(std::move(block), n, keep, error_);
+            written = error_ == 0;
+            if (!written) Abandon();
+            return back;
         }
     }
-    const bool written = Write(block, n);
-    std::memmove(block, block + n, keep);
-    return written;
+    written = Write(block.Data(), n);
+    std::memmove(block.Data(), block.Data() + n, keep);
+    return block;
 }
 
 bool CPending_File::Commit() {
@@ -442,23 +663,36 @@ bool CPending_File::Commit() {
         return false;
     }
     temp_path_.clear();
+    Unregister();
     return true;
+}
+
+void CPending_File::Unregister() {
+    UnregisterTemporary(slot_);
+    slot_ = -1;
+    if (folder_ >= 0) close(static_cast<int>(folder_));
+    folder_ = -1;
 }
 
 void CPending_File::Abandon() {
     Writer::End(writer_, true);
     if (handle_ >= 0) close(static_cast<int>(handle_));
     handle_ = -1;
-    if (!temp_path_.empty()) unlink(temp_path_.c_str());
+    // Through the folder itself: the temporary file goes also when the folder has moved.
+    if (!temp_path_.empty() && folder_ >= 0)
+        unlinkat(static_cast<int>(folder_), temp_path_.c_str() + temp_path_.rfind('/') + 1, 0);
     temp_path_.clear();
+    Unregister();
 }
 
 void CPending_File::Discard() {
     Abandon();
-    if (!path_.empty()) unlink(path_.c_str());
+    struct stat now {};
+    if (!had_previous_ || lstat(path_.c_str(), &now) != 0) return;
+    if (static_cast<std::uint64_t>(now.st_dev) == previous_[0] &&
+        static_cast<std::uint64_t>(now.st_ino) == previous_[1])
+        unlink(path_.c_str());
 }
-
-bool CPending_File::FolderMissing() const { return error_ == ENOENT; }
 
 struct CBeside::Thread {
     std::mutex mutex;

@@ -23,7 +23,9 @@
 // Standard output is checked: the first failed write or flush is kept (as a
 // Windows error code), and nothing more is written after it.  Dump files are
 // written with the Win32 file functions under a temporary name and moved over
-// their names when complete.
+// their names when complete.  The console's Ctrl+C, Ctrl+Break and close
+// remove the temporary files of the process before they end it; a folder is
+// held with LockFileEx on its lock file.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -36,6 +38,7 @@
 #include <io.h>
 #include <process.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +47,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/temp_names.h"
 
 namespace platform {
 
@@ -186,9 +190,146 @@ bool WriteHandle(HANDLE file, const char* data, std::size_t n, DWORD& error) {
     return true;
 }
 
+// The temporary files that the console's interrupts remove, in slots made
+// before the handler can run (on a thread of its own, at any moment).
+struct TemporarySlot {
+    std::atomic<int> state{0}; // kFree, kBusy (being filled or emptied) or kNamed
+    wchar_t path[1024] = {};
+};
+constexpr int kFree = 0;
+constexpr int kBusy = 1;
+constexpr int kNamed = 2;
+TemporarySlot g_temporaries[32];
+
+int RegisterTemporary(const std::wstring& path) {
+    if (path.empty() || path.size() >= std::size(TemporarySlot{}.path)) return -1;
+    for (int i = 0; i < static_cast<int>(std::size(g_temporaries)); ++i) {
+        TemporarySlot& slot = g_temporaries[i];
+        int expected = kFree;
+        if (!slot.state.compare_exchange_strong(expected, kBusy)) continue;
+        std::memcpy(slot.path, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+        slot.state.store(kNamed, std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+void UnregisterTemporary(int slot) {
+    if (slot >= 0) g_temporaries[slot].state.store(kFree, std::memory_order_release);
+}
+
+// Ctrl+C, Ctrl+Break, the console closed: the temporary files go (a file
+// still open is removed when the process ends and closes it), and the
+// default handler ends the process.
+BOOL WINAPI OnConsoleInterrupt(DWORD) {
+    for (TemporarySlot& slot : g_temporaries) {
+        if (slot.state.load(std::memory_order_acquire) == kNamed) DeleteFileW(slot.path);
+    }
+    return FALSE;
+}
+
+// The identity of the file at path (without following a link): false when
+// there is none.
+bool FileIdentity(const std::wstring& path, std::uint64_t identity[2]) {
+    HANDLE file =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (!known) return false;
+    identity[0] = info.dwVolumeSerialNumber;
+    identity[1] = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+// The folder part of a name, "." when it has none.
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// True when process runs no more (there is no such process, or it has ended).
+bool ProcessEnded(DWORD process) {
+    HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+    if (handle == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool ended = GetExitCodeProcess(handle, &code) != 0 && code != STILL_ACTIVE;
+    CloseHandle(handle);
+    return ended;
+}
+
+// Removes the temporary files in the folder whose process no longer runs.
+void RemoveStaleTemporaries(const std::string& folder) {
+    WIN32_FIND_DATAW entry{};
+    HANDLE search = FindFirstFileW(WideOrEmpty(folder + "\\.polytran-*.tmp").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        char name[MAX_PATH * 3] = {};
+        if (WideCharToMultiByte(CP_UTF8, 0, entry.cFileName, -1, name, sizeof name, nullptr, nullptr) <= 0)
+            continue;
+        std::uint64_t process = 0;
+        if (!temp_names::ProcessOf(name, process) || process > 0xFFFFFFFFu) continue;
+        const auto pid = static_cast<DWORD>(process);
+        if (pid == GetCurrentProcessId() || !ProcessEnded(pid)) continue;
+        DeleteFileW(WideOrEmpty(folder + "\\" + name).c_str());
+    } while (FindNextFileW(search, &entry) != 0);
+    FindClose(search);
+}
+
+// Held while the folder is taken or given back (the run-time library here has no std::mutex).
+SRWLOCK g_folder_mutex = SRWLOCK_INIT;
+struct CFolder_Guard {
+    CFolder_Guard() { AcquireSRWLockExclusive(&g_folder_mutex); }
+    ~CFolder_Guard() { ReleaseSRWLockExclusive(&g_folder_mutex); }
+    CFolder_Guard(const CFolder_Guard&) = delete;
+    CFolder_Guard& operator=(const CFolder_Guard&) = delete;
+};
+HANDLE g_folder_lock = INVALID_HANDLE_VALUE; // the lock file of the folder held
+
 } // namespace
 
-void PrepareProcess() {}
+void TakeFolderOf(const char* name) {
+    const CFolder_Guard guard;
+    if (g_folder_lock != INVALID_HANDLE_VALUE) return;
+    const std::string folder = FolderOf(name);
+    const DWORD attributes = GetFileAttributesW(WideOrEmpty(folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return;
+    HANDLE lock =
+        CreateFileW(WideOrEmpty(folder + "\\" + temp_names::kLock).c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (lock == INVALID_HANDLE_VALUE) return;
+    if (GetFileType(lock) != FILE_TYPE_DISK) {
+        CloseHandle(lock);
+        return;
+    }
+    OVERLAPPED whole{};
+    if (LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole) == 0) {
+        bool locked = false;
+        if (GetLastError() == ERROR_LOCK_VIOLATION) {
+            WriteError("polytran: " + folder + ": waiting for another run to finish writing its dumps\n");
+            OVERLAPPED wait{};
+            locked = LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &wait) != 0;
+        }
+        if (!locked) {
+            CloseHandle(lock);
+            return;
+        }
+    }
+    RemoveStaleTemporaries(folder);
+    g_folder_lock = lock;
+}
+
+void ReleaseFolder() {
+    const CFolder_Guard guard;
+    if (g_folder_lock == INVALID_HANDLE_VALUE) return;
+    CloseHandle(g_folder_lock); // the lock goes with the handle
+    g_folder_lock = INVALID_HANDLE_VALUE;
+}
+
+void PrepareProcess() { SetConsoleCtrlHandler(OnConsoleInterrupt, TRUE); }
 
 void RestoreConsole() {
     CConsole_State& state = State();
@@ -227,10 +368,28 @@ void ClearScreen(Attribute attr) {
     SetConsoleCursorPosition(state.Output(), home);
 }
 
+void ClearLine() {
+    CConsole_State& state = State();
+    if (!state.IsConsole()) return;
+    Flush();
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(state.Output(), &info) == 0) return;
+    const COORD start{0, info.dwCursorPosition.Y};
+    const DWORD cells = static_cast<DWORD>(info.dwSize.X);
+    DWORD written = 0;
+    FillConsoleOutputCharacterA(state.Output(), ' ', cells, start, &written);
+    FillConsoleOutputAttribute(state.Output(), info.wAttributes, cells, start, &written);
+    SetConsoleCursorPosition(state.Output(), start);
+}
+
+bool OutputIsTerminal() { return State().IsConsole(); }
+
+// Nobody can see a prompt whose output goes elsewhere: no wait then.
+bool KeyWaits() { return State().IsConsole(); }
+
 void WaitKey() {
     Flush();
-    // Nobody can see a prompt whose output goes elsewhere: do not wait then.
-    if (!State().IsConsole()) return;
+    if (!KeyWaits()) return;
     int key = _getch();
     // A function or arrow key comes as two codes; both belong to one press.
     if (key == 0x00 || key == 0xE0) _getch();
@@ -239,6 +398,31 @@ void WaitKey() {
 void Write(const char* data, std::size_t n) { WriteAll(data, n); }
 
 void WriteConsoleText(const char* cp866, std::size_t n) { WriteAll(cp866, n); }
+
+// The name is read the way a file of that name is opened (Widen); a console
+// gets its characters, a file or a pipe their code page 866 bytes, as the
+// messages around the name.
+void WriteName(const char* name, std::size_t n) {
+    std::wstring wide;
+    if (!Widen(std::string(name, n).c_str(), wide)) return;
+    CConsole_State& state = State();
+    if (state.IsConsole()) {
+        if (state.error != 0) return;
+        std::fflush(stdout);
+        DWORD written = 0;
+        if (!wide.empty() && WriteConsoleW(state.Output(), wide.data(), static_cast<DWORD>(wide.size()),
+                                           &written, nullptr) == 0)
+            state.NoteError(GetLastError());
+        return;
+    }
+    const int size = static_cast<int>(wide.size());
+    const int bytes =
+        WideCharToMultiByte(kConsoleCodePage, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return;
+    std::string out(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(kConsoleCodePage, 0, wide.data(), size, out.data(), bytes, nullptr, nullptr);
+    WriteAll(out.data(), out.size());
+}
 
 void Flush() {
     CConsole_State& state = State();
@@ -327,25 +511,30 @@ bool FileSize(std::FILE*, const char* name, std::uint64_t& size) {
 bool CPending_File::Open(const char* name, bool text) {
     Abandon();
     error_ = 0;
+    folder_missing_ = false;
     text_ = text;
     path_ = name;
+    had_previous_ = FileIdentity(WideOrEmpty(path_), previous_);
     const std::string folder = path_.substr(0, path_.find_last_of("\\/") + 1);
     // A name of its own in the same folder, so that the move stays on one volume.
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp_path_ =
-            folder + ".polytran-" + std::to_string(_getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        temp_path_ = folder + temp_names::Temporary(GetCurrentProcessId(), counter++);
         const std::wstring wide = WideOrEmpty(temp_path_);
-        HANDLE file =
-            CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for deleting: an interrupt removes it while it is open.
+        HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             handle_ = reinterpret_cast<std::intptr_t>(file);
+            slot_ = RegisterTemporary(wide);
             return true;
         }
         error_ = static_cast<int>(GetLastError());
         if (error_ != ERROR_FILE_EXISTS && error_ != ERROR_ALREADY_EXISTS) break;
     }
     if (error_ == 0) error_ = ERROR_FILE_EXISTS;
+    // Only a folder missing now means that no file is wanted there.
+    folder_missing_ = error_ == ERROR_PATH_NOT_FOUND;
     temp_path_.clear();
     return false;
 }
@@ -396,14 +585,21 @@ bool CPending_File::Commit() {
         return false;
     }
     temp_path_.clear();
+    Unregister();
     return true;
 }
 
-// Written here and now: the block stays the caller's.
-bool CPending_File::WriteBlock(char*& block, std::size_t n, std::size_t keep, std::size_t) {
-    const bool written = Write(block, n);
-    std::memmove(block, block + n, keep);
-    return written;
+void CPending_File::Unregister() {
+    UnregisterTemporary(slot_);
+    slot_ = -1;
+}
+
+// Written here and now: the caller gets its block back.
+CBlock CPending_File::WriteBlock(CBlock block, std::size_t n, std::size_t keep, bool& written) {
+    written = Write(block.Data(), n);
+    std::memmove(block.Data(), block.Data() + n, keep);
+    return block;
+}
 }
 
 void CPending_File::Abandon() {
@@ -411,14 +607,16 @@ void CPending_File::Abandon() {
     handle_ = -1;
     if (!temp_path_.empty()) DeleteFileW(WideOrEmpty(temp_path_).c_str());
     temp_path_.clear();
+    Unregister();
 }
 
 void CPending_File::Discard() {
     Abandon();
-    if (!path_.empty()) DeleteFileW(WideOrEmpty(path_).c_str());
+    const std::wstring wide = WideOrEmpty(path_);
+    std::uint64_t now[2] = {0, 0};
+    if (had_previous_ && FileIdentity(wide, now) && now[0] == previous_[0] && now[1] == previous_[1])
+        DeleteFileW(wide.c_str());
 }
-
-bool CPending_File::FolderMissing() const { return error_ == ERROR_PATH_NOT_FOUND; }
 
 struct CBeside::Thread {
     CRITICAL_SECTION lock;

@@ -49,10 +49,16 @@ void AddRow(std::uint32_t* to, const std::uint32_t* row, std::int64_t n, std::ui
 void SubtractRow(std::uint32_t* to, const std::uint32_t* row, std::int64_t n, std::uint32_t c);
 
 // Dense products of coefficient arrays, lowest power first: out (n + m - 1
-// entries, written whole) = a (n) * b (m), by Karatsuba when both are at
+// entries, written whole) = a (n) * b (m), by the transform product when
+// both are at least kTransformThreshold long, by Karatsuba when both are at
 // least kKaratsubaThreshold long, by rows otherwise.
 inline constexpr std::int64_t kKaratsubaThreshold = 64;
+inline constexpr std::int64_t kTransformThreshold = 4096; // measured: bench/README.md
 void DenseProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b, std::int64_t m,
                   std::uint32_t* out);
+// The same product by number-theoretic transforms (a square when b is a or
+// holds the same coefficients), for any lengths.
+void TransformProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b, std::int64_t m,
+                      std::uint32_t* out);
 
 } // namespace polynomial

@@ -3,6 +3,7 @@
 #include "polynomial/polynomial.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "foundation/cp1251.h"
@@ -37,7 +38,7 @@ CPolynomial::CPolynomial(CPolynomial&& other) noexcept : one_{0, 0} { Swap(other
 
 CPolynomial& CPolynomial::Assign(const CPolynomial& other) {
     if (this == &other) return *this;
-    count_ = 0;
+    Clear();
     GrowFor(other.count_);
     count_ = other.count_;
     std::memcpy(Exponents(), other.Exponents(), static_cast<std::size_t>(count_) * sizeof(std::int32_t));
@@ -50,7 +51,7 @@ CPolynomial& CPolynomial::Assign(const CPolynomial& other) {
 CPolynomial& CPolynomial::operator=(CPolynomial&& other) noexcept {
     if (this != &other) {
         Swap(other);
-        other.count_ = 0;
+        other.Clear();
     }
     return *this;
 }
@@ -63,23 +64,48 @@ void CPolynomial::Release() noexcept {
     one_ = Term{0, 0};
 }
 
-void CPolynomial::GrowFor(std::int32_t n) {
-    if (n <= capacity_) return;
-    const std::int64_t room = std::max<std::int64_t>({n, 2 * static_cast<std::int64_t>(capacity_), 4});
-    auto* block = new std::int32_t[static_cast<std::size_t>(2 * room)];
+// The terms moved to place front of a block of room for capacity terms (the
+// same block when its room stays, a new one otherwise).
+void CPolynomial::Relocate(std::int64_t capacity, std::int64_t front) {
     const auto bytes = static_cast<std::size_t>(count_) * sizeof(std::int32_t);
-    std::memcpy(block, Exponents(), bytes);
-    std::memcpy(block + room, Coefficients(), bytes);
-    if (capacity_ > 1) delete[] heap_;
-    heap_ = block;
-    capacity_ = static_cast<std::int32_t>(room);
+    const std::int32_t *exponents = Exponents(), *coefficients = Coefficients();
+    if (capacity == capacity_ && capacity_ > 1) {
+        std::memmove(heap_ + kHead + front, exponents, bytes);
+        std::memmove(heap_ + kHead + capacity + front, coefficients, bytes);
+    } else {
+        auto* block = new std::int32_t[static_cast<std::size_t>(kHead + 2 * capacity)];
+        std::memcpy(block + kHead + front, exponents, bytes);
+        std::memcpy(block + kHead + capacity + front, coefficients, bytes);
+        if (capacity_ > 1) delete[] heap_;
+        heap_ = block;
+        capacity_ = static_cast<std::int32_t>(capacity);
+    }
+    heap_[0] = static_cast<std::int32_t>(front);
+}
+
+// Room for n terms from the first one on.
+void CPolynomial::GrowFor(std::int32_t n) {
+    if (n <= capacity_ - Front()) return;
+    if (n <= capacity_ && capacity_ > 1) return Relocate(capacity_, 0);
+    Relocate(std::max<std::int64_t>({n, 2 * static_cast<std::int64_t>(capacity_), 4}), 0);
+}
+
+// Room for one more term before the first one or behind the last: the terms
+// moved within the block when at least as many places as terms are free
+// (the moves then cost no more than the places they make), a block twice
+// as large otherwise, with the new room on the side that needs it.
+void CPolynomial::MakeRoom(bool at_front) {
+    const std::int64_t free = capacity_ > 1 ? capacity_ - count_ : 0;
+    if (free > count_) return Relocate(capacity_, at_front ? free - free / 2 : free / 2);
+    const std::int64_t capacity = std::max<std::int64_t>(4, 2 * static_cast<std::int64_t>(count_) + 2);
+    Relocate(capacity, at_front ? capacity - count_ : 0);
 }
 
 void CPolynomial::Reserve(std::int32_t n) { GrowFor(n); }
 
 void CPolynomial::AppendGrowing(std::int32_t exponent, std::int32_t coefficient) {
     polynomial::CheckTermCount(count_);
-    if (count_ == capacity_) GrowFor(count_ + 1);
+    if (Front() + count_ == capacity_) MakeRoom(false);
     Exponents()[count_] = exponent;
     Coefficients()[count_] = coefficient;
     ++count_;
@@ -104,12 +130,28 @@ void CPolynomial::AddTerm(std::int32_t exponent, std::int32_t coefficient) {
         return;
     }
     polynomial::CheckTermCount(count_);
-    GrowFor(count_ + 1);
+    if (count_ == 0 && capacity_ == 1) {
+        one_ = Term{exponent, coefficient};
+        count_ = 1;
+        return;
+    }
+    // The shorter side of the terms moves aside.
+    const bool front = at < count_ - at;
+    if (capacity_ == 1 || (front ? Front() == 0 : Front() + count_ == capacity_)) MakeRoom(front);
     std::int32_t* exponents = Exponents();
     std::int32_t* coefficients = Coefficients();
-    const auto tail = static_cast<std::size_t>(count_ - at) * sizeof(std::int32_t);
-    std::memmove(exponents + at + 1, exponents + at, tail);
-    std::memmove(coefficients + at + 1, coefficients + at, tail);
+    if (front) {
+        const auto head = static_cast<std::size_t>(at) * sizeof(std::int32_t);
+        std::memmove(exponents - 1, exponents, head);
+        std::memmove(coefficients - 1, coefficients, head);
+        --heap_[0];
+        --exponents;
+        --coefficients;
+    } else {
+        const auto tail = static_cast<std::size_t>(count_ - at) * sizeof(std::int32_t);
+        std::memmove(exponents + at + 1, exponents + at, tail);
+        std::memmove(coefficients + at + 1, coefficients + at, tail);
+    }
     exponents[at] = exponent;
     coefficients[at] = coefficient;
     ++count_;
@@ -118,10 +160,21 @@ void CPolynomial::AddTerm(std::int32_t exponent, std::int32_t coefficient) {
 void CPolynomial::DeleteTerm(std::int32_t index) {
     if (index < 0) return;
     if (count_ == 0 || index >= count_) polynomial::Throw(CText("Ошибка удоления многочлена"_cp));
-    const auto tail = static_cast<std::size_t>(count_ - index - 1) * sizeof(std::int32_t);
-    std::memmove(Exponents() + index, Exponents() + index + 1, tail);
-    std::memmove(Coefficients() + index, Coefficients() + index + 1, tail);
+    std::int32_t* exponents = Exponents();
+    std::int32_t* coefficients = Coefficients();
+    if (capacity_ > 1 && index < count_ - 1 - index) {
+        // The terms above it move down one place.
+        const auto head = static_cast<std::size_t>(index) * sizeof(std::int32_t);
+        std::memmove(exponents + 1, exponents, head);
+        std::memmove(coefficients + 1, coefficients, head);
+        ++heap_[0];
+    } else {
+        const auto tail = static_cast<std::size_t>(count_ - index - 1) * sizeof(std::int32_t);
+        std::memmove(exponents + index, exponents + index + 1, tail);
+        std::memmove(coefficients + index, coefficients + index + 1, tail);
+    }
     --count_;
+    if (count_ == 0 && capacity_ == 1) one_.coefficient = 0;
 }
 
 void CPolynomial::Negate() {
@@ -203,6 +256,24 @@ CPolynomial& CPolynomial::Multiply(const CPolynomial& right) {
         // One term by one term: the product term in place.
         SetTerm(WrapAdd(Exponent(0), right.Exponent(0)),
                 polynomial::WrapMul(Coefficient(0), right.Coefficient(0)));
+        return *this;
+    }
+    const std::int32_t shift = right.Exponent(0);
+    if (right.count_ == 1 && static_cast<std::int64_t>(Exponent(0)) + shift <= INT32_MAX &&
+        static_cast<std::int64_t>(Exponent(count_ - 1)) + shift >= INT32_MIN) {
+        // By one term, the exponents not wrapping: every term in place, in
+        // the same order; the products that wrap to 0 go.
+        const auto k = static_cast<std::uint32_t>(right.Coefficient(0));
+        std::int32_t* e = Exponents();
+        std::int32_t* c = Coefficients();
+        std::int32_t kept = 0;
+        for (std::int32_t i = 0; i < count_; ++i) {
+            const std::uint32_t product = static_cast<std::uint32_t>(c[i]) * k;
+            e[kept] = e[i] + shift;
+            c[kept] = static_cast<std::int32_t>(product);
+            kept += product != 0 ? 1 : 0;
+        }
+        count_ = kept;
         return *this;
     }
     CPolynomial product;

@@ -4,8 +4,13 @@
 // The terms are contiguous: an array of exponents and an array of
 // coefficients, highest power first.  A polynomial of at most one term (every
 // number) keeps it inline, without any allocation; longer ones have one heap
-// block holding both arrays.  A polynomial keeps its block when it shrinks,
-// so a value that is reused (a store slot) allocates only when it outgrows it.
+// block holding both arrays, with room at both ends: the terms start some
+// places into each array (the block's first word says how many), so that a
+// term above the top, like one below the bottom, is added in amortised
+// constant time.  An inline zero keeps coefficient 0 in its term, so that a
+// number reads as one term without looking at the count.  A polynomial keeps its block
+// when it shrinks, so a value that is reused (a store slot) allocates only
+// when it outgrows it.
 //
 // Coefficient and exponent arithmetic wraps in 32-bit two's complement; it is
 // done in unsigned arithmetic so that no overflow is undefined.
@@ -59,30 +64,39 @@ public:
     // Term i (0 = the leading term), for i below Count().
     std::int32_t Exponent(std::int32_t i) const { return Exponents()[i]; }
     std::int32_t Coefficient(std::int32_t i) const { return Coefficients()[i]; }
-    const std::int32_t* Exponents() const { return capacity_ <= 1 ? &one_.exponent : heap_; }
+    const std::int32_t* Exponents() const {
+        return capacity_ <= 1 ? &one_.exponent : heap_ + kHead + heap_[0];
+    }
     const std::int32_t* Coefficients() const {
-        return capacity_ <= 1 ? &one_.coefficient : heap_ + capacity_;
+        return capacity_ <= 1 ? &one_.coefficient : heap_ + kHead + capacity_ + heap_[0];
     }
 
     void AddTerm(std::int32_t exponent, std::int32_t coefficient);
     // Removes term i; a negative index changes nothing, one past the terms fails.
     void DeleteTerm(std::int32_t index);
-    void Clear() { count_ = 0; }
+    void Clear() {
+        count_ = 0;
+        if (capacity_ == 1) {
+            one_.coefficient = 0;
+        } else {
+            heap_[0] = 0;
+        }
+    }
     // The value c x^e alone (nothing when c is 0).
     POLYTRAN_INLINE void SetTerm(std::int32_t exponent, std::int32_t coefficient) {
         count_ = coefficient != 0 ? 1 : 0;
         if (capacity_ == 1) {
             one_ = Term{exponent, coefficient};
         } else {
-            heap_[0] = exponent;
-            heap_[capacity_] = coefficient;
+            heap_[0] = 0;
+            heap_[kHead] = exponent;
+            heap_[kHead + capacity_] = coefficient;
         }
     }
-    // Whether the value is one term kept inline (a number); then its term.
-    POLYTRAN_INLINE bool InlineTerm(std::int32_t& exponent, std::int32_t& coefficient) const {
-        // Two loads of four bytes, not one of eight: the count was most likely
-        // just stored by itself, and a wider load would wait for that store.
-        if (count_ != 1 || capacity_ != count_) return false;
+    // Whether the value is a number kept inline, zero or one term; then
+    // that term, zero as coefficient 0 (at any exponent).
+    POLYTRAN_INLINE bool Number(std::int32_t& exponent, std::int32_t& coefficient) const {
+        if (capacity_ != 1) return false;
         exponent = one_.exponent;
         coefficient = one_.coefficient;
         return true;
@@ -134,15 +148,20 @@ public:
     // write, a term appended behind the last (coefficient not 0, exponent
     // below the last one's, the term limit checked), and the count set.
     void Reserve(std::int32_t n);
-    std::int32_t* Exponents() { return capacity_ <= 1 ? &one_.exponent : heap_; }
-    std::int32_t* Coefficients() { return capacity_ <= 1 ? &one_.coefficient : heap_ + capacity_; }
+    std::int32_t* Exponents() { return capacity_ <= 1 ? &one_.exponent : heap_ + kHead + heap_[0]; }
+    std::int32_t* Coefficients() {
+        return capacity_ <= 1 ? &one_.coefficient : heap_ + kHead + capacity_ + heap_[0];
+    }
     void Append(std::int32_t exponent, std::int32_t coefficient) {
-        if (count_ >= capacity_ || count_ >= kMaxTerms) return AppendGrowing(exponent, coefficient);
+        if (Front() + count_ >= capacity_ || count_ >= kMaxTerms) return AppendGrowing(exponent, coefficient);
         Exponents()[count_] = exponent;
         Coefficients()[count_] = coefficient;
         ++count_;
     }
-    void SetCount(std::int32_t n) { count_ = n; }
+    void SetCount(std::int32_t n) {
+        count_ = n;
+        if (n == 0 && capacity_ == 1) one_.coefficient = 0;
+    }
 
 private:
     struct Term {
@@ -153,9 +172,12 @@ private:
     std::int32_t capacity_ = 1; // 1: the inline term; otherwise the terms heap_ has room for
     union {
         Term one_;
-        std::int32_t* heap_; // capacity_ exponents, then capacity_ coefficients
+        std::int32_t* heap_; // the free places before the first term, then capacity_ exponents and
+                             // capacity_ coefficients, the terms at the same place in both
     };
-    // Both of one inline term (compared field by field, as InlineTerm does);
+    static constexpr std::int32_t kHead = 1;
+    std::int32_t Front() const { return capacity_ > 1 ? heap_[0] : 0; }
+    // Both of one inline term;
     // and at the same exponent.
     bool SingleTerms(const CPolynomial& other) const {
         return count_ == 1 && capacity_ == count_ && other.count_ == 1 && other.capacity_ == other.count_;
@@ -171,7 +193,11 @@ private:
     void Release() noexcept;
     void AppendGrowing(std::int32_t exponent, std::int32_t coefficient);
     void GrowFor(std::int32_t n);
+    void MakeRoom(bool at_front);
+    void Relocate(std::int64_t capacity, std::int64_t front);
 };
+
+static_assert(sizeof(CPolynomial) <= 16, "a value slot is a count, a capacity and a term or a pointer");
 
 CPolynomial operator+(const CPolynomial& left, const CPolynomial& right);
 CPolynomial operator-(const CPolynomial& left, const CPolynomial& right);

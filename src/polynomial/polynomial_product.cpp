@@ -1,8 +1,10 @@
 // Products.  The product is the sum per exponent of every product term: the
 // same as adding the products one by one with AddTerm, since wrapped addition
 // does not depend on the order.  Only how the sums are gathered differs:
-// dense accumulators (by rows, or by Karatsuba when both operands fill their
-// spans), a heap merge of sparse rows, or a hash map when exponent sums wrap.
+// dense accumulators (by rows, or by Karatsuba or the transform product of
+// polynomial_transform.cpp when both operands fill their spans), a heap merge
+// of sparse rows, or a hash map when exponent sums wrap.  A product known to
+// exceed the term limit fails before any of that.
 #include <algorithm>
 #include <climits>
 #include <unordered_map>
@@ -118,6 +120,7 @@ void DenseProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b
         std::swap(a, b);
         std::swap(n, m);
     }
+    if (m >= kTransformThreshold) return TransformProduct(a, n, b, m, out);
     std::fill(out, out + n + m - 1, 0u);
     if (m < kKaratsubaThreshold) {
         AddRows(b, m, a, n, out);
@@ -246,6 +249,36 @@ void MultiplyWrapping(const CPolynomial& left, const CPolynomial& right, CPolyno
     }
 }
 
+// Whether the product is known, before it is computed, to have more terms
+// than a polynomial may hold: every exponent of its range is a sum of two
+// operand exponents (one operand without holes, the other's gaps no wider
+// than it is long), and no sum of products can vanish (each operand of one
+// sign, its coefficients too small for a sum to reach 2^32).
+bool KnownPastLimit(const CPolynomial& left, const CPolynomial& right, std::int64_t range) {
+    if (range <= CPolynomial::kMaxTerms) return false;
+    const bool left_full = Span(left) == left.Count();
+    const CPolynomial& full = left_full ? left : right;
+    const CPolynomial& other = left_full ? right : left;
+    if (Span(full) != full.Count()) return false;
+    for (std::int32_t i = 1; i < other.Count(); ++i) {
+        if (static_cast<std::int64_t>(other.Exponent(i - 1)) - other.Exponent(i) > full.Count()) return false;
+    }
+    std::uint64_t largest[2] = {0, 0};
+    const CPolynomial* operands[2] = {&left, &right};
+    for (int k = 0; k < 2; ++k) {
+        const CPolynomial& p = *operands[k];
+        const bool negative = p.Coefficient(0) < 0;
+        for (std::int32_t i = 0; i < p.Count(); ++i) {
+            const std::int64_t c = p.Coefficient(i);
+            if ((c < 0) != negative) return false;
+            largest[k] = std::max(largest[k], static_cast<std::uint64_t>(c < 0 ? -c : c));
+        }
+    }
+    const std::uint64_t product = largest[0] * largest[1]; // below 2^62
+    const auto pairs = static_cast<std::uint64_t>(std::min(left.Count(), right.Count()));
+    return product < (std::uint64_t{1} << 32) && product * pairs < (std::uint64_t{1} << 32);
+}
+
 } // namespace
 
 void Multiply(const CPolynomial& left, const CPolynomial& right, CPolynomial& out) {
@@ -256,6 +289,7 @@ void Multiply(const CPolynomial& left, const CPolynomial& right, CPolynomial& ou
     if (low < INT32_MIN || high > INT32_MAX) return MultiplyWrapping(left, right, out);
     const std::int64_t products = static_cast<std::int64_t>(left.Count()) * right.Count();
     const std::int64_t range = high - low + 1;
+    if (KnownPastLimit(left, right, range)) FailTermLimit();
     out.Reserve(static_cast<std::int32_t>(std::min<std::int64_t>({range, products, CPolynomial::kMaxTerms})));
     if (range <= std::max<std::int64_t>(1 << 16, 8 * products) && range <= (1 << 24)) {
         return MultiplyDense(left, right, low, range, out);

@@ -4,6 +4,14 @@
 #include <string_view>
 
 #include "language/terminals.h"
+#include "program/constant.h"
+
+CProgram::CProgram() {
+    lexemes.SetGrowthStep(1000000);
+    code.SetGrowthStep(1000000);
+}
+
+CProgram::~CProgram() = default;
 
 bool CLexeme::SetTerminal(const CText& text) {
     code = terminal::Find(text);
@@ -21,11 +29,11 @@ CText& CProgram::DumpIdentifiers(CText& out, const CText* const* names, std::int
 }
 
 CText& CProgram::DumpConstants(CText& out) const {
-    for (std::int32_t i = 0; i < constants.count; ++i) {
+    for (std::int32_t i = 0; i < constants.Count(); ++i) {
         const CConstant& constant = *constants.At(i);
         out += i;
         out += ")\t";
-        out.Append(constant.text.buffer, 0, constant.text.length);
+        out.Append(constant.text.Data(), 0, constant.text.Length());
         out += "\t= ";
         constant.value.Print(out);
         out += "\r\n";
@@ -34,7 +42,7 @@ CText& CProgram::DumpConstants(CText& out) const {
 }
 
 CText& CProgram::DumpLexemes(CText& out) const {
-    for (std::int32_t i = 0; i < lexemes.count; ++i) LexemeLine(out, i);
+    for (std::int32_t i = 0; i < lexemes.Count(); ++i) LexemeLine(out, i);
     return out;
 }
 
@@ -93,7 +101,7 @@ CText& CProgram::LexemeLine(CText& out, std::int32_t i, const CText* const* name
         }
     } else if (lexeme->code == terminal::kIdentifier) {
         const CText& name = *names[lexeme->index];
-        out.Append(name.buffer, 0, name.length);
+        out.Append(name.Data(), 0, name.Length());
         *end++ = '\t';
         end = CText::WriteDecimal(end, lexeme->code);
         end = Put(end, " \tvar  = ");
@@ -101,7 +109,7 @@ CText& CProgram::LexemeLine(CText& out, std::int32_t i, const CText* const* name
         end = Put(end, "\tot: ");
     } else {
         const CConstant& constant = *constants.At(lexeme->index);
-        out.Append(constant.text.buffer, 0, constant.text.length);
+        out.Append(constant.text.Data(), 0, constant.text.Length());
         *end++ = '\t';
         end = CText::WriteDecimal(end, lexeme->code);
         end = Put(end, " \tconst = ");

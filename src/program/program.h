@@ -7,8 +7,9 @@
 #include "foundation/ptr_array.h"
 #include "foundation/text.h"
 #include "language/code_element.h"
-#include "polynomial/polynomial.h"
 #include "program/function_record.h"
+
+struct CConstant; // program/constant.h, for those that read the values
 
 // One lexeme of the source.
 struct CLexeme {
@@ -27,14 +28,6 @@ struct CLexeme {
     bool SetTerminal(const CText& text);
 };
 
-// One constant occurrence of the source.
-struct CConstant {
-    CText text;        // as written, blanks and line breaks dropped
-    CPolynomial value; // read from text
-
-    POLYTRAN_POOLED(CConstant)
-};
-
 class CProgram {
 public:
     CText source;
@@ -44,13 +37,14 @@ public:
     CPtr_Array<CCode_Element> code;
     CPtr_Array<CFunction_Record> functions;
 
-    CProgram() {
-        lexemes.growth_step = 1000000;
-        code.growth_step = 1000000;
-    }
+    // Both where the constants are known.
+    CProgram();
+    ~CProgram();
+    CProgram(const CProgram&) = delete;
+    CProgram& operator=(const CProgram&) = delete;
 
     CText& DumpIdentifiers(CText& out) const {
-        return DumpIdentifiers(out, identifiers.items, identifiers.count);
+        return DumpIdentifiers(out, identifiers.Items(), identifiers.Count());
     }
     // The same for the first count entries of names, a copy of the table's.
     CText& DumpIdentifiers(CText& out, const CText* const* names, std::int32_t count) const;
@@ -60,5 +54,5 @@ public:
     // names: the identifier table's entries to read (at least those that the
     // lexemes name), by default the table's own.
     CText& LexemeLine(CText& out, std::int32_t i, const CText* const* names) const;
-    CText& LexemeLine(CText& out, std::int32_t i) const { return LexemeLine(out, i, identifiers.items); }
+    CText& LexemeLine(CText& out, std::int32_t i) const { return LexemeLine(out, i, identifiers.Items()); }
 };

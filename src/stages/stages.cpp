@@ -1,13 +1,13 @@
 #include "stages/stages.h"
 
+#include "dumps/dump_table.h"
 #include "foundation/cp1251.h"
+#include "foundation/dump_file.h"
 #include "foundation/text.h"
 
 namespace stages {
 
 namespace {
-
-constexpr bool kDebug = true; // the stages always write their dumps into output/
 
 void EchoArguments(int argc, const char* const* argv) {
     CText line("argc : ");
@@ -25,8 +25,27 @@ void LoadSource(CProgram& program, const char* name) {
     const CText file(default_name ? "input.txt" : name);
     if (program.source.LoadFromFile(file, true)) return;
     if (default_name) throw CFailure("  не могу открыть фаил: input.txt"_cp);
-    throw CFailure(CText("  не могу открыть фаил "_cp) + file);
+    // Where "/" cannot stand in a name (Windows), a name written with it the
+    // POSIX way is refused for that alone; the message does not say why.
+    if (CText::RefusesSlash(file)) {
+        console::ReportNote("polytran: в имени фаила не годится знак /, папки разделяет знак \\"_cp);
+    }
+    throw CFailure(CText("  не могу открыть фаил "_cp), file);
 }
+
+// The complete code goes to the interpreter, which compiles it beside the
+// listing: told of the end of the translation before the dumps are.
+class CCode_Handover final : public CParser_Observer {
+public:
+    explicit CCode_Handover(CInterpreter& interpreter) : CParser_Observer(0), interpreter_(interpreter) {}
+    void Translated(const CProgram& program) override {
+        // A thread would cost more than a shorter code takes to compile.
+        interpreter_.Prepare(program, program.code.Count() >= dumps::kLongProgram);
+    }
+
+private:
+    CInterpreter& interpreter_;
+};
 
 } // namespace
 
@@ -53,7 +72,7 @@ void Begin(CConsole& console, int argc, const char* const* argv) {
     EchoArguments(argc, argv);
 }
 
-void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
+void Run(CStages& stages, CProgram& program, const char* name, EStage& stage, CParser_Observer* watcher) {
     // The lexical dumps may be written beside the translation, and the code
     // compiled beside the listing: they read the program, and they end before
     // it can go, also when a stage fails (whose failure is the one that
@@ -62,10 +81,11 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
         CStages& stages;
         ~Beside() {
             try {
-                stages.lexical_analyzer.FinishDumps();
+                stages.dumps.FinishLexical();
             } catch (...) {
             }
-            stages.lexeme_creator.ReportDumps();
+            stages.dumps.ReportTranslation();
+            CDump_File::EndTurn();
             stages.interpreter.DropPrepared();
         }
     } beside{stages};
@@ -74,21 +94,20 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage) {
         failure::InStage(next, step);
     };
     in_stage(EStage::kLoad, [&] { LoadSource(program, name); });
-    in_stage(EStage::kLexical, [&] { stages.lexical_analyzer.Run(&program, kDebug); });
+    in_stage(EStage::kLexical,
+             [&] { stages.lexical_analyzer.Run(&program, stages.write_dumps ? &stages.dumps : nullptr); });
     // Nothing reads the source after the lexical analysis; its memory goes back.
     program.source.Grow(0);
     console::Write("CLexical_Analyzer Accept\n");
     if (stages.stage_ended != nullptr) stages.stage_ended(EStage::kLexical, stages.stage_ended_context);
-    stages.interpreter.ExpectCode(program.lexemes.count);
-    stages.lexeme_creator.OnCodeReady(
-        [](void* interpreter, const CProgram& code) {
-            static_cast<CInterpreter*>(interpreter)->Prepare(code);
-        },
-        &stages.interpreter);
+    if (program.lexemes.Count() >= dumps::kLongProgram) stages.interpreter.ReadyBeside();
+    CCode_Handover handover(stages.interpreter);
     in_stage(EStage::kTranslation, [&] {
-        stages.lexeme_creator.Run(&program, kDebug);
-        stages.lexical_analyzer.FinishDumps();
-        stages.lexeme_creator.ReportDumps();
+        stages.lexeme_creator.Run(&program,
+                                  {&handover, stages.write_dumps ? &stages.dumps : nullptr, watcher});
+        stages.dumps.FinishLexical();
+        stages.dumps.ReportTranslation();
+        CDump_File::EndTurn(); // the run need not hold the folder while it runs
     });
     console::Write("CLexeme_Creator Accept\n");
     if (stages.stage_ended != nullptr) stages.stage_ended(EStage::kTranslation, stages.stage_ended_context);

@@ -4,11 +4,12 @@
 // them, and the exit status of the stage that ended a run.
 //
 // What the callers do differently stays with them: the driver's one failure
-// handler and the page's side channel (it sets the parser's expansion record,
-// the interpreter's input and the hook told of each stage's end on the stage
-// objects before a run).
+// handler and the page's side channel (it watches the parser and sets the
+// interpreter's input, the way the store log is kept and the hook told of each
+// stage's end before a run).
 #pragma once
 
+#include "dumps/dumps.h"
 #include "foundation/console.h"
 #include "foundation/failure.h"
 #include "interpreter/interpreter.h"
@@ -28,6 +29,8 @@ struct CStages {
     // it must not throw.
     void (*stage_ended)(EStage stage, void* context) = nullptr;
     void* stage_ended_context = nullptr;
+    dumps::CDumps dumps;     // the observer of the first two that writes output/
+    bool write_dumps = true; // whether it listens (the grader's runs write no dumps)
 };
 
 // Exit statuses besides the failures' own: a run that reached its end, and one
@@ -48,7 +51,9 @@ void Begin(CConsole& console, int argc, const char* const* argv);
 // Loads the source from the file name (nullptr: "input.txt") and runs the
 // three stages on it.  Every failure leaving it is a CFailure that names its
 // stage, so a caller reads the stage from the failure; stage follows the run,
-// for what carries no stage of its own (running out of memory).
-void Run(CStages& stages, CProgram& program, const char* name, EStage& stage);
+// for what carries no stage of its own (running out of memory).  watcher, when
+// given, hears what the parser reports, after the dumps.
+void Run(CStages& stages, CProgram& program, const char* name, EStage& stage,
+         CParser_Observer* watcher = nullptr);
 
 } // namespace stages

@@ -38,7 +38,7 @@ block stands for any number of lines.
 
 The ```ebnf block (the grammar) must quote every terminal of the terminal
 table in src/ and nothing else.  Messages are checked both ways: every fixed part of a listed message must be
-in a string literal of src/, and every message text of src/ (each "..."_cp
+in a string literal of src/, and every message text of src/ but the grader's (each "..."_cp
 literal, and the plain literals of statements that throw or write a message)
 must be in a listed message of each guide.  Both guides must have the same
 programs with the same expected blocks, and the same messages.
@@ -305,6 +305,9 @@ def source_texts(root):
     """All literals of src/ as [(file, line, text, is_message)]."""
     texts = []
     for folder, _, files in os.walk(os.path.join(root, "src")):
+        # The grader is the teacher's tool: its own texts are described in the README, not the system's messages.
+        if os.path.relpath(folder, root).split(os.sep)[:2] == ["src", "grader"]:
+            continue
         for name in sorted(files):
             if not name.endswith((".cpp", ".h")):
                 continue

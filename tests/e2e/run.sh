@@ -23,6 +23,7 @@
 #                 folder=PATH      a folder is made at PATH before the run
 #                 file-size-limit=N  no file of the run grows past N KiB
 #                                  (ulimit -f), as on a small disk
+#                 through-pipe=yes standard output captured through a pipe
 #                 posix-only=WHY   not run on other platforms, for reason WHY
 #
 # Cases that share a folder and differ only in data are rows of the table
@@ -67,6 +68,9 @@ variants=(
   "driver-stdout-full-error     | parse-smallest       | stdout=full status=5 posix-only=/dev/full stderr=polytran: standard output: No space left on device"
   "driver-stdout-closed-error   | parse-smallest       | stdout=closed status=5 posix-only=a-closed-descriptor stderr=polytran: standard output: Bad file descriptor"
   "driver-stdout-full-lex-error | lex-error-stray-char | stdout=full status=2 posix-only=/dev/full stderr=polytran: standard output: No space left on device"
+  "driver-piped-lex-error       | lex-error-stray-char | through-pipe=yes"
+  "driver-piped-parse-error     | parse-error-undeclared-variable | through-pipe=yes"
+  "driver-piped-load-error      | driver-missing-named-error | through-pipe=yes"
 )
 
 passed=0
@@ -156,6 +160,16 @@ expected_output_file() {
   fi
 }
 
+# The standard error that the case expects on this platform, in place.
+#   windows: a refused name (above) is said so on standard error, and
+#   nothing else is written there.
+expected_stderr() {
+  local out=$1
+  if refuses_name; then
+    printf 'polytran: в имени фаила не годится знак /, папки разделяет знак \\\n' > "$out"
+  fi
+}
+
 # Standard error as compared.  windows: lines end with "\r\n"; a file name
 # is written with backslashes; and the text of a system error is the
 # system's own, so in "polytran: NAME: TEXT" only "polytran: NAME:" counts.
@@ -223,10 +237,10 @@ run_program() {
   local work=$1 stdin=$2
   case "${settings[stdout]}" in
     capture)
-      if [ -n "${settings[file-size-limit]:-}" ]; then
+      if [ -n "${settings[file-size-limit]:-}" ] || [ -n "${settings[through-pipe]:-}" ]; then
         # Files of the run may not grow past the limit (a small disk, in
         # effect); standard output goes through a pipe, which has no such limit.
-        (ulimit -f "${settings[file-size-limit]}" && launch "${args[@]}") < "$stdin" 2> "$work/.stderr" |
+        (ulimit -f "${settings[file-size-limit]:-unlimited}" && launch "${args[@]}") < "$stdin" 2> "$work/.stderr" |
           cat > "$work/.stdout"
         return "${PIPESTATUS[0]}"
       fi
@@ -307,6 +321,7 @@ run_case() {
   else
     : > "$work/.expected-stderr"
   fi
+  expected_stderr "$work/.expected-stderr"
   comparable_stderr "$work/.expected-stderr" "$work/.expected-stderr-cmp" expected
   comparable_stderr "$work/.stderr" "$work/.stderr-cmp" actual
   if ! cmp -s "$work/.expected-stderr-cmp" "$work/.stderr-cmp"; then

@@ -27,7 +27,7 @@ TEST(Failure, OwnsACopyOfItsText) {
     text.Assign("changed", 0, 7);
     EXPECT_EQ(std::string(failure.Message()), "refused");
     const CFailure copy = failure;
-    EXPECT_EQ(copy.Text().length, 7);
+    EXPECT_EQ(copy.Text().Length(), 7);
     EXPECT_EQ(copy.Stage(), EStage::kUnknown);
 }
 

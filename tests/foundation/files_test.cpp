@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "foundation/console.h"
 #include "foundation/dump_file.h"
 #include "foundation/text.h"
+#include "platform/temp_names.h"
 
 namespace fs = std::filesystem;
 
@@ -32,6 +34,7 @@ protected:
         fs::current_path(root_ / "work");
     }
     void TearDown() override {
+        CDump_File::EndTurn();
         fs::current_path(previous_);
         fs::remove_all(root_);
     }
@@ -45,7 +48,7 @@ protected:
     }
 };
 
-std::string Str(const CText& t) { return std::string(t.buffer, static_cast<std::size_t>(t.length)); }
+std::string Str(const CText& t) { return std::string(t.Data(), static_cast<std::size_t>(t.Length())); }
 
 } // namespace
 
@@ -96,17 +99,17 @@ TEST_F(FilesTest, LoadRefusesWhatIsNoRegularFileWithoutWaiting) {
     CText text("old");
     for (const char* name : {"pipe.txt", "folder", "/dev/null", "/dev/zero"}) {
         EXPECT_FALSE(text.LoadFromFile(CText(name), true)) << name;
-        EXPECT_EQ(text.length, 0) << name;
+        EXPECT_EQ(text.Length(), 0) << name;
     }
 }
 
 TEST_F(FilesTest, LoadOfMissingFileEmptiesAndFails) {
     CText text("old");
     EXPECT_FALSE(text.LoadFromFile(CText("missing.txt"), true));
-    EXPECT_EQ(text.length, 0);
+    EXPECT_EQ(text.Length(), 0);
     WriteFile("empty.txt", "");
     EXPECT_TRUE(text.LoadFromFile(CText("empty.txt"), true));
-    EXPECT_EQ(text.length, 0);
+    EXPECT_EQ(text.Length(), 0);
 }
 
 TEST_F(FilesTest, SaveReplacesAppendsAndFailsWithoutFolder) {
@@ -127,8 +130,11 @@ TEST_F(FilesTest, SaveReplacesAppendsAndFailsWithoutFolder) {
 namespace {
 
 // Entries of a folder, to see that no temporary file is left behind.
+// The entries of the folder besides the lock by which runs take turns there.
 std::size_t EntriesIn(const fs::path& folder) {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    std::size_t n = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) n += entry.path().filename() != ".polytran.lock";
+    return n;
 }
 
 } // namespace
@@ -310,16 +316,100 @@ TEST_F(FilesTest, WholePiecesLeaveTheRestInTheText) {
         expected += line;
         text += line.c_str();
     }
-    const std::int32_t total = text.length;
+    const std::int32_t total = text.Length();
     CDump_File dump;
     ASSERT_TRUE(dump.Open("output\\d.txt", true));
     dump.WriteWholePieces(text, true);
     EXPECT_EQ(text.Written(), 2 * kDumpPiece);
-    EXPECT_EQ(text.length, total - 2 * kDumpPiece);
-    EXPECT_EQ(std::string(text.buffer), expected.substr(2 * kDumpPiece));
+    EXPECT_EQ(text.Length(), total - 2 * kDumpPiece);
+    EXPECT_EQ(std::string(text.Data()), expected.substr(2 * kDumpPiece));
     text += "tail\n";
     expected += "tail\n";
     ASSERT_TRUE(dump.Write(text));
     ASSERT_TRUE(dump.Commit());
     EXPECT_EQ(ReadFile("output/d.txt"), expected);
+}
+
+namespace {
+
+// The temporary files in a folder.
+std::vector<fs::path> TemporariesIn(const fs::path& folder) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind(".polytran-", 0) == 0) found.push_back(entry.path());
+    }
+    return found;
+}
+
+} // namespace
+
+// Only a folder missing at the first open means that no dump is wanted: a
+// temporary file gone before the rename, or the folder moved away while the
+// dump was written, is a failure to write, reported, and leaves nothing behind.
+TEST_F(FilesTest, DumpWhoseTemporaryFileVanishedIsReported) {
+    fs::create_directory("output");
+    WriteFile("output/d.txt", "the previous run's");
+    const std::int32_t failures = console::WriteFailures();
+    ::testing::internal::CaptureStderr();
+    CDump_File dump;
+    ASSERT_TRUE(dump.Open("output\\d.txt", true));
+    ASSERT_TRUE(dump.Write("new", 3));
+    const std::vector<fs::path> temporaries = TemporariesIn("output");
+    ASSERT_EQ(temporaries.size(), 1u);
+    fs::remove(temporaries[0]);
+    EXPECT_FALSE(dump.Commit());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "polytran: output/d.txt: No such file or directory\n");
+    EXPECT_EQ(console::WriteFailures(), failures + 1);
+    EXPECT_EQ(EntriesIn("output"), 0u); // the previous run's file does not pass for this one's
+}
+
+TEST_F(FilesTest, DumpWhoseFolderMovedIsReportedAndLeavesNoTemporaryFile) {
+    fs::create_directory("output");
+    const std::int32_t failures = console::WriteFailures();
+    ::testing::internal::CaptureStderr();
+    CDump_File dump;
+    ASSERT_TRUE(dump.Open("output\\d.txt", true));
+    ASSERT_TRUE(dump.Write("new", 3));
+    fs::rename("output", "output.old");
+    fs::create_directory("output");
+    EXPECT_FALSE(dump.Commit());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "polytran: output/d.txt: No such file or directory\n");
+    EXPECT_EQ(console::WriteFailures(), failures + 1);
+    EXPECT_EQ(EntriesIn("output.old"), 0u);
+    EXPECT_EQ(EntriesIn("output"), 0u);
+}
+
+// A failed dump removes the file under its name only when it is the one that
+// was there when the dump began: a file that another run put there since stays.
+TEST_F(FilesTest, FailedDumpLeavesAnotherRunsFreshFile) {
+    fs::create_directory("output");
+    for (const bool previous : {false, true}) {
+        if (previous) WriteFile("output/d.txt", "the previous run's");
+        platform::CPending_File file;
+        ASSERT_TRUE(file.Open("output\\d.txt", false));
+        ASSERT_TRUE(file.Write("partial", 7));
+        WriteFile("output/other.tmp", "another run's"); // written whole, then renamed, as a run does
+        fs::rename("output/other.tmp", "output/d.txt");
+        file.Discard();
+        EXPECT_EQ(ReadFile("output/d.txt"), "another run's") << previous;
+        EXPECT_EQ(EntriesIn("output"), 1u) << previous;
+        fs::remove("output/d.txt");
+    }
+}
+
+TEST(TemporaryNames, OnlyTheSystemsOwnNamesGiveAProcess) {
+    EXPECT_EQ(platform::temp_names::Temporary(4321, 7), ".polytran-4321-7.tmp");
+    std::uint64_t process = 0;
+    EXPECT_TRUE(platform::temp_names::ProcessOf(".polytran-4321-7.tmp", process));
+    EXPECT_EQ(process, 4321u);
+    EXPECT_TRUE(platform::temp_names::ProcessOf(".polytran-1-0.tmp", process));
+    EXPECT_EQ(process, 1u);
+    for (const char* other : {".polytran.lock", ".polytran-4321-7.tmp.keep", "polytran-4321-7.tmp",
+                              ".polytran-4321.tmp", ".polytran--7.tmp", ".polytran-4321-.tmp",
+                              ".polytran-x-7.tmp", ".polytran-0-7.tmp", ".polytran-04321-7.tmp",
+                              ".polytran-4321-7.txt", ".polytran-12345678901-7.tmp", ".polytran-4321-7"}) {
+        EXPECT_FALSE(platform::temp_names::ProcessOf(other, process)) << other;
+    }
 }

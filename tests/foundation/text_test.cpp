@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string Str(const CText& t) { return std::string(t.buffer, static_cast<std::size_t>(t.length)); }
+std::string Str(const CText& t) { return std::string(t.Data(), static_cast<std::size_t>(t.Length())); }
 
 CText Bytes(std::initializer_list<unsigned char> bytes) {
     CText t;
@@ -42,7 +42,7 @@ TEST(TextConstruction, EachFormHoldsItsText) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Str(c.text), c.expected) << c.what;
-        EXPECT_EQ(c.text.buffer[c.text.length], '\0') << c.what;
+        EXPECT_EQ(c.text.Data()[c.text.Length()], '\0') << c.what;
     }
 }
 
@@ -73,11 +73,11 @@ TEST(TextGrowth, AppendAssignAndWriteIntGrowSmallTexts) {
 
 TEST(TextSetLength, RefusesOutOfRangeAndKeepsText) {
     CText t("abc");
-    EXPECT_FALSE(t.SetLength(t.capacity + 1));
+    EXPECT_FALSE(t.SetLength(t.Capacity() + 1));
     EXPECT_FALSE(t.SetLength(-1));
     EXPECT_EQ(Str(t), "abc");
-    EXPECT_TRUE(t.SetLength(t.capacity));
-    EXPECT_EQ(t.length, t.capacity);
+    EXPECT_TRUE(t.SetLength(t.Capacity()));
+    EXPECT_EQ(t.Length(), t.Capacity());
     EXPECT_TRUE(t.SetLength(0));
     EXPECT_EQ(Str(t), "");
 }
@@ -143,8 +143,8 @@ TEST(TextCodePage, ToCodePage866MapsLettersOnly) {
     CText t = Bytes({0xC0, 0xEF, 0xF0, 0xFF, 0xA8, 0xB8, 0x41, 0x96, 0xAB, 0xDF, 0xE0});
     t.ToCodePage866();
     const unsigned char expected[] = {0x80, 0xAF, 0xE0, 0xEF, 0xF0, 0xF1, 0x41, 0x96, 0xAB, 0x9F, 0xA0};
-    ASSERT_EQ(t.length, 11);
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(static_cast<unsigned char>(t.buffer[i]), expected[i]) << i;
+    ASSERT_EQ(t.Length(), 11);
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(static_cast<unsigned char>(t.Data()[i]), expected[i]) << i;
 }
 
 TEST(TextSearch, FindAnyOfFollowsTheSetOrder) {
@@ -153,8 +153,8 @@ TEST(TextSearch, FindAnyOfFollowsTheSetOrder) {
     EXPECT_EQ(text.FindAnyOf(CText("?*")), 1);
     EXPECT_EQ(text.FindAnyOf(CText()), -1);
     EXPECT_EQ(CText().FindAnyOf(CText("/")), -1);
-    EXPECT_EQ(text.FindChar(0, text.length, 'b'), 2);
-    EXPECT_EQ(text.FindChar(0, text.length, 'z'), -1);
+    EXPECT_EQ(text.FindChar(0, text.Length(), 'b'), 2);
+    EXPECT_EQ(text.FindChar(0, text.Length(), 'z'), -1);
 }
 
 TEST(TextConcatenation, ResultHoldsBothAndLeavesTheOperands) {
@@ -206,12 +206,12 @@ TEST(TextWrittenInPieces, GrowsAndFailsAsTheWholeText) {
             pieces.MarkWritten();
         } else if (next() % 5 == 0) {
             // The first n characters only; the rest stays, moved to the front.
-            const auto n = static_cast<std::int32_t>(next() % static_cast<unsigned>(pieces.length + 1));
+            const auto n = static_cast<std::int32_t>(next() % static_cast<unsigned>(pieces.Length() + 1));
             written += Str(pieces).substr(0, static_cast<std::size_t>(n));
             pieces.MarkWritten(n);
         }
-        ASSERT_EQ(static_cast<std::int64_t>(whole.capacity), pieces.capacity + pieces.Written()) << step;
-        ASSERT_EQ(static_cast<std::int64_t>(whole.length), pieces.length + pieces.Written()) << step;
+        ASSERT_EQ(static_cast<std::int64_t>(whole.Capacity()), pieces.Capacity() + pieces.Written()) << step;
+        ASSERT_EQ(static_cast<std::int64_t>(whole.Length()), pieces.Length() + pieces.Written()) << step;
     }
     EXPECT_EQ(Str(whole), written + Str(pieces));
 
@@ -279,12 +279,12 @@ TEST(TextMeasure, CountsAndFailsAsTheText) {
                 measure_failed = true;
             }
             ASSERT_EQ(text_failed, measure_failed) << step << " " << i;
-            while (!text_failed && text.length >= piece) {
+            while (!text_failed && text.Length() >= piece) {
                 text.MarkWritten(piece);
                 measure.MarkWritten(piece);
             }
-            ASSERT_EQ(text.capacity, measure.Capacity()) << step << " " << i;
-            ASSERT_EQ(text.length, measure.Length()) << step << " " << i;
+            ASSERT_EQ(text.Capacity(), measure.Capacity()) << step << " " << i;
+            ASSERT_EQ(text.Length(), measure.Length()) << step << " " << i;
             ASSERT_EQ(text.Written(), measure.Written()) << step << " " << i;
         }
         // The long run reaches the limit well within its appends.

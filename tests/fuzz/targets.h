@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "dumps/dumps.h"
 #include "interpreter/interpreter.h"
 #include "lexer/lexical_analyzer.h"
 #include "parser/lexeme_creator.h"
@@ -28,8 +29,8 @@ template <class F> void RunGuarded(F f) {
 
 // Small tables: no slots for a million lexemes or elements per input.
 inline void UseSmallTables(CProgram& program) {
-    program.lexemes.growth_step = 100;
-    program.code.growth_step = 100;
+    program.lexemes.SetGrowthStep(100);
+    program.code.SetGrowthStep(100);
 }
 
 // Reading a polynomial from arbitrary text, then printing and combining it.
@@ -60,7 +61,7 @@ inline void LexerCase(const std::uint8_t* data, std::size_t size) {
     UseSmallTables(program);
     program.source.Assign(reinterpret_cast<const char*>(data), 0, static_cast<std::int32_t>(size));
     RunGuarded([&] {
-        lexer.Run(&program, false);
+        lexer.Run(&program);
         CText dump;
         program.DumpIdentifiers(dump);
         program.DumpConstants(dump);
@@ -72,12 +73,14 @@ inline void LexerCase(const std::uint8_t* data, std::size_t size) {
 inline void TranslateCase(const std::uint8_t* data, std::size_t size) {
     static CLexical_Analyzer lexer;
     static CLexeme_Creator parser;
+    static dumps::CDumps dumps;
+    dumps.KeepStoreLog(true); // built in memory: no output/ is written here
     CProgram program;
     UseSmallTables(program);
     program.source.Assign(reinterpret_cast<const char*>(data), 0, static_cast<std::int32_t>(size));
     RunGuarded([&] {
-        lexer.Run(&program, false);
-        parser.Run(&program, true);
+        lexer.Run(&program);
+        parser.Run(&program, &dumps);
         CText listing;
         CodeListing(program.code, listing);
     });
@@ -102,8 +105,8 @@ inline void RunCase(const std::uint8_t* data, std::size_t size) {
     program.source.Assign(bytes, 0, static_cast<std::int32_t>(source_size));
     bool translated = false;
     RunGuarded([&] {
-        lexer.Run(&program, false);
-        parser.Run(&program, false);
+        lexer.Run(&program);
+        parser.Run(&program);
         translated = true;
     });
     if (!translated) return;

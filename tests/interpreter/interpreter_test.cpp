@@ -12,6 +12,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/text.h"
 #include "interpreter/interpreter.h"
+#include "program/constant.h"
 #include "program/program.h"
 
 namespace {
@@ -27,7 +28,7 @@ CPolynomial Poly(std::initializer_list<Term> terms) {
 std::string Printed(const CPolynomial& p) {
     CText text;
     p.Print(text);
-    return std::string(text.buffer, static_cast<std::size_t>(text.length));
+    return std::string(text.Data(), static_cast<std::size_t>(text.Length()));
 }
 
 // The line that the one lexeme of every test program ("+" at 4..5, line 0) shows.
@@ -65,14 +66,14 @@ protected:
         element->target = target;
         element->lexeme = 0;
         program.code.Push(element.release());
-        return program.code.count - 1;
+        return program.code.Count() - 1;
     }
 
     int AddConstant(CPolynomial value) {
         auto constant = std::make_unique<CConstant>();
         constant->value = std::move(value);
         program.constants.Push(constant.release());
-        return program.constants.count - 1;
+        return program.constants.Count() - 1;
     }
 
     // Pushes the value onto the operand stack at run time.
@@ -86,7 +87,7 @@ protected:
         record->parameter_count = parameters;
         record->start = start;
         program.functions.Push(record.release());
-        return program.functions.count - 1;
+        return program.functions.Count() - 1;
     }
 
     // Runs the program; the thrown message, or "" when the run returns.
@@ -118,7 +119,7 @@ protected:
     std::string Name(int index) const {
         CText text;
         ElementName(*program.code.At(index), text);
-        return text.buffer;
+        return text.Data();
     }
 };
 
@@ -169,7 +170,7 @@ TEST_F(InterpreterTest, PositionTextOfAnElement) {
     Emit(Operation::FDO_jmp_var, -2, 40);
     EXPECT_EQ(RunProgram(), "FDO_plus : не могу взять из стека - стек пуст"_cp + Position("+", 1));
     CText position = interpreter.DescribePosition(2);
-    EXPECT_EQ(std::string(position.buffer), Position("jmp_40_var_-2", 2));
+    EXPECT_EQ(std::string(position.Data()), Position("jmp_40_var_-2", 2));
 }
 
 TEST_F(InterpreterTest, PositionOutsideTheCode) {
@@ -177,9 +178,9 @@ TEST_F(InterpreterTest, PositionOutsideTheCode) {
     Emit(Operation::FDO_label);
     EXPECT_EQ(RunProgram(), "");
     for (std::int32_t pc : {-1, 2, 1000}) {
-        EXPECT_EQ(std::string(interpreter.DescribePosition(pc).buffer), OutsideTheCode()) << pc;
+        EXPECT_EQ(std::string(interpreter.DescribePosition(pc).Data()), OutsideTheCode()) << pc;
     }
-    EXPECT_EQ(std::string(CInterpreter().DescribePosition(0).buffer), OutsideTheCode());
+    EXPECT_EQ(std::string(CInterpreter().DescribePosition(0).Data()), OutsideTheCode());
 }
 
 // ---------------------------------------------------------------------------
@@ -282,6 +283,38 @@ TEST_F(InterpreterTest, DivisionByZeroCarriesThePosition) {
         EXPECT_EQ(RunProgram(),
                   "Ошибка при делении : [3 x^2] / [] делить на ноль нельзя\n\r "_cp + Position(Name(at), at));
         EXPECT_EQ(interpreter.operand_stack.count, 0);
+    }
+}
+
+// The term limit names its element in every operation, as the division's
+// failures do, in the units and by itself.  The square of the 2^21 + 1 terms
+// of 1 + x + ... + x^2097152 has one term more than the limit allows, which
+// is known before anything is multiplied.
+TEST_F(InterpreterTest, TermLimitCarriesThePosition) {
+    CPolynomial ones, evens;
+    for (std::int32_t e = 1 << 21; e >= 0; --e) ones.Append(e, 1);
+    for (std::int32_t e = CPolynomial::kMaxTerms - 1; e >= 0; --e) evens.Append(2 * e, 1);
+    const std::string limit = "Ошибка : многочлен превысил предельное число членов 4194304"_cp;
+    struct Case {
+        const CPolynomial* left;
+        CPolynomial right;
+        Operation operation;
+    };
+    const Case cases[] = {
+        {&ones, ones, Operation::FDO_multiply},
+        {&evens, Poly({{1, 1}}), Operation::FDO_plus},
+        {&evens, Poly({{1, -1}}), Operation::FDO_minus},
+    };
+    for (const Case& c : cases) {
+        for (bool fused : {true, false}) {
+            program.code.Clear();
+            program.constants.Clear();
+            EmitValue(*c.left);
+            EmitValue(c.right);
+            const int at = Emit(c.operation);
+            interpreter.SetFusion(fused);
+            EXPECT_EQ(RunProgram(), limit + Position(Name(at), at)) << Name(at) << (fused ? " fused" : "");
+        }
     }
 }
 
@@ -388,7 +421,7 @@ TEST_F(InterpreterTest, StatementsOverNumbersWithAMissingVariableFailAtIt) {
                     EXPECT_EQ(RunProgram(), "") << name;
                     continue;
                 }
-                const char* message = program.code.items[failing]->operation == Operation::FDO_read
+                const char* message = program.code[failing]->operation == Operation::FDO_read
                                           ? "FDO_read : такой переменной не существеут"_cp
                                           : "FDO_write : такой переменной не существеут"_cp;
                 EXPECT_EQ(RunProgram(), message + Position(Name(failing), failing)) << name;
@@ -650,7 +683,7 @@ TEST_F(InterpreterTest, PreparedCodeServesOnlyTheRunOfItsProgram) {
         interpreter.Run(&which);
         return testing::internal::GetCapturedStdout();
     };
-    interpreter.Prepare(program);
+    interpreter.Prepare(program, true);
     EXPECT_EQ(run(program), "Вывод : [3 x^0]\n");
 
     CProgram other;
@@ -664,10 +697,10 @@ TEST_F(InterpreterTest, PreparedCodeServesOnlyTheRunOfItsProgram) {
         element->lexeme = 0;
         other.code.Push(element.release());
     }
-    interpreter.Prepare(program);
+    interpreter.Prepare(program, true);
     EXPECT_EQ(run(other), "Вывод : [5 x^1]\n");
 
-    interpreter.Prepare(program);
+    interpreter.Prepare(program, true);
     interpreter.DropPrepared();
     EmitValue(Poly({{2, 7}}));
     Emit(Operation::FDO_output);
@@ -741,6 +774,8 @@ TEST_F(InputTest, BadInput) {
         EXPECT_EQ(RunInput(typed, 1), message) << typed;
         EXPECT_EQ(interpreter.operand_stack.count, 0) << typed;
         EXPECT_EQ(prompts, "Ввод : ") << typed;
+        // A value read wrong names no place, but the page shows its input.
+        EXPECT_EQ(interpreter.FailedElement(), 0) << typed;
     }
 }
 

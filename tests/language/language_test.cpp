@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string Str(const CText& t) { return std::string(t.buffer, static_cast<std::size_t>(t.length)); }
+std::string Str(const CText& t) { return std::string(t.Data(), static_cast<std::size_t>(t.Length())); }
 
 } // namespace
 

@@ -10,10 +10,11 @@
 
 #include "language/terminals.h"
 #include "lexer/lexical_analyzer.h"
+#include "program/constant.h"
 
 namespace {
 
-std::string Str(const CText& t) { return std::string(t.buffer, static_cast<std::size_t>(t.length)); }
+std::string Str(const CText& t) { return std::string(t.Data(), static_cast<std::size_t>(t.Length())); }
 
 // Runs the lexical analyzer over source; the progress figures it prints are returned.
 std::string Lex(CProgram& program, const std::string& source) {
@@ -21,7 +22,7 @@ std::string Lex(CProgram& program, const std::string& source) {
     CLexical_Analyzer lexer;
     testing::internal::CaptureStdout();
     try {
-        lexer.Run(&program, false);
+        lexer.Run(&program);
     } catch (...) {
         std::fflush(stdout);
         testing::internal::GetCapturedStdout();
@@ -33,7 +34,7 @@ std::string Lex(CProgram& program, const std::string& source) {
 
 std::vector<std::int32_t> Codes(const CProgram& program) {
     std::vector<std::int32_t> codes;
-    for (std::int32_t i = 0; i < program.lexemes.count; ++i) codes.push_back(program.lexemes.At(i)->code);
+    for (std::int32_t i = 0; i < program.lexemes.Count(); ++i) codes.push_back(program.lexemes.At(i)->code);
     return codes;
 }
 
@@ -92,12 +93,12 @@ TEST(LexicalAnalyzer, OperatorDecisionsAndWords) {
 TEST(LexicalAnalyzer, TablesPositionsAndLines) {
     CProgram program;
     Lex(program, "b = a;\r\na = [1x^2 \n + 5x^0]; a = [1x^2+5x^0];");
-    ASSERT_EQ(program.identifiers.count, 2);
+    ASSERT_EQ(program.identifiers.Count(), 2);
     EXPECT_EQ(Str(*program.identifiers.At(0)), "b");
     EXPECT_EQ(Str(*program.identifiers.At(1)), "a");
     EXPECT_EQ(program.lexemes.At(2)->index, 1);
     EXPECT_EQ(program.lexemes.At(4)->index, 1); // the same identifier, the same index
-    ASSERT_EQ(program.constants.count, 2);      // constants are never shared
+    ASSERT_EQ(program.constants.Count(), 2);    // constants are never shared
     EXPECT_EQ(Str(program.constants.At(0)->text), "[1x^2+5x^0]");
     const CLexeme& constant = *program.lexemes.At(6);
     EXPECT_EQ(constant.code, terminal::kConstant);
@@ -105,10 +106,10 @@ TEST(LexicalAnalyzer, TablesPositionsAndLines) {
     EXPECT_EQ(constant.start, 12);
     EXPECT_EQ(constant.end, 27);
     EXPECT_EQ(constant.line, 2); // the line of the closing bracket; carriage returns do not count
-    const CLexeme& end = *program.lexemes.At(program.lexemes.count - 1);
+    const CLexeme& end = *program.lexemes.At(program.lexemes.Count() - 1);
     EXPECT_EQ(end.code, terminal::kEndOfText);
-    EXPECT_EQ(end.start, program.source.length);
-    EXPECT_EQ(end.end, program.source.length);
+    EXPECT_EQ(end.start, program.source.Length());
+    EXPECT_EQ(end.end, program.source.Length());
 }
 
 TEST(LexicalAnalyzer, ProgressFigures) {
@@ -174,7 +175,7 @@ TEST(LexicalAnalyzer, RefusedConstantCombinesBothMessages) {
         EXPECT_NE(text.find(" 4 \xE4\xEE 7 \r\n \xCE\xF8\xE8\xE1\xEA\xE0"),
                   std::string::npos); // " 4 до 7 \r\n Ошибка"
     }
-    EXPECT_EQ(program.constants.count, 0);
+    EXPECT_EQ(program.constants.Count(), 0);
 }
 
 TEST(LexicalAnalyzer, ManyDistinctIdentifiersEachOnce) {
@@ -182,97 +183,80 @@ TEST(LexicalAnalyzer, ManyDistinctIdentifiersEachOnce) {
     for (int i = 0; i < 20000; ++i) source += "v" + std::to_string(i) + " v" + std::to_string(i / 2) + " ";
     CProgram program;
     Lex(program, source);
-    EXPECT_EQ(program.identifiers.count, 20000);
+    EXPECT_EQ(program.identifiers.Count(), 20000);
     EXPECT_EQ(Str(*program.identifiers.At(19999)), "v19999");
     EXPECT_EQ(program.lexemes.At(3)->index, 0); // "v0" again
 }
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "(missing)";
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A source of 160,000 lexemes, whose lexeme dump is over 3 MB long.
-std::string LongSource() {
-    std::string source;
-    for (int i = 0; i < 40000; ++i)
-        source += "v" + std::to_string(i % 500) + " = [" + std::to_string(i) + " x^2] ;\n";
-    return source;
-}
-
-// Runs the lexical analyzer with its dumps over source in a fresh folder that
-// has output/ (and output/Lexem.txt as a folder when blocked); the contents of
-// Lexem.txt, VAR.txt and Const.txt, the identifiers the analysis found, and
-// what standard error got before and after FinishDumps.
-struct LongDump {
-    std::string dumped, names, constants, reported_during, reported_at_finish;
-    std::int32_t identifiers = 0;
+// Writes down each lexeme as it is reported (index, code and table index)
+// and the end of the analysis.
+struct CLexeme_Log : CLexer_Observer {
+    explicit CLexeme_Log(bool wants_lexemes) : CLexer_Observer(wants_lexemes) {}
+    std::vector<std::string> made;
+    int analyzed = 0;
+    void LexemeMade(const CProgram& program, std::int32_t index) override {
+        const CLexeme& lexeme = *program.lexemes.At(index);
+        made.push_back(std::to_string(index) + ":" + std::to_string(lexeme.code) + "/" +
+                       std::to_string(lexeme.index));
+    }
+    void Analyzed(const CProgram&) override { ++analyzed; }
 };
-LongDump RunWithDumps(CProgram& program, const std::string& source, bool blocked) {
-    namespace fs = std::filesystem;
-    const fs::path previous = fs::current_path();
-    const fs::path folder =
-        fs::temp_directory_path() /
-        ("polytran_lexer_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name()); // the tests may run at once
-    fs::remove_all(folder);
-    fs::create_directories(folder / "output");
-    if (blocked) fs::create_directories(folder / "output" / "Lexem.txt");
-    fs::current_path(folder);
-    program.source.Assign(source.data(), 0, static_cast<std::int32_t>(source.size()));
-    CLexical_Analyzer lexer;
-    LongDump result;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    lexer.Run(&program, true);
-    std::fflush(stdout);
-    testing::internal::GetCapturedStdout();
-    result.reported_during = testing::internal::GetCapturedStderr();
-    result.identifiers = program.identifiers.count;
-    // A dump this long goes on beside the translation, which meanwhile adds
-    // names of its own to the identifier table (the table moves as it grows).
-    for (int i = 0; i < 100000; ++i) program.identifiers.PushCopy(CText("LocalVar_"));
-    testing::internal::CaptureStderr();
-    lexer.FinishDumps();
-    result.reported_at_finish = testing::internal::GetCapturedStderr();
-    if (!blocked) result.dumped = ReadFile("output/Lexem.txt");
-    result.names = ReadFile("output/VAR.txt");
-    result.constants = ReadFile("output/Const.txt");
-    fs::current_path(previous);
-    fs::remove_all(folder);
-    return result;
-}
 
 } // namespace
 
-// The lexeme dump goes out in pieces; the file must be the dump built whole,
-// across several pieces and with a line that straddles their boundary.  The
-// tables' dumps, written beside as well, show the tables as the analysis left
-// them.
-TEST(LexicalAnalyzer, LexemeDumpInPiecesEqualsTheWholeDump) {
+// Every lexeme is reported once it is complete, in order, and the end once;
+// an observer that does not want the lexemes hears only the end, and a
+// failed analysis has no end.
+TEST(LexicalAnalyzer, ObserverHearsEveryLexemeComplete) {
     CProgram program;
-    const LongDump run = RunWithDumps(program, LongSource(), false);
-    CText whole;
-    program.DumpLexemes(whole);
-    ASSERT_GT(whole.length, 3 << 20);
-    EXPECT_EQ(run.dumped.size(), static_cast<std::size_t>(whole.length));
-    EXPECT_TRUE(run.dumped == Str(whole));
-    CText names, constants;
-    EXPECT_EQ(run.identifiers, 500);
-    EXPECT_EQ(run.names, Str(program.DumpIdentifiers(names, program.identifiers.items, run.identifiers)));
-    EXPECT_TRUE(run.constants == Str(program.DumpConstants(constants)));
-    EXPECT_EQ(run.constants.substr(0, 16), "0)\t[0x^2]\t= []\r\n");
-    EXPECT_EQ(run.reported_during + run.reported_at_finish, "");
+    const std::string source = "a = [3x^2]; while a";
+    program.source.Assign(source.data(), 0, static_cast<std::int32_t>(source.size()));
+    CLexical_Analyzer lexer;
+    CLexeme_Log all(true), end_only(false);
+    testing::internal::CaptureStdout();
+    lexer.Run(&program, &all);
+    lexer.Run(&program, &end_only);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(all.made, (std::vector<std::string>{"0:-1/0", "1:20/-1", "2:-2/0", "3:0/-1", "4:21/-1",
+                                                  "5:-1/0", "6:42/-1"}));
+    EXPECT_EQ(all.analyzed, 1);
+    EXPECT_TRUE(end_only.made.empty());
+    EXPECT_EQ(end_only.analyzed, 1);
+
+    CLexeme_Log refused(true);
+    const std::string bad = "a = 5;";
+    program.source.Assign(bad.data(), 0, static_cast<std::int32_t>(bad.size()));
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(lexer.Run(&program, &refused), CFailure);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(refused.made, (std::vector<std::string>{"0:-1/0", "1:20/-1"}));
+    EXPECT_EQ(refused.analyzed, 0);
 }
 
-// A long dump that cannot take its name says so once, when the translation
-// ends, not in the middle of it.
-TEST(LexicalAnalyzer, LongLexemeDumpReportsItsFailureAtTheEnd) {
-    CProgram program;
-    const LongDump run = RunWithDumps(program, LongSource(), true);
-    EXPECT_EQ(run.reported_during, "");
-    EXPECT_EQ(run.reported_at_finish, "polytran: output/Lexem.txt: Is a directory\n");
+// The character an error found wrong, as the page lights it: at the error's
+// end for a character, none for a constant read wrong; a new run forgets it.
+TEST(LexicalAnalyzer, ErrorCharacterIsTheOneFoundWrong) {
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"a = 5;", 4}, {"a ! b", 3}, {"new \xD0\xB0;", 4}, {"[1x^0", 5}, {"a = [5];", -1}, {"[3-]", -1},
+    };
+    for (auto [source, character] : cases) {
+        CProgram program;
+        CLexical_Analyzer lexer;
+        program.source.Assign(source, 0, static_cast<std::int32_t>(std::char_traits<char>::length(source)));
+        testing::internal::CaptureStdout();
+        EXPECT_THROW(lexer.Run(&program), CFailure) << source;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(lexer.ErrorCharacter(), character) << source;
+        if (character >= 0) {
+            EXPECT_EQ(lexer.ErrorEnd(), character) << source;
+        }
+        const std::string good = "a";
+        program.source.Assign(good.data(), 0, 1);
+        testing::internal::CaptureStdout();
+        lexer.Run(&program);
+        testing::internal::GetCapturedStdout();
+        EXPECT_GE(lexer.ErrorCharacter(), 0) << source;
+    }
 }

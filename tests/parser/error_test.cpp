@@ -127,7 +127,7 @@ TEST(ParserErrors, ErrorZeroWhenTheTableEndsBeforeANeededLexeme) {
         {"init", "", "init\t37 \tis-1= -1\tot: 0 to: 4 line: 0", "S:[0,-2]"},
     };
     for (const Case& c : cases) {
-        Translation t(c.words, false, false);
+        Translation t(c.words, false);
         EXPECT_EQ(t.message, Error0(c.before, c.at, kNoProduction + std::string(c.item))) << c.words;
     }
 }
@@ -232,4 +232,29 @@ TEST(ParserErrors, ErrorTextsAtTheLastLexeme) {
     };
     for (auto [error, text] : fixed)
         EXPECT_EQ(Str(t.parser.ErrorText(error)), text) << static_cast<int>(error);
+}
+
+// What the page tells besides the message: the error's number and, where the
+// store's top was a terminal, the terminal it awaited.
+TEST(ParserErrors, FailedErrorAndExpectedTerminal) {
+    struct Case {
+        const char* words;
+        std::int32_t error;
+        std::int32_t expected; // -100: none
+    };
+    const Case cases[] = {
+        {"void main { new a , b ; }", 0, terminal::kSemicolon},
+        {"void main { new a ; if ( a > a ) { } else if ( a > a ) { } }", 0, terminal::kOpenBrace},
+        {"void main { new [1x^0] ; }", 0, terminal::kIdentifier},
+        {"void main { break ; }", 0, -100},
+        {"void main { x = [1x^0] ; }", 2, -100},
+        {"void main { new a ; new a ; }", 5, -100},
+        {"void main { goto nowhere ; }", 6, -100},
+        {"void main { }", -1, -100},
+    };
+    for (const Case& c : cases) {
+        Translation t(c.words);
+        EXPECT_EQ(t.parser.FailedError(), c.error) << c.words;
+        EXPECT_EQ(t.parser.ExpectedTerminal().value_or(-100), c.expected) << c.words;
+    }
 }

@@ -20,11 +20,13 @@
 #include "language/code_element.h"
 #include "language/terminals.h"
 #include "parser/lexeme_creator.h"
+#include "parser/parser_observer.h"
+#include "program/constant.h"
 #include "program/program.h"
 
 namespace parser_test {
 
-inline std::string Str(const CText& t) { return std::string(t.buffer, static_cast<std::size_t>(t.length)); }
+inline std::string Str(const CText& t) { return std::string(t.Data(), static_cast<std::size_t>(t.Length())); }
 
 // Fills the identifier, constant and lexeme tables of program from words.
 inline void BuildLexemes(CProgram& program, const std::string& words, bool end_of_text = true) {
@@ -51,12 +53,12 @@ inline void BuildLexemes(CProgram& program, const std::string& words, bool end_o
             constant->value.Parse(word.c_str());
             program.constants.Push(constant);
             lexeme->code = terminal::kConstant;
-            lexeme->index = program.constants.count - 1;
+            lexeme->index = program.constants.Count() - 1;
         } else {
             auto found = identifiers.find(word);
             if (found == identifiers.end()) {
                 program.identifiers.Push(new CText(word.c_str()));
-                found = identifiers.emplace(word, program.identifiers.count - 1).first;
+                found = identifiers.emplace(word, program.identifiers.Count() - 1).first;
             }
             lexeme->code = terminal::kIdentifier;
             lexeme->index = found->second;
@@ -74,7 +76,7 @@ inline void BuildLexemes(CProgram& program, const std::string& words, bool end_o
 
 // Names of the code elements, separated by blanks.
 inline std::string Names(const CProgram& program, std::int32_t from = 0, std::int32_t to = -1) {
-    if (to < 0) to = program.code.count;
+    if (to < 0) to = program.code.Count();
     std::string names;
     for (std::int32_t i = from; i < to; ++i) {
         CText name;
@@ -93,15 +95,17 @@ struct Translation {
     std::string message;  // the thrown text (code page 1251) when refused
     std::string progress; // what the run wrote to standard output
 
-    Translation(const std::string& words, bool debug = false, bool end_of_text = true) {
+    // observer: whoever watches the parse (the dumps, in their tests).
+    explicit Translation(const std::string& words, bool end_of_text = true,
+                         CParser_Observer* observer = nullptr) {
         BuildLexemes(program, words, end_of_text);
-        Run(debug);
+        Run(observer);
     }
 
-    void Run(bool debug) {
+    void Run(CParser_Observer* observer = nullptr) {
         testing::internal::CaptureStdout();
         try {
-            parser.Run(&program, debug);
+            parser.Run(&program, observer);
             accepted = true;
         } catch (const CFailure& failure) {
             message = failure.Message();
@@ -120,13 +124,40 @@ struct Translation {
 inline std::string Body(const std::string& statements) {
     Translation t("void main { new a ; new b ; new c ; new d ; new e ; " + statements + " }");
     if (!t.accepted) return "refused: " + t.message;
-    return Names(t.program, 8, t.program.code.count - 3);
+    return Names(t.program, 8, t.program.code.Count() - 3);
 }
 
 // The message with which a table is refused ("(accepted)" otherwise).
 inline std::string Refusal(const std::string& words) {
     Translation t(words);
     return t.accepted ? std::string("(accepted)") : t.message;
+}
+
+// One unit of eight statements inside function k; labels are unique per
+// function and unit so that every jump stays inside its function.
+inline void AppendUnit(std::string& words, int k, int u) {
+    const std::string top = "L" + std::to_string(k) + "_" + std::to_string(u);
+    const std::string next = top + "n";
+    words += " << " + top + " >>";
+    words += " a = a + p * [1x^0] ;";
+    words += " { new b ; b = a ; if ( b > p ) { goto " + next + " ; } return ; }";
+    words += " while ( a < p ) { a = a - p ; }";
+    words += " switch ( a ) { case [1x^0] : { new c ; break ; } default : a = p ; }";
+    words += " << " + next + " >>";
+    words += " goto " + top + " ;";
+    words += " call f" + std::to_string(k) + " ( a ) ;";
+}
+
+inline std::string BigProgram(int functions, int units_per_function) {
+    std::string words;
+    for (int k = 0; k < functions; ++k) words += " init f" + std::to_string(k) + " ( new ) ;";
+    for (int k = 0; k < functions; ++k) {
+        words += " void f" + std::to_string(k) + " ( p ) { new a ;";
+        for (int u = 0; u < units_per_function; ++u) AppendUnit(words, k, u);
+        words += " }";
+    }
+    words += " void main { }";
+    return words;
 }
 
 } // namespace parser_test

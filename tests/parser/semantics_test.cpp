@@ -109,7 +109,7 @@ TEST(FunctionTable, DeclareDefineFind) {
     EXPECT_TRUE(Is(FailureOf([&] { p.DefineFunction(9, 1, -11); }), kUndeclaredFunction));
     EXPECT_TRUE(Is(FailureOf([&] { p.DeclareFunction(7, 2); }), kSecondDeclaration));
     const auto& table = p.FunctionTable();
-    ASSERT_EQ(table.count, 2);
+    ASSERT_EQ(table.Count(), 2);
     EXPECT_TRUE(table.At(0)->defined);
     EXPECT_EQ(table.At(0)->start, -9);
     EXPECT_FALSE(table.At(1)->defined);
@@ -120,7 +120,7 @@ TEST(FunctionTable, DeclareDefineFind) {
 TEST(HiddenVariables, NamedByTheirOwnIndex) {
     Translation t("void main { a b c d e f g }");
     // Refused, but the program is there: seven identifiers.
-    ASSERT_EQ(t.program.identifiers.count, 7);
+    ASSERT_EQ(t.program.identifiers.Count(), 7);
     EXPECT_EQ(t.parser.NewLocalVariable(), 7);
     EXPECT_EQ(Str(*t.program.identifiers.At(7)), "LocalVar_7");
     EXPECT_EQ(t.parser.NewLocalVariable(), 8);

@@ -1,4 +1,4 @@
-// The store items, the driving loop, the store log and the files of a run.
+// The store items and the driving loop.
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -67,7 +67,7 @@ TEST(StoreItem, PrintedLengthOfEveryForm) {
             items.push_back(CStore_Item::Emission(static_cast<Operation>(slot), value));
     for (const CStore_Item& item : items) {
         CText out;
-        EXPECT_EQ(item.PrintedLength(), item.PrintItem(out).length) << Str(out);
+        EXPECT_EQ(item.PrintedLength(), item.PrintItem(out).Length()) << Str(out);
     }
 }
 
@@ -85,108 +85,6 @@ TEST(StoreItem, AttributesBeyondTheListAreZero) {
     EXPECT_EQ(item.Attribute(4), 0);
     EXPECT_EQ(item.Attribute(-1), 0);
     EXPECT_EQ(CStore_Item::Terminal(3).Attribute(0), 0);
-}
-
-namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "(missing)";
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs the parser with debug in a fresh working folder; with_output makes the
-// folder "output" in it first.  Returns the two files (or "(missing)").
-struct FolderRun {
-    std::string store_log;
-    std::string listing;
-    std::string message;
-    bool accepted = false;
-    bool output_created = false;
-};
-
-FolderRun RunInFolder(const std::string& words, bool with_output) {
-    namespace fs = std::filesystem;
-    const fs::path previous = fs::current_path();
-    const fs::path folder =
-        fs::temp_directory_path() /
-        ("polytran_parser_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    if (with_output) fs::create_directory(folder / "output");
-    fs::current_path(folder);
-    FolderRun run;
-    {
-        Translation t(words, true);
-        run.accepted = t.accepted;
-        run.message = t.message;
-    }
-    run.store_log = ReadFile(fs::u8path("output/магазин.txt"));
-    run.listing = ReadFile(fs::u8path("output/обратная польская запись.txt"));
-    run.output_created = fs::exists("output");
-    fs::current_path(previous);
-    fs::remove_all(folder);
-    return run;
-}
-
-} // namespace
-
-TEST(ParserRun, StoreLogOfTheSmallestProgram) {
-    const FolderRun run = RunInFolder("void main { }", true);
-    ASSERT_TRUE(run.accepted) << run.message;
-    const std::string was = "было | "_cp;
-    const std::string now = "стало| "_cp;
-    EXPECT_EQ(
-        run.store_log,
-        was + "S:[0,-2] Z0:[] \n" + now +
-            "{FDO_start_function_-3} {label_-2} \"void\" \"main\" \"{\" O:[0,0,0,0,0,-3,0,0] {label_-3} "
-            "{end_function_0} S:[1,-2] Z0:[] \n" +
-            was + "O:[0,0,0,0,0,-3,0,0] {label_-3} {end_function_0} S:[1,-2] Z0:[] \n" + now +
-            "{DeleteVar_0} \"}\" {label_-3} {end_function_0} S:[1,-2] Z0:[] \n" + was + "S:[1,-2] Z0:[] \n" +
-            now + "Z0:[] \n" + was + "Z0:[] \n" + now + "\n");
-    EXPECT_EQ(run.listing, "0\tjmp_2\n1\tFDO_start_function_-3\n2\tlabel_-2\n3\tDeleteVar_0\n"
-                           "4\tlabel_-3\n5\tend_function_0\n");
-}
-
-TEST(ParserRun, NoFilesWithoutTheOutputFolderOrOnRefusal) {
-    const FolderRun missing = RunInFolder("void main { }", false);
-    EXPECT_TRUE(missing.accepted);
-    EXPECT_FALSE(missing.output_created);
-    const FolderRun refused = RunInFolder("void main { x = a ; }", true);
-    EXPECT_FALSE(refused.accepted);
-    EXPECT_EQ(refused.store_log, "(missing)");
-    EXPECT_EQ(refused.listing, "(missing)");
-}
-
-TEST(ParserRun, DebugOffKeepsTheLogEmptyAndTheSameCode) {
-    const std::string words =
-        "init f ( new ) ; void main { new x ; call f ( x ) ; } void f ( a ) { a = a * a ; }";
-    Translation with_log(words, true);
-    Translation without_log(words, false);
-    ASSERT_TRUE(with_log.accepted && without_log.accepted);
-    EXPECT_EQ(without_log.parser.StoreLog().length, 0);
-    EXPECT_EQ(with_log.Listing(), without_log.Listing());
-    ASSERT_EQ(without_log.program.functions.count, 1);
-    EXPECT_EQ(without_log.program.functions.At(0)->start, with_log.program.functions.At(0)->start);
-}
-
-TEST(ParserRun, FailingHandlerWritesNoAfterLine) {
-    // The log is kept in memory until the end of the run; run the loop by hand.
-    CProgram program;
-    BuildLexemes(program, "void main { break ; }");
-    CLexeme_Creator parser;
-    testing::internal::CaptureStdout();
-    EXPECT_THROW(parser.Run(&program, true), CFailure);
-    testing::internal::GetCapturedStdout();
-    const std::string log = Str(parser.StoreLog());
-    const std::string last_before = std::string("было | "_cp) +
-                                    "K:[0,0,0,0,0,-3,0,0] O:[0,0,0,0,0,-3,0,0] {label_-3} "
-                                    "{end_function_0} S:[1,-2] Z0:[] \n";
-    ASSERT_GE(log.size(), last_before.size());
-    EXPECT_EQ(log.substr(log.size() - last_before.size()), last_before);
-    // A refused run leaves the store as it was at the failure, without the item being processed.
-    EXPECT_EQ(parser.StoreSize(), 5); // O, {label_-3}, {end_function_0}, S, Z0
 }
 
 TEST(ParserRun, FirstElementAndFinalState) {
@@ -212,7 +110,7 @@ TEST(ParserRun, ProgressFigures) {
     words += " }";
     Translation t(words);
     ASSERT_TRUE(t.accepted) << t.message;
-    ASSERT_EQ(t.program.lexemes.count, 200);
+    ASSERT_EQ(t.program.lexemes.Count(), 200);
     std::string expected;
     for (int p = 1; p <= 100; ++p) expected += "\r" + std::to_string(p) + "%  ";
     EXPECT_EQ(t.progress, expected);
@@ -223,13 +121,13 @@ TEST(ParserRun, ProgressFigures) {
 
 TEST(ParserRun, LoopFailures) {
     // A table that ends without the end of text runs out of lexemes.
-    Translation no_end("void main { }", false, false);
+    Translation no_end("void main { }", false);
     EXPECT_EQ(no_end.message, "не найден конец лексем \\0 \r\n "_cp);
-    Translation empty("", false, false);
+    Translation empty("", false);
     EXPECT_EQ(empty.message, "не найден конец лексем \\0 \r\n "_cp);
     // Run without a program does nothing.
     CLexeme_Creator parser;
-    EXPECT_NO_THROW(parser.Run(nullptr, true));
+    EXPECT_NO_THROW(parser.Run(nullptr));
 }
 
 TEST(ParserRun, ParserIsReusableAfterAFailure) {
@@ -238,18 +136,87 @@ TEST(ParserRun, ParserIsReusableAfterAFailure) {
     CLexeme_Creator parser;
     testing::internal::CaptureStdout();
     try {
-        parser.Run(&bad, false);
+        parser.Run(&bad);
         ADD_FAILURE() << "accepted";
     } catch (const CFailure&) {
     }
     CProgram good;
     BuildLexemes(good, "init f ( new ) ; void f ( a ) { } void main { }");
-    parser.Run(&good, false);
+    parser.Run(&good);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(Names(good), "jmp_10 FDO_start_function_-3 CreateVar_0 >x_0 DeleteVar_0 label_-3 get_result_0 "
                            "DeleteVar_1 end_function_0 FDO_start_function_-5 label_-2 DeleteVar_0 label_-5 "
                            "end_function_0");
-    ASSERT_EQ(good.functions.count, 1);
+    ASSERT_EQ(good.functions.Count(), 1);
     EXPECT_TRUE(good.functions.At(0)->defined);
     EXPECT_EQ(good.functions.At(0)->start, 1);
+}
+
+namespace {
+
+// Writes down what the parser reports, one word a report.
+struct CReport_Log : CParser_Observer {
+    explicit CReport_Log(unsigned interests) : CParser_Observer(interests) {}
+    std::string log;
+    std::vector<std::int32_t> emitted, matched;
+    std::vector<EProduction> productions;
+    void Started(const CProgram&, const CStore_Item& top, const CPtr_Array<CStore_Item>& store) override {
+        CText item;
+        top.PrintItem(item);
+        log += "started " + Str(item) + "/" + std::to_string(store.Count()) + " ";
+    }
+    void Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store,
+                   std::int32_t lexeme) override {
+        CText item;
+        top.PrintItem(item);
+        log += "expanding " + Str(item) + "@" + std::to_string(lexeme) + "/" + std::to_string(store.Count()) +
+               " ";
+    }
+    void Expanded(const CPtr_Array<CStore_Item>& store, EProduction production) override {
+        log += "expanded/" + std::to_string(store.Count()) + " ";
+        productions.push_back(production);
+    }
+    void Matched(std::int32_t lexeme) override { matched.push_back(lexeme); }
+    void Emitted(const CProgram&, std::int32_t element) override { emitted.push_back(element); }
+    void Translated(const CProgram&) override { log += "translated"; }
+    void Refused() override { log += "refused"; }
+};
+
+} // namespace
+
+// An observer hears the parse as it goes: every expansion with the store
+// below the item and after its production, every lexeme matched once, every
+// element as it is emitted; and only the reports it asked for.
+TEST(ParserRun, ObserversHearTheParseInOrder) {
+    CReport_Log all(CParser_Observer::kExpansions | CParser_Observer::kSteps);
+    CReport_Log ends_only(0);
+    Translation t("void main { }", true, nullptr);
+    CProgram& program = t.program;
+    testing::internal::CaptureStdout();
+    t.parser.Run(&program, {&all, nullptr, &ends_only});
+    testing::internal::GetCapturedStdout();
+    // The store sizes are those of the store log of this program (dumps' tests).
+    EXPECT_EQ(
+        all.log,
+        "started {jmp_-2}/2 expanding S:[0,-2]@0/1 expanded/10 expanding O:[0,0,0,0,0,-3,0,0]@3/4 expanded/6 "
+        "expanding S:[1,-2]@4/1 expanded/1 expanding Z0:[]@4/0 expanded/0 translated");
+    EXPECT_EQ(all.productions, (std::vector<EProduction>{EProduction::kMain, EProduction::kBlockEnd,
+                                                         EProduction::kProgramEnd, EProduction::kEndOfText}));
+    EXPECT_EQ(all.matched, (std::vector<std::int32_t>{0, 1, 2, 3}));
+    std::vector<std::int32_t> elements(static_cast<std::size_t>(program.code.Count()));
+    for (std::size_t i = 0; i < elements.size(); ++i) elements[i] = static_cast<std::int32_t>(i);
+    EXPECT_EQ(all.emitted, elements);
+    EXPECT_EQ(ends_only.log, "started {jmp_-2}/2 translated");
+    EXPECT_TRUE(ends_only.matched.empty() && ends_only.emitted.empty());
+
+    // A refused parse: the failing expansion has no "expanded", and the end is a refusal.
+    CProgram bad;
+    BuildLexemes(bad, "void main { break ; }");
+    CReport_Log refused(CParser_Observer::kExpansions);
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(t.parser.Run(&bad, &refused), CFailure);
+    testing::internal::GetCapturedStdout();
+    const std::string tail = "expanding K:[0,0,0,0,0,-3,0,0]@3/5 refused";
+    ASSERT_GE(refused.log.size(), tail.size());
+    EXPECT_EQ(refused.log.substr(refused.log.size() - tail.size()), tail);
 }

@@ -21,7 +21,7 @@ TEST(Translation, RoadExample) {
     Translation t("init f ( new ) ; void f ( a ) { a = a * a ; } void main { new x ; input x ; call f ( x ) "
                   "; print x ; }");
     ASSERT_TRUE(t.accepted) << t.message;
-    EXPECT_EQ(t.program.lexemes.count, 39);
+    EXPECT_EQ(t.program.lexemes.Count(), 39);
     EXPECT_EQ(t.Listing(), "jmp_14 "
                            "FDO_start_function_-3 CreateVar_0 >x_0 <x_0 <x_0 * >x_0 DeleteVar_0 label_-3 "
                            "get_result_0 DeleteVar_1 "
@@ -29,7 +29,7 @@ TEST(Translation, RoadExample) {
                            "FDO_start_function_-5 label_-2 CreateVar_0 ? >x_0 <x_0 call_function_0 >x_0 <x_0 "
                            "! DeleteVar_1 label_-5 "
                            "end_function_0");
-    ASSERT_EQ(t.program.functions.count, 1);
+    ASSERT_EQ(t.program.functions.Count(), 1);
     const CFunction_Record& f = *t.program.functions.At(0);
     EXPECT_TRUE(f.defined);
     EXPECT_EQ(f.parameter_count, 1);
@@ -72,7 +72,7 @@ TEST(Translation, FunctionsBeforeAndAfterMainAndCalls) {
               "<x_0 <x_1 call_function_0 >x_0 >x_1 DeleteVar_2 label_-3 end_function_0 "
               "FDO_start_function_-4 CreateVar_0 >x_0 CreateVar_0 >x_0 CreateVar_0 jmp_22_var_-1 DeleteVar_1 "
               "DeleteVar_0 label_-4 get_result_0 DeleteVar_2 end_function_0");
-    ASSERT_EQ(t.program.functions.count, 1);
+    ASSERT_EQ(t.program.functions.Count(), 1);
     EXPECT_EQ(t.program.functions.At(0)->start, 13);
 
     // Two functions of one name with 1 and 2 parameters; a call with 2
@@ -82,7 +82,7 @@ TEST(Translation, FunctionsBeforeAndAfterMainAndCalls) {
         "void g ( a ) { } void g ( a , b ) { } void h ( a , b , c ) { } "
         "void main { new x ; new y ; new z ; call g ( x , y ) ; call h ( x , y , z ) ; call g ( z ) ; }");
     ASSERT_TRUE(two.accepted) << two.message;
-    ASSERT_EQ(two.program.functions.count, 3);
+    ASSERT_EQ(two.program.functions.Count(), 3);
     const std::int32_t main_start = 31;
     EXPECT_EQ(Names(two.program, main_start, main_start + 20),
               "FDO_start_function_-9 label_-2 CreateVar_0 CreateVar_0 CreateVar_0 "
@@ -225,7 +225,7 @@ TEST(Translation, Switch) {
 TEST(Translation, SwitchHiddenVariables) {
     Translation t("void main { new a ; switch ( a ) { case [1x^0] : switch ( a ) { } } }");
     ASSERT_TRUE(t.accepted) << t.message;
-    ASSERT_EQ(t.program.identifiers.count, 3);
+    ASSERT_EQ(t.program.identifiers.Count(), 3);
     EXPECT_EQ(Str(*t.program.identifiers.At(1)), "LocalVar_1");
     EXPECT_EQ(Str(*t.program.identifiers.At(2)), "LocalVar_2");
 }

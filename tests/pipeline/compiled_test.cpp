@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -43,6 +44,12 @@ std::string RunOnce(CProgram& program, const std::string& input, bool compiled) 
     return testing::internal::GetCapturedStdout() + "|" + failure;
 }
 
+// The codes that the compiled forms of the programs compared so far use.
+std::set<Code>& CodesUsed() {
+    static std::set<Code> used;
+    return used;
+}
+
 // True when the source translates; then both runs must agree.
 bool Compare(const std::string& source, const std::string& input, const std::string& name) {
     static CLexical_Analyzer lexer;
@@ -52,13 +59,16 @@ bool Compare(const std::string& source, const std::string& input, const std::str
     testing::internal::CaptureStdout();
     bool translated = true;
     try {
-        lexer.Run(&program, false);
-        parser.Run(&program, false);
+        lexer.Run(&program);
+        parser.Run(&program);
     } catch (const CFailure&) {
         translated = false;
     }
     testing::internal::GetCapturedStdout();
     if (!translated) return false;
+    CCompiled_Code compiled;
+    Compile(program, true, compiled);
+    for (const CInstruction& instruction : compiled.instructions) CodesUsed().insert(instruction.code);
     EXPECT_EQ(RunOnce(program, input, true), RunOnce(program, input, false)) << name << "\n" << source;
     return true;
 }
@@ -83,8 +93,9 @@ private:
         return list[std::uniform_int_distribution<std::size_t>(0, N - 1)(rng_)];
     }
     std::string Operand() {
-        // Numbers at the ends of the 32-bit range, so that wrapping and the
-        // quotient and remainder of -2^31 by -1 are worked too.
+        // Numbers at the ends of the 32-bit range, so that wrapping (past
+        // 2^31 both ways, and products that wrap to 0) and the quotient and
+        // remainder of -2^31 by -1 are worked too, and zero divisors.
         static const char* const operands[] = {"a",
                                                "b",
                                                "c",
@@ -98,14 +109,20 @@ private:
                                                "[3x^0]",
                                                "[-1x^0]",
                                                "[2147483647x^0]",
-                                               "[-2147483648x^0]"};
+                                               "[-2147483648x^0]",
+                                               "[-2147483647x^0]",
+                                               "[65536x^0]",
+                                               "[7x^0]",
+                                               "[-1x^2]"};
         return Pick(operands);
     }
     std::string Expression(int depth) {
         static const char* const operators[] = {"+", "-", "*", "/", "%"};
         std::string e = depth > 0 && rng_() % 3 == 0 ? "(" + Expression(depth - 1) + ")" : Operand();
-        for (auto k = static_cast<unsigned>(rng_() % 3); k > 0; --k)
-            e += std::string(" ") + Pick(operators) + " " + Operand();
+        for (auto k = static_cast<unsigned>(rng_() % 3); k > 0; --k) {
+            e += std::string(" ") + Pick(operators) + " ";
+            e += depth > 0 && rng_() % 4 == 0 ? "(" + Expression(depth - 1) + ")" : Operand();
+        }
         return rng_() % 8 == 0 ? "-" + e : e;
     }
     std::string Condition() {
@@ -118,7 +135,7 @@ private:
     }
 
     std::string Statement(bool in_main, int depth) {
-        switch (rng_() % (depth > 0 ? 9 : 5)) {
+        switch (rng_() % (depth > 0 ? 10 : 5)) {
         case 0:
         case 1:
             return Target() + " = " + Expression(2) + ";\n";
@@ -138,6 +155,10 @@ private:
                    "i = i + [1x^0];\n}\n";
         case 7:
             return "{ new a; a = " + Expression(1) + "; print a; " + Statement(in_main, 0) + "}\n";
+        case 8:
+            return "switch (" + Target() + ") {\ncase [1x^0]: " + Statement(in_main, 0) + " break;\ncase [" +
+                   std::to_string(rng_() % 4) + "x^" + std::to_string(rng_() % 2) +
+                   "]: " + Statement(in_main, 0) + " break;\ndefault: " + Statement(in_main, 0) + "}\n";
         default: {
             const std::string x = Target();
             return "while (" + x + " > [100x^0]) { " + x + " = [];\n}\n";
@@ -167,6 +188,7 @@ TEST(CompiledCode, EndToEndProgramsRunAlike) {
 
 TEST(CompiledCode, GeneratedProgramsRunAlike) {
     CGenerator generator(7);
+    CodesUsed().clear();
     int compared = 0;
     for (int round = 0; round < 400; ++round) {
         // Every third run has its input end before the second value, so that
@@ -175,6 +197,12 @@ TEST(CompiledCode, GeneratedProgramsRunAlike) {
         if (Compare(generator.Program(), input, "generated " + std::to_string(round))) ++compared;
     }
     EXPECT_GT(compared, 350);
+    // The runs compared every number way with the general one: each number
+    // unit occurs in the programs.
+#define POLYTRAN_EXPECT_USED(unit, op)                                                                       \
+    EXPECT_TRUE(CodesUsed().count(Code::unit##_##op)) << #unit " " #op " is not compared";
+    POLYTRAN_NUMBER_UNITS(POLYTRAN_EXPECT_USED)
+#undef POLYTRAN_EXPECT_USED
 }
 
 // A long code compiled beside the translation's listing (as a run prepares
@@ -192,19 +220,24 @@ TEST(CompiledCode, CodePreparedBesideTheListingRunsAlike) {
     CLexical_Analyzer lexer;
     CLexeme_Creator parser;
     CInterpreter interpreter;
-    parser.OnCodeReady(
-        [](void* context, const CProgram& code) { static_cast<CInterpreter*>(context)->Prepare(code); },
-        &interpreter);
+    // The code goes to the interpreter when it is complete, as a run hands it over.
+    struct Handover : CParser_Observer {
+        Handover() : CParser_Observer(0) {}
+        CInterpreter* interpreter = nullptr;
+        void Translated(const CProgram& code) override { interpreter->Prepare(code, true); }
+    };
+    Handover prepare;
+    prepare.interpreter = &interpreter;
     testing::internal::CaptureStdout();
     try {
-        lexer.Run(&program, false);
-        parser.Run(&program, false);
+        lexer.Run(&program);
+        parser.Run(&program, &prepare);
     } catch (const CFailure& failure) {
         testing::internal::GetCapturedStdout();
         FAIL() << failure.Message();
     }
     testing::internal::GetCapturedStdout();
-    ASSERT_GT(program.code.count, 20000);
+    ASSERT_GT(program.code.Count(), 20000);
     testing::internal::CaptureStdout();
     interpreter.Run(&program);
     const std::string prepared = testing::internal::GetCapturedStdout();

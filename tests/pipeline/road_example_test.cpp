@@ -28,12 +28,12 @@ TEST(RoadExample, TheTranslatedProgramSquaresItsInput) {
     interpreter.SetInput(input);
 
     testing::internal::CaptureStdout();
-    lexer.Run(&program, false);
-    parser.Run(&program, false);
+    lexer.Run(&program);
+    parser.Run(&program);
     testing::internal::GetCapturedStdout(); // the progress figures
-    EXPECT_EQ(program.lexemes.count, 39);
-    EXPECT_EQ(program.identifiers.count, 3);
-    EXPECT_EQ(program.code.count, 26);
+    EXPECT_EQ(program.lexemes.Count(), 39);
+    EXPECT_EQ(program.identifiers.Count(), 3);
+    EXPECT_EQ(program.code.Count(), 26);
 
     testing::internal::CaptureStdout();
     interpreter.Run(&program);

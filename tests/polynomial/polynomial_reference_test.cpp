@@ -12,6 +12,7 @@
 
 #include "foundation/failure.h"
 #include "foundation/text.h"
+#include "polynomial/algorithms.h"
 #include "polynomial/polynomial.h"
 
 namespace {
@@ -76,7 +77,7 @@ CPolynomial Make(const Terms& t) {
 std::string Show(const CPolynomial& p) {
     CText t;
     p.Print(t);
-    return std::string(t.buffer, static_cast<std::size_t>(t.length));
+    return std::string(t.Data(), static_cast<std::size_t>(t.Length()));
 }
 
 struct Shape {
@@ -165,4 +166,117 @@ TEST(PolynomialLimits, TooManyTermsFailWithAMessage) {
         message = failure.Message();
     }
     EXPECT_NE(message.find("4194304"), std::string::npos);
+}
+
+// A product whose exponent range is past the limit is refused before it is
+// computed only when its terms cannot cancel or leave holes; these have few.
+TEST(PolynomialLimits, ProductsWithAWideRangeAndFewTermsAreComputed) {
+    CPolynomial ones, binomial, spaced;
+    for (std::int32_t e = CPolynomial::kMaxTerms - 1; e >= 0; --e) ones.Append(e, 1);
+    binomial.AddTerm(1, -1);
+    binomial.AddTerm(0, 1);
+    for (std::int32_t k = 2999; k >= 0; --k) spaced.Append(1500 * k, 1);
+    // (1 - x)(1 + x + ... + x^4194303) = 1 - x^4194304
+    EXPECT_EQ(Show(binomial * ones), "[ - 1 x^4194304 + 1 x^0]");
+    const CPolynomial square = spaced * spaced;
+    EXPECT_EQ(square.Count(), 5999);
+    EXPECT_EQ(square.Exponent(0), 2 * 1500 * 2999);
+    EXPECT_EQ(square.Coefficient(2999), 3000); // x^(1500 * 2999): every pair k + l = 2999
+}
+
+// Terms added and removed in every place, above the top, below the bottom
+// and between, with the room at both ends of the storage used and moved: the
+// same terms as the model's after every step.
+TEST(PolynomialReference, TermsAddedAnywhereAgreeWithTheModel) {
+    std::mt19937 rng(26);
+    for (int round = 0; round < 40; ++round) {
+        CPolynomial p;
+        Terms model;
+        std::int32_t top = 0, bottom = 0;
+        for (int step = 0; step < 400; ++step) {
+            std::int32_t e;
+            switch (rng() % 4) {
+            case 0:
+                e = ++top; // above the top
+                break;
+            case 1:
+                e = --bottom; // below the bottom
+                break;
+            default:
+                e = bottom + static_cast<std::int32_t>(rng() % static_cast<unsigned>(top - bottom + 1));
+            }
+            const auto c = static_cast<std::int32_t>(rng() % 5) - 2;
+            if (rng() % 8 == 0 && p.Count() > 0) {
+                const auto at = static_cast<std::int32_t>(rng() % static_cast<unsigned>(p.Count()));
+                model.erase(model.begin() + at);
+                p.DeleteTerm(at);
+            } else if (rng() % 2 == 0) {
+                AddTerm(model, e, c);
+                p.AddTerm(e, c);
+            } else {
+                AddTerm(model, e, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(c)));
+                CPolynomial term;
+                term.AddTerm(e, c);
+                p -= term;
+            }
+            ASSERT_EQ(Show(p), Show(Make(model))) << "round " << round << " step " << step;
+            std::int32_t e0 = 0, c0 = 0; // a number reads as its term, zero as coefficient 0
+            if (p.Number(e0, c0)) {
+                ASSERT_EQ(c0 != 0, p.Count() == 1) << "round " << round << " step " << step;
+            }
+            CPolynomial copy(p);
+            ASSERT_EQ(Show(copy), Show(p));
+        }
+        // Multiplied by one term in place, products wrapping to 0 dropped.
+        CPolynomial k;
+        k.AddTerm(3, 1 << 31);
+        ASSERT_EQ(Show(p * k), Show(Make(Multiply(model, Terms{{3, 1 << 31}}))));
+        p *= k;
+        ASSERT_EQ(Show(p), Show(Make(Multiply(model, Terms{{3, 1 << 31}}))));
+    }
+}
+
+// The dense products (rows, Karatsuba, the transform) against the rows of
+// the definition, on random coefficients of all 32 bits (whose products wrap
+// and whose exact sums come nearest the transform's bound), at lengths on
+// both sides of every threshold, unbalanced, and squares (the same array,
+// and an equal copy).
+TEST(PolynomialReference, DenseProductsAgreeWithTheRowsAtEveryThreshold) {
+    using Words = std::vector<std::uint32_t>;
+    auto rows = [](const Words& a, const Words& b) {
+        Words out(a.size() + b.size() - 1, 0u);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            for (std::size_t j = 0; j < b.size(); ++j) out[i + j] += a[i] * b[j];
+        return out;
+    };
+    std::mt19937 rng(2026);
+    auto random = [&](std::int64_t n, bool largest) {
+        Words w(static_cast<std::size_t>(n));
+        for (auto& x : w) x = largest ? 0xFFFFFFFFu : static_cast<std::uint32_t>(rng());
+        return w;
+    };
+    const std::int64_t k = polynomial::kKaratsubaThreshold, t = polynomial::kTransformThreshold;
+    const std::pair<std::int64_t, std::int64_t> sizes[] = {
+        {1, 1},         {2, 3}, {k - 1, k - 1}, {k, k},         {k + 1, 3 * k + 5},
+        {t - 1, t - 1}, {t, t}, {t + 1, t + 1}, {t, 2 * t + 7}, {5, t + 3}};
+    for (const auto& [n, m] : sizes) {
+        for (bool largest : {false, true}) {
+            const Words a = random(n, largest), b = random(m, largest);
+            Words out(static_cast<std::size_t>(n + m - 1), 1u);
+            polynomial::DenseProduct(a.data(), n, b.data(), m, out.data());
+            ASSERT_EQ(out, rows(a, b)) << n << " x " << m << (largest ? ", largest coefficients" : "");
+            Words square(static_cast<std::size_t>(2 * n - 1), 1u), copy = a;
+            polynomial::DenseProduct(a.data(), n, a.data(), n, square.data());
+            ASSERT_EQ(square, rows(a, a)) << n << " squared";
+            polynomial::DenseProduct(a.data(), n, copy.data(), n, square.data());
+            ASSERT_EQ(square, rows(a, a)) << n << " times a copy";
+        }
+    }
+    // The transform by itself at short lengths, where no threshold sends it.
+    for (std::int64_t n = 1; n <= 20; ++n) {
+        const Words a = random(n, false), b = random(21 - n, false);
+        Words out(20, 1u);
+        polynomial::TransformProduct(a.data(), n, b.data(), 21 - n, out.data());
+        ASSERT_EQ(out, rows(a, b)) << n;
+    }
 }

@@ -18,7 +18,7 @@ CPolynomial P(const char* text) {
 std::string Show(const CPolynomial& p) {
     CText t;
     p.Print(t);
-    return std::string(t.buffer, static_cast<std::size_t>(t.length));
+    return std::string(t.Data(), static_cast<std::size_t>(t.Length()));
 }
 
 // The message a failing call throws, in its stored bytes.

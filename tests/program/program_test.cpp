@@ -5,11 +5,12 @@
 #include <string>
 
 #include "language/terminals.h"
+#include "program/constant.h"
 #include "program/program.h"
 
 namespace {
 
-std::string Str(const CText& t) { return std::string(t.buffer, static_cast<std::size_t>(t.length)); }
+std::string Str(const CText& t) { return std::string(t.Data(), static_cast<std::size_t>(t.Length())); }
 
 // Appends a lexeme of the given code and table index covering start..end.
 void AddLexeme(CProgram& program, std::int32_t code, std::int32_t index, std::int32_t start,
@@ -52,5 +53,5 @@ TEST(LexemeLine, OutOfRangeGivesLineBreakOnly) {
     CText out;
     EXPECT_EQ(Str(program.LexemeLine(out, -1)), "\r\n");
     out.SetLength(0);
-    EXPECT_EQ(Str(program.LexemeLine(out, program.lexemes.count)), "\r\n");
+    EXPECT_EQ(Str(program.LexemeLine(out, program.lexemes.Count())), "\r\n");
 }

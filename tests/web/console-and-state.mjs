@@ -171,6 +171,18 @@ try {
       return area.value.slice(0, at).split("\n").length - 1;
     });
     expectEqual((await gutter())[litLine], String(said), "the gutter beside the lit error shows the message's line");
+    // The Errors pane numbers the place as the rest of the page does, and follows the switch.
+    await page.click("#tab-errors");
+    const where = /^строка (\d+), столбец (\d+) \(счёт с 0/.exec(await text(page, "#error-where"));
+    expect(where && Number(where[1]) === said, "the Errors pane names the message's line: " + (where || [""])[0]);
+    await page.check("#lines-from-one");
+    expectEqual(
+      await text(page, "#error-where"),
+      `строка ${said + 1}, столбец ${Number(where[2]) + 1} (счёт с 1; система в сообщениях считает с 0).`,
+      "the Errors pane from 1",
+    );
+    await page.uncheck("#lines-from-one");
+    await page.click("#tab-console");
     const caretOn = async (needle) => {
       await page.evaluate((n) => {
         const a = document.getElementById("editor");

@@ -1,7 +1,9 @@
 // A tiny harness for the page's tests: each check is a named async function
-// that throws on failure; the page helpers open the page and wait for a run.
+// that throws on failure; finish() prints the count and ends the process; the
+// page helpers open the page and wait for a run.
 let passed = 0,
   failed = 0;
+
 export async function check(name, body) {
   try {
     await body();
@@ -14,14 +16,18 @@ export async function check(name, body) {
     );
   }
 }
-// Prints the count and ends the process, failing unless every check passed.
-export function finish(what) {
-  console.log(`${what}: ${passed} passed, ${failed} failed`);
+
+// "NAME: N passed, N failed"; the exit status 0 only when some passed and none failed.
+export function finish(name) {
+  console.log(`${name}: ${passed} passed, ${failed} failed`);
   process.exit(failed === 0 && passed > 0 ? 0 : 1);
 }
+
 export function expect(condition, what) {
   if (!condition) throw new Error(what);
 }
+
+// Strings compared, the first difference shown.
 export function expectEqual(actual, expected, what) {
   if (actual === expected) return;
   const a = String(actual),
@@ -32,6 +38,7 @@ export function expectEqual(actual, expected, what) {
     `${what}: differs at ${i}: got ${JSON.stringify(a.slice(i, i + 60))}, expected ${JSON.stringify(e.slice(i, i + 60))}`,
   );
 }
+
 export function expectBytes(actual, expected, what) {
   expect(
     Buffer.compare(Buffer.from(actual), Buffer.from(expected)) === 0,

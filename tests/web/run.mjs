@@ -4,7 +4,23 @@
 // standard output and dumps for the same program and input.
 //
 //   node tests/web/run.mjs NATIVE_BINARY SITE_DIR
-import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { createHash } from "node:crypto";
+import {
+  closeSync,
+  createReadStream,
+  existsSync,
+  fstatSync,
+  mkdirSync,
+  mkdtempSync,
+  openSync,
+  readSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+} from "node:fs";
+import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { launch } from "./browser.mjs";
@@ -119,6 +135,41 @@ function logSteps(text) {
     steps.push({ before: lines[i].slice(7), after });
   }
   return steps;
+}
+// Sets the editor's text as typing it would (the editor hears its input
+// event), faster than typing megabytes.
+const setEditor = (page, text) =>
+  page.evaluate((value) => {
+    const editor = document.getElementById("editor");
+    editor.value = value;
+    editor.dispatchEvent(new Event("input"));
+  }, text);
+// A file's first bytes, at most head, up to a line's end, and its last, at
+// most tail, from a line's start (all of it when it is no longer than both).
+function piecesOf(path, head, tail) {
+  const fd = openSync(path, "r");
+  try {
+    const size = fstatSync(fd).size;
+    const read = (at, n) => {
+      const b = Buffer.alloc(n);
+      return b.subarray(0, readSync(fd, b, 0, n, at));
+    };
+    if (size <= head + tail) return { head: read(0, size), tail: Buffer.alloc(0) };
+    const first = read(0, head + 1);
+    const last = read(size - tail - 1, tail + 1);
+    return { head: first.subarray(0, first.lastIndexOf(10, head - 1) + 1), tail: last.subarray(last.indexOf(10) + 1) };
+  } finally {
+    closeSync(fd);
+  }
+}
+function sha256(path) {
+  return new Promise((done, fail) => {
+    const hash = createHash("sha256");
+    createReadStream(path)
+      .on("data", (d) => hash.update(d))
+      .on("end", () => done(hash.digest("hex")))
+      .on("error", fail);
+  });
 }
 const chips = (page, id) => page.$$eval(`#${id} .item`, (items) => items.map((i) => i.textContent));
 const words = (line) => line.split(" ").filter((s) => s !== "");
@@ -325,6 +376,60 @@ try {
     await other.close();
   });
 
+  // Chromium opens no address longer than 2 MiB characters: a longer one is a blank page.
+  const kLongestLink = 2 * 1024 * 1024;
+  // The program's base64url takes ceil(4n/3) characters for n bytes: the most
+  // bytes whose link is the longest that opens (or one shorter, where no n
+  // gives that length exactly).
+  const sharedBytes = (room) => 3 * Math.floor(room / 4) + [0, 0, 1, 2][room % 4];
+  const longProgram = (n) => {
+    const head = "void main {\n}\nrem ";
+    return head + "q".repeat(n - head.length);
+  };
+  await check("Share: the longest link a browser opens carries the program", async () => {
+    await page.fill("#input", "");
+    const base = await page.evaluate(() => location.href.replace(/#.*$/, ""));
+    const program = longProgram(sharedBytes(kLongestLink - (base + "#program=").length));
+    await setEditor(page, program);
+    await page.click("#share");
+    const link = await page.inputValue("#share-link");
+    expect(link.length <= kLongestLink && link.length >= kLongestLink - 1, `a link of ${link.length} characters`);
+    expect(!(await page.isVisible("#share-long")), "no warning");
+    const other = await openPage(context, link);
+    expectEqual(await other.inputValue("#editor"), program, "the program opened from the link");
+    await other.close();
+  });
+
+  await check("Share: a program too long for a link is offered as a download, with a warning", async () => {
+    await page.fill("#input", "[2x^1]\n");
+    const address = page.url();
+    const base = address.replace(/#.*$/, "");
+    const room = kLongestLink - (base + "#program=").length;
+    const program = longProgram(sharedBytes(room) + 1);
+    await setEditor(page, program);
+    await page.click("#share");
+    expect(await page.isVisible("#share-long"), "the warning is shown");
+    expect(!(await page.isVisible("#share-box")), "no link is offered");
+    expect((await page.textContent("#share-long")).includes(String(kLongestLink)), "the warning names the limit");
+    expectEqual(page.url(), address, "the page's address is left as it was");
+    const download = await clickToDownload(page, "#share-program");
+    expectEqual(download.suggestedFilename(), "program.txt", "the program's file name");
+    expectBytes(readFileSync(await download.path()), Buffer.from(program), "the program downloaded");
+    const input = await clickToDownload(page, "#share-input");
+    expectEqual(input.suggestedFilename(), "program.in", "the input's file name");
+    expectBytes(readFileSync(await input.path()), Buffer.from("[2x^1]\n"), "the input downloaded");
+    // The limit is the browser's: the link that the page did not make shows a blank page.
+    const refused = await context.newPage();
+    await refused.goto(base + "#program=" + Buffer.from(program).toString("base64url")).catch(() => {});
+    expect((await refused.locator("#editor").count()) === 0, "Chromium opens a longer link");
+    await refused.close();
+    // A short program gets its link again.
+    await page.fill("#editor", "void main {\n}\n");
+    await page.click("#share");
+    expect(await page.isVisible("#share-box"), "a link again");
+    expect(!(await page.isVisible("#share-long")), "no warning again");
+  });
+
   await check("Stop ends a program that loops forever and the page stays responsive", async () => {
     await page.fill("#editor", "void main {\n new x;\n while ([1x^0] > []) { x = x + [1x^0]; }\n}\n");
     await page.evaluate(() => {
@@ -428,6 +533,14 @@ try {
     expectEqual(await page.textContent("#step-count"), `Шаг 1 из ${steps}`, "stepper over the native log");
   });
 
+  await check("a file's name is shown as it is: no $-pattern of a template expands in it", async () => {
+    const source = readFileSync(join(root, "examples", "powers.txt"));
+    const name = "$'$&$`$$<b>x.txt";
+    await page.setInputFiles("#open-native", [{ name, mimeType: "text/plain", buffer: source }]);
+    await page.waitForFunction(() => document.getElementById("run-state").textContent.includes("x.txt"));
+    expectEqual(await page.textContent("#run-state"), `Показан запуск из файлов: ${name}.`, "the state line");
+  });
+
   await check(
     "accessibility: no serious or critical axe-core violations on any pane, in both languages and on a phone",
     async () => {
@@ -485,6 +598,100 @@ try {
     await page.click('[data-lang="ru"]');
     expectEqual(await page.textContent("#run"), "Запустить", "Russian");
   });
+
+  // Long dumps: what the page takes in of one (its first 32 MiB up to a
+  // line's end), what the Dumps pane shows (its first 1 MiB and last 64 KiB,
+  // whole lines) and what both say is left out, for the page's own runs and a
+  // native run's files alike.  output holds the native run's files.
+  async function expectTaken(p, output) {
+    const path = (key) => join(output, dumpFiles[key]);
+    const size = (key) => statSync(path(key)).size;
+    const taken = (key) => piecesOf(path(key), 32 << 20, 64 << 10).head;
+    await p.click("#tab-lexemes");
+    const lexemes = utf8.decode(taken("Lexem")).split("\r\n").length - 1;
+    const note = await p.textContent("#lexemes-note");
+    expectEqual(await p.locator("#lexeme-table tbody tr").count(), Math.min(lexemes, 20000), "lexeme rows");
+    if (lexemes > 20000) expect(note.includes(`20000 строк из ${lexemes}`), "says how many rows are shown: " + note);
+    const lexemLeft = size("Lexem") - taken("Lexem").length;
+    if (lexemLeft) expect(note.includes(`(${size("Lexem")} байт)`) && note.includes(`${lexemLeft} байт`), note);
+
+    await p.click("#tab-parse");
+    const steps = logSteps(cp1251.decode(taken("store"))).length;
+    expectEqual(await p.textContent("#step-count"), `Шаг 1 из ${steps}`, "the steps of what the page took in");
+    const storeLeft = size("store") - taken("store").length;
+    expect(storeLeft > 0, "the store log is longer than the page takes in");
+    expect(await p.isVisible("#parse-left-out"), "the Parse pane's note on what was left out");
+    expect(
+      (await p.textContent("#parse-left-out")).includes(`${storeLeft} байт`),
+      "the Parse pane says what was left out",
+    );
+
+    await p.click("#tab-dumps");
+    for (const key of Object.keys(dumpFiles)) {
+      const shown = piecesOf(path(key), 1 << 20, 64 << 10);
+      const decoder = key === "store" ? cp1251 : utf8;
+      const left = size(key) - shown.head.length - shown.tail.length;
+      const expected = left ? `… здесь пропущено байт: ${left} …\n` + decoder.decode(shown.tail) : "";
+      expectEqual(
+        await p.textContent("#dump-" + key),
+        decoder.decode(shown.head) + expected,
+        `${dumpFiles[key]} shown`,
+      );
+    }
+    expect((await p.textContent("#dumps")).includes(`${size("store")} байт`), "the store log's size");
+    // The download is the whole file, byte for byte.
+    const download = await clickToDownload(p, "#download-store");
+    expectEqual(await sha256(await download.path()), await sha256(path("store")), "the store log downloaded");
+    expectEqual(p.errors.join("; "), "", "page errors");
+  }
+  // A generated source of about bytes, run natively in a folder of its own, which is removed after.
+  async function withLongRun(bytes, body) {
+    const work = mkdtempSync(join(tmpdir(), "polytran-long-"));
+    try {
+      const source = join(work, "input.txt");
+      execFileSync("python3", [join(root, "bench", "gen_source.py"), String(bytes), "ours", source, "1"]);
+      mkdirSync(join(work, "output"));
+      execFileSync(resolve(binary), [], { cwd: work, stdio: ["ignore", "ignore", "inherit"] });
+      await body(source, join(work, "output"));
+    } finally {
+      rmSync(work, { recursive: true, force: true });
+    }
+  }
+
+  await check("the page's own run with a store log longer than the page takes in says what it left out", () =>
+    withLongRun(450000, async (source, output) => {
+      expect(statSync(join(output, dumpFiles.store)).size > 33 << 20, "a store log of over 33 MiB");
+      await setEditor(page, readFileSync(source, "utf8"));
+      await page.fill("#input", "");
+      await page.evaluate(() => {
+        document.body.dataset.state = "";
+      });
+      await page.click("#run");
+      expectEqual(await waitForRun(page, 60000), "done", "run state");
+      await expectTaken(page, output);
+    }),
+  );
+
+  await check("a native run's huge dumps are read in pieces and shown by the same rule, saying what was left out", () =>
+    // A 7 MB source: its store log is over 600 MB (more characters than a
+    // string holds), Lexem.txt about 80 MB.
+    withLongRun(7000000, async (source, output) => {
+      const files = Object.values(dumpFiles).map((f) => join(output, f));
+      expect(statSync(files[3]).size > 600e6 && statSync(files[2]).size > 70e6, "dumps of hundreds of MB");
+      const big = await openPage(context);
+      try {
+        const began = Date.now();
+        await big.setInputFiles("#open-native", [source, ...files]);
+        await big.waitForFunction(() => document.getElementById("run-state").textContent.includes("input.txt"), null, {
+          timeout: 60000,
+        });
+        expect(Date.now() - began < 20000, `opened within 20 s (${Date.now() - began} ms)`);
+        await expectTaken(big, output);
+      } finally {
+        await big.close();
+      }
+    }),
+  );
 } finally {
   await browser.close();
 }

@@ -158,11 +158,40 @@ document.addEventListener("keydown", (event) => {
   }
 });
 
-// ---- Share
+// ---- Share: the link, or for a program too long for one, the program (and
+// the input) as files, which "Open a run's output/" opens again.
+let sharedFiles = [];
+let tooLong = 0; // the length of the link not made, for the warning
+function offerFile(a, text) {
+  const url = URL.createObjectURL(new Blob([new TextEncoder().encode(text)], { type: "text/plain" }));
+  sharedFiles.push(url);
+  a.href = url;
+  a.hidden = text === "";
+}
+function showTooLong() {
+  $("share-long-text").textContent = t("shareTooLong", { n: tooLong, max: share.kLongestLink });
+}
+onLanguage(() => {
+  if (tooLong) showTooLong();
+});
 $("share").addEventListener("click", async () => {
   const link = share.link(editor.text, input.value);
   const box = $("share-box"),
-    field = $("share-link");
+    field = $("share-link"),
+    long = $("share-long");
+  sharedFiles.forEach((url) => URL.revokeObjectURL(url));
+  sharedFiles = [];
+  if (link.length > share.kLongestLink) {
+    tooLong = link.length;
+    showTooLong();
+    offerFile($("share-program"), editor.text);
+    offerFile($("share-input"), input.value);
+    box.hidden = true;
+    long.hidden = false;
+    return;
+  }
+  tooLong = 0;
+  long.hidden = true;
   field.value = link;
   box.hidden = false;
   field.focus();

@@ -1,12 +1,12 @@
 // Code: the reverse Polish listing, one element a row; a jump links to its
 // target, a call to the first element of the function it enters, and every
 // element lights the source it came from.
-import { t } from "./i18n.js";
+import { onLanguage, t } from "./i18n.js";
 import { lines } from "./lines.js";
-import { markEmpty } from "./tables.js";
+import { kMaxRows, leftOut, markEmpty, showNote } from "./tables.js";
 import { view } from "./view.js";
 
-const kMaxRows = 20000;
+const note = document.getElementById("code-note");
 const body = document.querySelector("#code-table tbody");
 let run = null;
 let targetRow = null;
@@ -46,6 +46,11 @@ function link(target, arrow, what) {
   return a;
 }
 
+function drawNote() {
+  if (run) showNote(note, leftOut("code", run.dumps.code, run.listing.length));
+}
+onLanguage(drawNote);
+
 export default {
   show(r) {
     run = r;
@@ -76,5 +81,6 @@ export default {
     });
     body.append(frag);
     markEmpty(body);
+    drawNote();
   },
 };

@@ -2,6 +2,7 @@
 // (carriage returns applied, the middle of a very long one left out), while
 // the program runs and after; the exit status; the bytes as printed, to
 // download; and, for a run that was stopped, a note that says so.
+import { waitingInput } from "./diagnosis.js";
 import { t, onLanguage } from "./i18n.js";
 import { lines } from "./lines.js";
 import { Terminal } from "./terminal.js";
@@ -42,8 +43,8 @@ function drawLive() {
 
 // A run that ended for want of input: which input statement waited.
 function showInputWait() {
-  const wait = last && !last.native && last.side.failure ? last.inputWait : null;
-  inputWait.hidden = !wait;
+  const wait = last && waitingInput(last);
+  inputWait.hidden = !(wait && wait.ranOut);
   if (wait) inputWait.textContent = t("inputWaited", { line: lines.label(wait.line) });
 }
 lines.onChange(showInputWait);

@@ -1,8 +1,11 @@
-// Dumps: the five files byte for byte as downloads, and decoded.
+// Dumps: the five files byte for byte as downloads, and decoded: of a long
+// one, as of a long output on the console, its first 1 MiB and its last
+// 64 KiB (here in bytes, whole lines), with the bytes left out between said.
 import { t, onLanguage } from "./i18n.js";
 import { dumpFiles } from "./run-data.js";
 
-const kMaxShown = 4 * 1024 * 1024; // characters of one decoded view
+const kShownHead = 1024 * 1024,
+  kShownTail = 64 * 1024;
 const box = document.getElementById("dumps");
 let urls = [];
 let run = null;
@@ -13,7 +16,7 @@ function draw() {
   box.textContent = "";
   if (!run) return;
   for (const d of dumpFiles) {
-    const bytes = run.dumps[d.key];
+    const dump = run.dumps[d.key];
     const section = document.createElement("section");
     section.className = "dump";
     const header = document.createElement("header");
@@ -27,11 +30,11 @@ function draw() {
     pre.tabIndex = 0;
     pre.setAttribute("role", "region");
     pre.setAttribute("aria-labelledby", h.id);
-    if (bytes) {
+    if (dump) {
       const size = document.createElement("span");
-      size.textContent = t("bytes", { n: bytes.length });
+      size.textContent = t("bytes", { n: dump.pieces.size });
       const a = document.createElement("a");
-      const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+      const url = URL.createObjectURL(new Blob([dump.whole], { type: "application/octet-stream" }));
       urls.push(url);
       a.href = url;
       a.download = d.file;
@@ -45,8 +48,16 @@ function draw() {
         partial.textContent = "(" + t("partial") + ")";
         header.append(partial);
       }
-      const text = run.text[d.key];
-      pre.textContent = text.length > kMaxShown ? text.slice(0, kMaxShown) + "\n…" : text;
+      const shown = dump.pieces.narrow(kShownHead, kShownTail);
+      const head = d.decoder.decode(shown.head);
+      pre.textContent =
+        shown.leftOut === 0
+          ? head
+          : head +
+            (head.endsWith("\n") ? "" : "\n") +
+            t("leftOutBytes", { n: shown.leftOut }) +
+            "\n" +
+            d.decoder.decode(shown.tail);
     } else {
       const absent = document.createElement("span");
       absent.className = "absent";

@@ -6,8 +6,9 @@
 // of standard output, given to the caller's onOutput, and the parts of each
 // stage as it ends, kept here: a run stopped keeps its finished stages.
 import engineSource from "site:engine";
+import partTable from "site:parts";
 
-const kSidePart = 1; // the side channel's part (src/web/playground.cpp)
+const kSidePart = partTable.parts.indexOf("side"); // the side channel's part (the engine's dump table)
 let worker = null;
 let pending = null;
 let serial = 0;
@@ -60,7 +61,7 @@ function retire() {
 
 export const engine = {
   // Runs the source with the input (both Uint8Array); resolves with
-  // {status, ms, parts: [Uint8Array|null x 8]}, or, when stopped, with
+  // {status, ms, parts: [Uint8Array|null, one a part]}, or, when stopped, with
   // {stopped: true, ms, stages: the names of the stages that had ended, parts:
   // theirs}.  onOutput(bytes) gets standard output in pieces while it runs,
   // onStage(name) the end of each stage.
@@ -86,7 +87,7 @@ export const engine = {
     const p = pending;
     pending = null;
     if (!p) return;
-    const parts = Array.from({ length: 8 }, (_, k) => p.parts[k] ?? null);
+    const parts = Array.from({ length: partTable.parts.length }, (_, k) => p.parts[k] ?? null);
     p.resolve({ stopped: true, ms: performance.now() - p.began, stages: p.stages, parts });
   },
 };

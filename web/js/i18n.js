@@ -102,6 +102,14 @@ const texts = {
     shareBase: "Адрес размещённой копии:",
     shareBaseHint:
       "Ссылка на копию с диска или с localhost откроется только на этой машине: укажите адрес, по которому страница доступна другим.",
+    shareTooLong:
+      "Ссылка вышла бы длиной {n} символов, а браузер открывает не длиннее {max}: скачайте программу (её откроет кнопка «Открыть запуск из output/…»).",
+    downloadProgram: "Скачать программу",
+    downloadInput: "Скачать ввод",
+    leftOutBytes: "… здесь пропущено байт: {n} …",
+    rowsShown: "{file}: показаны первые {shown} строк из {rows}.",
+    piecesLeftOut:
+      "{file} ({size} байт): прочитаны первые {read} байт, остальные {n} байт здесь не показаны (весь файл можно скачать на вкладке «Дампы»).",
   },
   en: {
     tagline: "A polynomial translator step by step: lexemes, the store, reverse Polish code, the run.",
@@ -204,6 +212,14 @@ const texts = {
     shareBase: "Address of a hosted copy:",
     shareBaseHint:
       "A link to a copy opened from disk or from localhost opens on this machine only: give the address where others reach the page.",
+    shareTooLong:
+      "The link would be {n} characters long, and a browser opens none longer than {max}: download the program instead (“Open a run's output/…” opens it).",
+    downloadProgram: "Download the program",
+    downloadInput: "Download the input",
+    leftOutBytes: "… {n} bytes left out here …",
+    rowsShown: "{file}: the first {shown} rows of {rows} are shown.",
+    piecesLeftOut:
+      "{file} ({size} bytes): the first {read} bytes are read, the other {n} bytes are not shown here (the Dumps pane offers the whole file).",
   },
 };
 let language = "ru";
@@ -214,11 +230,17 @@ try {
 }
 if (!texts[language]) language = "ru";
 
-// The text of key in the page's language, with {name} put in from values.
+// The text of key in the page's language, with {name} put in from values as
+// they are (a replacing function, so that no "$&" or "$'" in a value expands).
 export function t(key, values) {
   let s = texts[language][key] ?? texts.ru[key] ?? key;
-  if (values) for (const [k, v] of Object.entries(values)) s = s.replace("{" + k + "}", String(v));
+  if (values) for (const [k, v] of Object.entries(values)) s = s.replace("{" + k + "}", () => String(v));
   return s;
+}
+
+// Texts that a part of the page keeps beside it: {ru: {...}, en: {...}}.
+export function addTexts(more) {
+  for (const l of Object.keys(texts)) Object.assign(texts[l], more[l]);
 }
 
 const listeners = [];

@@ -3,11 +3,12 @@
 // the lexeme's row and, for an identifier or a constant, its row in VAR.txt or
 // Const.txt.
 import { editor } from "./editor.js";
+import { onLanguage } from "./i18n.js";
 import { lines } from "./lines.js";
-import { markEmpty } from "./tables.js";
+import { kMaxRows, leftOut, markEmpty, showNote } from "./tables.js";
 import { view } from "./view.js";
 
-const kMaxRows = 20000;
+const note = document.getElementById("lexemes-note");
 const lexemeBody = document.querySelector("#lexeme-table tbody");
 const varBody = document.querySelector("#var-table tbody");
 const constBody = document.querySelector("#const-table tbody");
@@ -54,7 +55,7 @@ function lightUses(code, index) {
 
 function fillNumbered(body, rows, code) {
   body.textContent = "";
-  rows.forEach((r, k) => {
+  rows.slice(0, kMaxRows).forEach((r, k) => {
     const tr = document.createElement("tr");
     tr.tabIndex = 0;
     cells(tr, code === -1 ? [r.n, r.text] : [r.n, r.text, r.value]);
@@ -65,6 +66,16 @@ function fillNumbered(body, rows, code) {
   });
   markEmpty(body);
 }
+
+function drawNote() {
+  if (!run) return;
+  showNote(note, [
+    ...leftOut("Lexem", run.dumps.Lexem, run.lexemes.length),
+    ...leftOut("VAR", run.dumps.VAR, run.identifiers.length),
+    ...leftOut("Const", run.dumps.Const, run.constants.length),
+  ]);
+}
+onLanguage(drawNote);
 
 editor.onCaret((start) => {
   if (!run || view.pane !== "lexemes") return;
@@ -97,5 +108,6 @@ export default {
     markEmpty(lexemeBody);
     fillNumbered(varBody, r.identifiers, -1);
     fillNumbered(constBody, r.constants, -2);
+    drawNote();
   },
 };

@@ -3,6 +3,7 @@
 // which is lit in the editor.
 import { t, onLanguage } from "./i18n.js";
 import { lines } from "./lines.js";
+import { leftOut, showNote } from "./tables.js";
 import { view } from "./view.js";
 
 const $ = (id) => document.getElementById(id);
@@ -11,7 +12,8 @@ const stepper = $("stepper"),
   count = $("step-count");
 const before = $("store-before"),
   after = $("store-after"),
-  note = $("parse-note");
+  note = $("parse-note"),
+  leftOutNote = $("parse-left-out");
 let run = null;
 let k = 0;
 
@@ -90,9 +92,10 @@ stepper.addEventListener("keydown", (event) => {
   }
 });
 
-function showNote() {
+function showNotes() {
   note.hidden = true;
   if (!run) return;
+  showNote(leftOutNote, leftOut("store", run.dumps.store, 0));
   if (run.side && run.side.partialStore) {
     note.textContent = t("partialLog", { n: run.steps.length });
     note.hidden = false;
@@ -102,7 +105,7 @@ function showNote() {
   }
 }
 onLanguage(() => {
-  showNote();
+  showNotes();
   if (run && run.steps.length) count.textContent = t("stepOf", { k: k + 1, n: run.steps.length });
 });
 
@@ -111,7 +114,7 @@ export default {
     run = r;
     // A failed parse opens at its last step, where it stopped.
     k = r.side && r.side.partialStore ? Math.max(0, r.steps.length - 1) : 0;
-    showNote();
+    showNotes();
     if (view.pane === "parse") draw();
     else stepper.hidden = r.steps.length === 0;
   },

@@ -1,20 +1,16 @@
 // What one run left, in the form the panes read: the parts the engine returns
 // (or the files of a native run), decoded, with the dumps' lines indexed.
+import parts from "site:parts";
+import { Pieces } from "./pieces.js";
 import { SourceMap } from "./source-map.js";
 
 const utf8 = new TextDecoder("utf-8");
-const cp1251 = new TextDecoder("windows-1251");
 
-// The five dumps: key, file name the native build writes, decoding.
-export const dumpFiles = [
-  { key: "VAR", file: "VAR.txt", decoder: utf8 },
-  { key: "Const", file: "Const.txt", decoder: utf8 },
-  { key: "Lexem", file: "Lexem.txt", decoder: utf8 },
-  { key: "store", file: "магазин.txt", decoder: cp1251 },
-  { key: "code", file: "обратная польская запись.txt", decoder: utf8 },
-];
-// Part numbers of the engine (src/web/playground.cpp).
-const kPart = { stdout: 0, side: 1, VAR: 2, Const: 3, Lexem: 4, store: 5, code: 6, message: 7 };
+// The dumps: key, file name the native build writes, decoding; and the
+// engine's part numbers by name.  Both from the engine's dump table
+// (src/dumps/dump_table.h), which the build hands to the page as site:parts.
+export const dumpFiles = parts.dumps.map((d) => ({ key: d.key, file: d.file, decoder: new TextDecoder(d.encoding) }));
+const kPart = Object.fromEntries(parts.parts.map((name, k) => [name, k]));
 
 function lines(text) {
   const out = text.split("\n");
@@ -66,7 +62,9 @@ function parseStoreLog(text) {
 }
 
 export class RunData {
-  // source: Uint8Array of the program as run; dumps: {key: Uint8Array|null}.
+  // source: Uint8Array of the program as run; dumps: {key: null or {whole, pieces}},
+  // whole what a download gives (a Uint8Array or a File), pieces what the page
+  // takes in of it (pieces.js).
   constructor({ source, stdout, side, message, dumps, native, ms, printed, printedBytes, stdoutBytes, stages }) {
     this.map = new SourceMap(source);
     this.stdout = stdout;
@@ -88,32 +86,36 @@ export class RunData {
     if (!(name in this.cache)) this.cache[name] = make();
     return this.cache[name];
   }
-  get text() {
-    return this.lazy("text", () => {
-      const text = {};
-      for (const d of dumpFiles) text[d.key] = this.dumps[d.key] ? d.decoder.decode(this.dumps[d.key]) : null;
-      return text;
+  // The rows of a dump from the first piece taken in (all of it when whole).
+  rows(key, parse) {
+    return this.lazy(key, () => {
+      const dump = this.dumps[key];
+      if (!dump) return [];
+      return parse(dumpFiles.find((d) => d.key === key).decoder.decode(dump.pieces.head));
     });
   }
   get lexemes() {
-    return this.lazy("lexemes", () => (this.text.Lexem !== null ? parseLexemes(this.text.Lexem) : []));
+    return this.rows("Lexem", parseLexemes);
   }
   get identifiers() {
-    return this.lazy("identifiers", () => (this.text.VAR !== null ? parseNumbered(this.text.VAR) : []));
+    return this.rows("VAR", parseNumbered);
   }
   get constants() {
-    return this.lazy("constants", () => (this.text.Const !== null ? parseNumbered(this.text.Const) : []));
+    return this.rows("Const", parseNumbered);
   }
   get listing() {
-    return this.lazy("listing", () => (this.text.code !== null ? parseListing(this.text.code) : []));
+    return this.rows("code", parseListing);
   }
   get steps() {
-    return this.lazy("steps", () => (this.text.store !== null ? parseStoreLog(this.text.store) : []));
+    return this.rows("store", parseStoreLog);
   }
   static fromEngine(result, source) {
     const p = result.parts;
     const dumps = {};
-    for (const d of dumpFiles) dumps[d.key] = p[kPart[d.key]];
+    for (const d of dumpFiles) {
+      const bytes = p[kPart[d.key]];
+      dumps[d.key] = bytes ? { whole: bytes, pieces: Pieces.of(bytes) } : null;
+    }
     if (result.stopped) return RunData.stopped(result, source, dumps);
     // Standard output comes as what was printed before a failure's message and the message.
     const printed = utf8.decode(p[kPart.stdout]);
@@ -159,22 +161,6 @@ export class RunData {
       native: false,
       ms: result.ms,
       stages: result.stages,
-    });
-  }
-  // For a run that ended for want of input, the input statement that waited:
-  // {lexeme: the index of its "input", line: the system's line}; else null.
-  get inputWait() {
-    return this.lazy("inputWait", () => {
-      const f = !this.native && this.side.failure;
-      if (!f || f.lexeme < 0 || !/FDO_input : ввод закончился/.test(this.message || "")) return null;
-      // Back from the failing lexeme (the "," or ";" after the name) to the
-      // statement's keyword.
-      for (let i = f.lexeme - 1; i >= 0; --i) {
-        const l = this.lexemes[i];
-        if (!l || (l.kind === "is-1=" && /^[;{}]$/.test(l.text))) break;
-        if (l.kind === "is-1=" && l.text === "input") return { lexeme: i, line: l.line };
-      }
-      return null;
     });
   }
   // The character range of lexeme i in the editor's text, or null.

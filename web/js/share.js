@@ -32,6 +32,9 @@ function metaBase() {
 }
 
 export const share = {
+  // The longest address that Chromium opens (2 MiB characters); a longer one
+  // shows a blank page, so a program that needs it is offered as a file.
+  kLongestLink: 2 * 1024 * 1024,
   // The address of a hosted copy that links are made for ("" for none).
   get base() {
     try {

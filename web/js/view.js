@@ -1,6 +1,7 @@
 // What the page shows now: the run that the panes draw, the pane in view, and
 // the highlights in the editor, where a failure's span stays lit under
 // whatever else is lit.
+import { litRange, hint } from "./diagnosis.js";
 import { editor } from "./editor.js";
 
 let shown = null; // the RunData shown
@@ -20,14 +21,9 @@ export const view = {
     pane = name;
   },
 
-  // The character range of the failure's span in the editor, or null.
+  // The character range in the editor that the failure names, or null.
   errorRange() {
-    const f = shown && !shown.native && shown.side.failure;
-    if (!f || f.start < 0) return null;
-    // The input statement that waited for input is lit whole.
-    const wait = shown.inputWait;
-    const start = wait ? shown.lexemes[wait.lexeme].start : f.start;
-    return { start: shown.map.char(start), end: Math.max(shown.map.char(f.end), shown.map.char(start) + 1) };
+    return litRange(shown);
   },
 
   // Lights ranges [{start, end, kind}] of the editor's text (and the failure's
@@ -36,6 +32,10 @@ export const view = {
     const all = ranges.map((r) => ({ kind: "", ...r }));
     const e = view.errorRange();
     if (e) all.unshift({ ...e, kind: "error" });
+    // Where a hint puts the fix: a bar at the end of the lexeme before (first,
+    // so that it is drawn when the failing lexeme follows without a blank).
+    const h = shown && hint(shown);
+    if (h && h.at !== null) all.unshift({ start: shown.map.char(h.at), end: shown.map.char(h.at), kind: "hint" });
     editor.highlight(all);
     if (reveal && ranges.length) editor.reveal(ranges[0].start);
   },

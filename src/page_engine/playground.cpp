@@ -1,0 +1,441 @@
+// The page's entry into the system.  The source becomes the file input.txt
+// of a run started as "./polytran" without arguments, and the stages run as
+// the driver runs them (stages/stages.h); the browser platform layer collects
+// standard output and keeps the files in memory.
+//
+// The parts of a run are numbered by the dump table (dumps/dump_table.h),
+// which the page reads too.  The JSON side channel (part kPartSide) carries
+// what no dump holds:
+//   status, stage     exit status and the stage that ended the run
+//   failure           the source span (byte offsets) the failure names,
+//                     the failing lexeme and code element (-1 when none);
+//                     for a lexical error the offset of the character found
+//                     wrong (-1 for a constant read wrong), for a translation
+//                     error its number and the terminal the parser awaited
+//                     (its text, or null when it awaited none)
+//   expansions        per store-log line pair, the lexeme being read
+//   code              per code element, [lexeme, jump target or -1,
+//                     for a call the called function's first element or -1]
+//                     (expansions and code are null at the end of a run whose
+//                     translation's side channel was handed over: they are
+//                     those of that one)
+//   partialStore      the store log part is what the parser had logged up to
+//                     a failure (the native build writes no log then)
+//   lost              the parts (by name) that memory could not hold, after a
+//                     run that took nearly all of it
+//   outOfMemory       the run ran out of memory: what the stage objects still
+//                     hold may not let another run start, so the page starts
+//                     a fresh engine for the next one
+//
+// Standard output is two parts: what was printed before a failure's message
+// (kPartStdout) and the message (kPartMessage); the console shows the one after the
+// other, so that a run that printed nearly all the memory full still ends
+// with its message rather than an exception out of the page's call.
+//
+// While the run goes on, the page's script is handed standard output in
+// pieces (platform/browser.h) and each stage's parts as the stage ends: the
+// lexical dumps after lexical analysis; the store log, the listing and a side
+// channel of the translation after it.  A dump handed over then is not kept
+// for the end (its size reads -2), so that a run stopped in its run keeps the
+// finished stages and memory holds each dump once.
+#include "playground.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dumps/dump_table.h"
+#include "foundation/console.h"
+#include "foundation/cp1251.h"
+#include "foundation/failure.h"
+#include "foundation/text.h"
+#include "language/terminals.h"
+#include "platform/browser.h"
+#include "platform/platform.h"
+#include "program/program.h"
+#include "stages/stages.h"
+
+namespace {
+
+using dumps::kPartCount;
+using Part = std::int32_t; // a part number of the dump table
+constexpr Part kPartStore = dumps::Row(dumps::EDump::kStoreLog).part;
+
+// Where a run ended: at its end, or in the stage that failed.
+struct Outcome {
+    bool accepted = false;
+    EStage stage = EStage::kLoad;
+};
+
+const char* StageName(const Outcome& outcome) {
+    if (outcome.accepted) return "accept";
+    switch (outcome.stage) {
+    case EStage::kLoad:
+        return "load";
+    case EStage::kLexical:
+        return "lexical";
+    case EStage::kTranslation:
+        return "translation";
+    case EStage::kUnknown:
+    case EStage::kRun:
+        return "run";
+    }
+    return "run";
+}
+
+// The exit status as the native driver gives it.
+std::int32_t ExitStatus(const Outcome& outcome) {
+    return outcome.accepted ? stages::kStatusSuccess : stages::FailureStatus(outcome.stage);
+}
+
+stages::CStages g_stages;
+CConsole g_console;
+
+// Per store-log line pair, the lexeme being read.
+class CExpansion_Record final : public CParser_Observer {
+public:
+    CExpansion_Record() : CParser_Observer(kExpansions) {}
+    std::vector<std::int32_t> lexemes;
+    void Expanding(const CStore_Item&, const CPtr_Array<CStore_Item>&, std::int32_t lexeme) override {
+        lexemes.push_back(lexeme);
+    }
+};
+CExpansion_Record g_expansions;
+
+struct Failure {
+    std::int32_t start = -1, end = -1; // source span
+    std::int32_t lexeme = -1;
+    std::int32_t element = -1;
+    std::int32_t character = -1;                   // lexical: the character found wrong
+    std::int32_t error = -1;                       // translation: the error's number
+    std::optional<std::int32_t> expected_terminal; // translation: the terminal awaited
+};
+
+struct RunParts {
+    std::string parts[kPartCount];
+    bool present[kPartCount] = {};
+    bool handed[kPartCount] = {}; // given to the page when its stage ended
+    bool pictured = false;        // the translation's expansions and code were given to the page
+};
+RunParts g_run;
+
+void SetPart(Part part, std::string bytes) {
+    g_run.parts[part] = std::move(bytes);
+    g_run.present[part] = true;
+}
+
+// The parts that could not be kept for want of memory.
+std::vector<Part> g_lost;
+
+// Makes a part; when memory runs out it is left out and noted as lost.
+template <class F> void Keep(Part part, F&& make) {
+    try {
+        make();
+    } catch (const std::bad_alloc&) {
+        g_run.parts[part] = std::string();
+        g_run.present[part] = false;
+        g_lost.push_back(part); // reserved before the run: does not allocate
+    }
+}
+
+void SpanOfLexeme(const CProgram& program, std::int32_t i, Failure& failure) {
+    const CLexeme* lexeme = program.lexemes.At(i);
+    if (lexeme == nullptr) return;
+    failure.lexeme = i;
+    failure.start = lexeme->start;
+    failure.end = lexeme->end;
+}
+
+Failure FailureOf(const Outcome& outcome, const CProgram* program) {
+    Failure failure;
+    if (program == nullptr || outcome.accepted) return failure;
+    switch (outcome.stage) {
+    case EStage::kLexical:
+        failure.start = g_stages.lexical_analyzer.ErrorStart();
+        failure.end = g_stages.lexical_analyzer.ErrorEnd();
+        failure.character = g_stages.lexical_analyzer.ErrorCharacter();
+        break;
+    case EStage::kTranslation:
+        failure.error = g_stages.lexeme_creator.FailedError();
+        // The passes after the parse and the search for main at the end of
+        // the text find no lexeme to blame.
+        if (failure.error != static_cast<std::int32_t>(EParseError::kGotoOutsideFunction) &&
+            failure.error != static_cast<std::int32_t>(EParseError::kUndefinedFunction) &&
+            failure.error != static_cast<std::int32_t>(EParseError::kNoMain)) {
+            SpanOfLexeme(*program, g_stages.lexeme_creator.CurrentLexeme(), failure);
+        }
+        failure.expected_terminal = g_stages.lexeme_creator.ExpectedTerminal();
+        break;
+    case EStage::kUnknown:
+    case EStage::kRun:
+        failure.element = g_stages.interpreter.FailedElement();
+        if (const CCode_Element* element = program->code.At(failure.element)) {
+            SpanOfLexeme(*program, element->lexeme, failure);
+        }
+        break;
+    default:
+        break;
+    }
+    return failure;
+}
+
+void AppendNumber(std::string& out, std::int64_t v) { out += std::to_string(v); }
+
+// A terminal's text as a JSON string (without the quotes of the messages), or null.
+void AppendTerminal(std::string& out, std::optional<std::int32_t> code) {
+    if (!code) {
+        out += "null";
+        return;
+    }
+    char text[kMaxTerminalText];
+    const char* end = FormatTerminalText(text, *code);
+    out += '"';
+    for (const char* c = text; c != end; ++c) {
+        if (*c == '"') continue;
+        if (*c == '\\') out += '\\';
+        out += *c;
+    }
+    out += '"';
+}
+
+bool IsJump(Operation operation) {
+    return operation == Operation::FDO_jmp || operation == Operation::FDO_ij ||
+           operation == Operation::FDO_jmp_var;
+}
+
+// For a call, the index of the called function's first element (its
+// FDO_start_function, known once the final passes have run); -1 for every
+// other element.
+std::int32_t CalleeStart(const CProgram& program, const CCode_Element& element, bool translated) {
+    if (!translated || element.operation != Operation::FDO_call_function) return -1;
+    const CFunction_Record* callee = program.functions.At(element.value);
+    return callee != nullptr && callee->defined ? callee->start : -1;
+}
+
+// picture: with the expansions and the code.
+std::string SideChannel(const Outcome& outcome, const CProgram* program, const Failure& failure,
+                        bool partial_store, bool out_of_memory, bool picture = true) {
+    std::string json = "{\"status\":";
+    AppendNumber(json, ExitStatus(outcome));
+    json += ",\"stage\":\"";
+    json += StageName(outcome);
+    json += "\",\"failure\":";
+    if (outcome.accepted) {
+        json += "null";
+    } else {
+        json += "{\"start\":";
+        AppendNumber(json, failure.start);
+        json += ",\"end\":";
+        AppendNumber(json, failure.end);
+        json += ",\"lexeme\":";
+        AppendNumber(json, failure.lexeme);
+        json += ",\"element\":";
+        AppendNumber(json, failure.element);
+        json += ",\"character\":";
+        AppendNumber(json, failure.character);
+        json += ",\"error\":";
+        AppendNumber(json, failure.error);
+        json += ",\"expected\":";
+        AppendTerminal(json, failure.expected_terminal);
+        json += '}';
+    }
+    json += ",\"partialStore\":";
+    json += partial_store ? "true" : "false";
+    json += ",\"outOfMemory\":";
+    json += out_of_memory ? "true" : "false";
+    json += ",\"lost\":[";
+    for (std::size_t i = 0; i < g_lost.size(); ++i) {
+        json += i == 0 ? "\"" : ",\"";
+        json += dumps::PartName(g_lost[i]);
+        json += '"';
+    }
+    json += ']';
+    if (!picture) return json + ",\"expansions\":null,\"code\":null}";
+    json += ",\"expansions\":[";
+    const bool parsed =
+        outcome.accepted || (outcome.stage != EStage::kLexical && outcome.stage != EStage::kLoad);
+    if (parsed) {
+        const char* separator = "";
+        for (std::int32_t lexeme : g_expansions.lexemes) {
+            json += separator;
+            AppendNumber(json, lexeme);
+            separator = ",";
+        }
+    }
+    const bool translated =
+        outcome.accepted || outcome.stage == EStage::kRun || outcome.stage == EStage::kUnknown;
+    json += "],\"code\":[";
+    if (parsed && program != nullptr) {
+        for (std::int32_t i = 0; i < program->code.Count(); ++i) {
+            const CCode_Element& element = *program->code.At(i);
+            if (i != 0) json += ',';
+            json += '[';
+            AppendNumber(json, element.lexeme);
+            json += ',';
+            AppendNumber(json, IsJump(element.operation) ? element.target : -1);
+            json += ',';
+            AppendNumber(json, CalleeStart(*program, element, translated));
+            json += ']';
+        }
+    }
+    json += "]}";
+    return json;
+}
+
+// Prints the message as the driver does, into an output of its own: standard
+// output so far becomes its part first (taken, not copied).
+void ShowFailure(const char* cp1251) {
+    SetPart(dumps::kPartStdout, platform::browser::TakeOutput());
+    Keep(dumps::kPartMessage, [&] {
+        console::WriteMessage(cp1251);
+        SetPart(dumps::kPartMessage, platform::browser::TakeOutput());
+    });
+}
+
+// A dump as the file holds it; false when the run did not write it.
+bool ReadDump(const char* name, std::string& bytes) {
+    std::FILE* file = platform::OpenFile(name, "rb");
+    if (file == nullptr) return false;
+    // One allocation of the file's size: memory may be short after the run.
+    const bool sized = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = sized ? std::ftell(file) : -1;
+    std::rewind(file);
+    bytes.assign(static_cast<std::size_t>(size < 0 ? 0 : size), '\0');
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+    return true;
+}
+
+void TakeDumps() {
+    for (const dumps::CDump_Row& row : dumps::kDumps) {
+        if (g_run.handed[row.part]) continue;
+        Keep(row.part, [&] {
+            std::string bytes;
+            if (ReadDump(row.file, bytes)) SetPart(row.part, std::move(bytes));
+        });
+    }
+}
+
+// Tells the page's script that a stage has ended (0 lexical analysis, 1
+// translation); it reads the parts present now.
+EM_JS(void, polytran_stage_ended, (int stage), {
+    if (Module["polytranStageEnded"]) Module["polytranStageEnded"](stage);
+});
+
+// A stage's parts for the page as the stage ends: every dump there now and
+// not handed over before (a long program's Lexem.txt is committed only when
+// the translation ends).  What memory cannot hold now is left for the end of
+// the run.
+void HandStage(EStage stage, void* context) {
+    const auto* program = static_cast<const CProgram*>(context);
+    const bool lexical = stage == EStage::kLexical;
+    try {
+        for (const dumps::CDump_Row& row : dumps::kDumps) {
+            if (g_run.handed[row.part]) continue;
+            std::string bytes;
+            if (ReadDump(row.file, bytes)) SetPart(row.part, std::move(bytes));
+        }
+        if (!lexical) {
+            Outcome running;
+            running.stage = EStage::kRun;
+            SetPart(dumps::kPartSide, SideChannel(running, program, Failure(), false, false));
+            g_run.pictured = true;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    platform::browser::SendPendingOutput();
+    polytran_stage_ended(lexical ? 0 : 1);
+    for (const dumps::CDump_Row& row : dumps::kDumps) {
+        if (!g_run.present[row.part]) continue;
+        g_run.parts[row.part] = std::string();
+        g_run.present[row.part] = false;
+        g_run.handed[row.part] = true;
+    }
+    g_run.parts[dumps::kPartSide] = std::string();
+    g_run.present[dumps::kPartSide] = false;
+}
+
+} // namespace
+
+extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_length, const char* input,
+                                     std::int32_t input_length) {
+    g_run = RunParts();
+    g_lost.clear();
+    g_lost.reserve(static_cast<std::size_t>(kPartCount));
+    platform::browser::TakeOutput();
+    platform::browser::PrepareOutputFolder();
+    platform::browser::PlaceFile("input.txt", source,
+                                 static_cast<std::size_t>(source_length < 0 ? 0 : source_length));
+    std::istringstream typed(
+        std::string(input, static_cast<std::size_t>(input_length < 0 ? 0 : input_length)));
+
+    // What the page's side channel takes from the stages.
+    g_expansions.lexemes.clear();
+    g_stages.dumps.KeepStoreLog(true); // the page shows a refused translation's log too
+    g_stages.interpreter.SetInput(typed);
+
+    static const char* const kArguments[] = {"./polytran"};
+    auto program = std::make_unique<CProgram>();
+    g_stages.stage_ended = HandStage;
+    g_stages.stage_ended_context = program.get();
+    platform::browser::StreamOutput(true);
+    stages::Begin(g_console, 1, kArguments);
+    Outcome outcome;
+    bool out_of_memory = false;
+    try {
+        stages::Run(g_stages, *program, nullptr, outcome.stage, &g_expansions);
+        platform::browser::StreamOutput(false);
+        outcome.accepted = true;
+    } catch (const CFailure& failure) { // the one catch of a failure
+        platform::browser::StreamOutput(false);
+        outcome.stage = failure.Stage();
+        ShowFailure(failure.Message());
+    } catch (const std::bad_alloc&) {
+        platform::browser::StreamOutput(false);
+        // What took the memory goes first, as in the driver.
+        program.reset();
+        out_of_memory = true;
+        ShowFailure(stages::OutOfMemoryMessage());
+    }
+
+    if (outcome.accepted) SetPart(dumps::kPartStdout, platform::browser::TakeOutput());
+    const bool partial_store = !outcome.accepted && outcome.stage == EStage::kTranslation;
+    TakeDumps();
+    if (partial_store) {
+        Keep(kPartStore, [&] {
+            const CText& log = g_stages.dumps.StoreLog();
+            SetPart(kPartStore, std::string(log.Data(), static_cast<std::size_t>(log.Length())));
+        });
+    }
+    const Failure failure = FailureOf(outcome, program.get());
+    try {
+        SetPart(dumps::kPartSide,
+                SideChannel(outcome, program.get(), failure, partial_store, out_of_memory, !g_run.pictured));
+    } catch (const std::bad_alloc&) {
+        // The program's picture does not fit: the side channel without it.
+        g_expansions.lexemes = std::vector<std::int32_t>();
+        SetPart(dumps::kPartSide,
+                SideChannel(outcome, nullptr, Failure(), partial_store, true, !g_run.pictured));
+    }
+    return ExitStatus(outcome);
+}
+
+extern "C" std::int32_t polytran_part_count() { return kPartCount; }
+
+extern "C" const char* polytran_part_data(std::int32_t part) {
+    if (part < 0 || part >= kPartCount) return nullptr;
+    return g_run.parts[part].data();
+}
+
+extern "C" std::int32_t polytran_part_size(std::int32_t part) {
+    if (part < 0 || part >= kPartCount) return -1;
+    if (g_run.handed[part]) return -2;
+    if (!g_run.present[part]) return -1;
+    return static_cast<std::int32_t>(g_run.parts[part].size());
+}

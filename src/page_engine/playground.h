@@ -1,0 +1,25 @@
+// The one call the page makes: runs a program as the native driver runs it
+// (started without arguments, so that it reads input.txt) and keeps what the
+// page shows: standard output, the exit status, the five dumps and a JSON
+// side channel of what the pictures need.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// Runs the source with the given standard input; returns the exit status
+// (0 accepted, 2 lexical, 3 translation, 4 run-time failure).
+std::int32_t polytran_run(const char* source, std::int32_t source_length, const char* input,
+                          std::int32_t input_length);
+
+// The number of parts a run leaves (dumps/dump_table.h).
+std::int32_t polytran_part_count();
+// The parts the last run left, by number (the dump table's); their bytes
+// stay valid until the next run.  Size -1: the part does not exist (a dump
+// the native build does not write for this run); -2: it was handed to the
+// page when its stage ended.
+const char* polytran_part_data(std::int32_t part);
+std::int32_t polytran_part_size(std::int32_t part);
+
+} // extern "C"
