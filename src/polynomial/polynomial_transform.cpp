@@ -11,6 +11,7 @@
 // decimation in time (bit-reversed in, natural out), so that no reordering
 // pass is needed between them.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -271,7 +272,7 @@ void ResidueProduct(const Prime& prime, const std::uint32_t* a, std::int64_t n, 
     // Divided by size, and out of Montgomery form: by a plain factor.
     const std::uint32_t inverse_size = mod.Power(mod.In(static_cast<std::uint32_t>(size % mod.p)), mod.p - 2);
     levels.scale(mod, fa.data(), mod.Reduce(inverse_size), static_cast<std::size_t>(length));
-    std::copy(fa.begin(), fa.begin() + length, residues);
+    std::copy(fa.begin(), fa.begin() + static_cast<std::ptrdiff_t>(length), residues);
 }
 
 // a^-1 mod p, plain.
