@@ -600,7 +600,6 @@ CBlock CPending_File::WriteBlock(CBlock block, std::size_t n, std::size_t keep, 
     std::memmove(block.Data(), block.Data() + n, keep);
     return block;
 }
-}
 
 void CPending_File::Abandon() {
     if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));

@@ -2,6 +2,7 @@
 // the k-th expansion, the nonterminal expanded and the lexeme being read,
 // which is lit in the editor.
 import { t, onLanguage } from "./i18n.js";
+import { lines } from "./lines.js";
 import { leftOut, showNote } from "./tables.js";
 import { view } from "./view.js";
 
@@ -58,9 +59,11 @@ function draw() {
   }
   const lexeme = run.side && run.side.expansions ? run.side.expansions[k] : undefined;
   const l = lexeme !== undefined ? run.lexemes[lexeme] : undefined;
-  $("step-reading").textContent = l
-    ? "#" + lexeme + "  " + l.text + "   (" + l.start + "–" + l.end + ", " + t("colLine") + " " + l.line + ")"
+  const reading = $("step-reading");
+  reading.textContent = l
+    ? "#" + lexeme + "  " + l.text + "   (" + l.start + "–" + l.end + ", " + t("colLine") + " "
     : "–";
+  if (l) reading.append(lines.cell(l.line), ")");
   const range = lexeme !== undefined ? run.lexemeRange(lexeme) : null;
   view.highlightSource(range ? [{ ...range, kind: "strong" }] : [], true);
 }
