@@ -18,7 +18,7 @@
 
 class CText;
 
-class CDerivation_Tree final : public CParser_Observer {
+class CDerivation_Tree : public CParser_Observer {
 public:
     // The tree is written to the file named the system's way (folders
     // separated by backslashes, as a dump's name); null: only built.
@@ -38,6 +38,19 @@ public:
 
     // The tree in DOT, of the program being translated (which must still be there).
     CText& Dot(CText& out) const;
+    // The same tree as JSON for the page's scripts: {"result", "failed", "nodes"
+    // (kNodeFields numbers a node: kind 0 nonterminal 1 terminal 2 code, the
+    // symbol, the first child, the children, done, the lexeme, the production
+    // or -1, where its attributes begin, their count), "attributes" (all of
+    // them, one after the other), "labels" (per node the DOT label, "" for an
+    // expanded nonterminal, whose label is its production)}.
+    static constexpr std::int32_t kNodeFields = 9;
+    CText& Json(CText& out) const;
+    std::int32_t NodeCount() const { return static_cast<std::int32_t>(nodes_.size()); }
+    // The table of productions and the nonterminals' attribute names as JSON:
+    // {"productions": [[left or -1, selects, text], ...], "nonterminals":
+    // [[name, [attribute names]], ...]}, in the order of the two tables.
+    static CText& GrammarJson(CText& out);
 
 private:
     enum class NodeKind : std::uint8_t { kNonterminal, kTerminal, kCode };

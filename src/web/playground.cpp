@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "dumps/derivation_tree.h"
 #include "dumps/dump_table.h"
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
@@ -85,15 +86,20 @@ std::int32_t ExitStatus(const Outcome& outcome) {
 stages::CStages g_stages;
 CConsole g_console;
 
-// Per store-log line pair, the lexeme being read.
-class CExpansion_Record final : public CParser_Observer {
+// Per store-log line pair, the lexeme being read; and the derivation tree
+// (for the Tree and Grammar panes).
+class CExpansion_Record final : public CDerivation_Tree {
 public:
-    CExpansion_Record() : CParser_Observer(kExpansions) {}
+    CExpansion_Record() : CDerivation_Tree(nullptr) {}
     std::vector<std::int32_t> lexemes;
-    void Expanding(const CStore_Item&, const CPtr_Array<CStore_Item>&, std::int32_t lexeme) override {
+    void Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store,
+                   std::int32_t lexeme) override {
         lexemes.push_back(lexeme);
+        CDerivation_Tree::Expanding(top, store, lexeme);
     }
 };
+// The most nodes of a tree the side channel carries; a larger one is left out.
+constexpr std::int32_t kMostTreeNodes = 2000000;
 CExpansion_Record g_expansions;
 
 struct Failure {
@@ -268,7 +274,17 @@ std::string SideChannel(const Outcome& outcome, const CProgram* program, const F
             json += ']';
         }
     }
-    json += "]}";
+    json += "],\"grammar\":";
+    CText text;
+    CDerivation_Tree::GrammarJson(text);
+    json.append(text.Data(), static_cast<std::size_t>(text.Length()));
+    json += ",\"treeNodes\":";
+    AppendNumber(json, parsed ? g_expansions.NodeCount() : 0);
+    json += ",\"tree\":";
+    text.SetLength(0);
+    if (parsed && program != nullptr && g_expansions.NodeCount() <= kMostTreeNodes) g_expansions.Json(text);
+    json.append(text.Length() != 0 ? text.Data() : "null");
+    json += '}';
     return json;
 }
 
