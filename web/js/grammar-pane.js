@@ -92,9 +92,9 @@ function build() {
     const ps = g.productions.map((row, p) => ({ row, p })).filter(({ row }) => row[0] === left);
     if (ps.length === 0) continue;
     const head = cell("tr", "group");
-    const th = cell("th", "", left < 0 ? "start" : g.nonterminals[left][0]);
+    const th = cell("td");
+    th.append(cell("strong", "", left < 0 ? "start" : g.nonterminals[left][0]));
     th.colSpan = 4;
-    th.scope = "colgroup";
     if (left >= 0) {
       const names = g.nonterminals[left][1];
       th.append(
@@ -147,7 +147,8 @@ $("grammar-next").addEventListener("click", () => step.go(run, step.of(run) + 1)
 tools.addEventListener("keydown", (event) => {
   if (run && event.target.tagName !== "BUTTON") stepKey(event, run, step.of(run));
 });
-step.onMove(() => {
+step.onMove((to, moved) => {
+  if (moved !== run) return;
   draw();
   if (litRow && !$("pane-grammar").hidden) litRow.scrollIntoView({ block: "nearest" });
 });

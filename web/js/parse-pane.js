@@ -159,6 +159,7 @@ function draw() {
   view.highlightSource(range ? [{ ...range, kind: "strong" }] : [], true);
   const d = derivationOf(run);
   $("parse-grammar").hidden = d === null;
+  $("parse-attributes-box").hidden = d === null;
   if (d) {
     drawProduction(d, d.current(k), l);
     drawAttributes(d, d.current(k));
@@ -169,16 +170,14 @@ function go(to) {
   if (!run || run.steps.length === 0) return;
   step.go(run, Math.max(0, Math.min(run.steps.length - 1, to)));
 }
-step.onMove((to) => {
-  if (!run || run.steps.length === 0) return;
+step.onMove((to, moved) => {
+  if (moved !== run || run.steps.length === 0) return;
   k = Math.min(run.steps.length - 1, to);
   if (view.pane === "parse") draw();
 });
 whenShown($("pane-parse"), () => {
   if (!run || run.steps.length === 0) return;
-  const to = Math.min(run.steps.length - 1, step.of(run));
-  if (to === k) return;
-  k = to;
+  k = Math.min(run.steps.length - 1, step.of(run));
   draw();
 });
 

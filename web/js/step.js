@@ -2,8 +2,7 @@
 // for all three, so that the tree grows as the stepper moves.  A new run
 // starts at its first step, a failed parse at its last, where it stopped.
 const listeners = [];
-let shown = null; // the RunData the step belongs to
-let k = 0;
+const steps = new WeakMap(); // run -> its step
 
 // The number of expansions the engine reported (the store log's steps for a
 // native run, which has no side channel).
@@ -14,22 +13,17 @@ export function stepCount(run) {
 export const step = {
   // The step of run, from its first (or last) when the run is new.
   of(run) {
-    if (run !== shown) {
-      shown = run;
-      k = run.side && run.side.partialStore ? Math.max(0, stepCount(run) - 1) : 0;
-    }
-    return k;
+    if (!steps.has(run)) steps.set(run, run.side && run.side.partialStore ? Math.max(0, stepCount(run) - 1) : 0);
+    return steps.get(run);
   },
-  // Moves to step to (kept within the run's steps) and tells every pane.
+  // Moves run to step to (kept within its steps) and tells every pane.
   go(run, to) {
-    step.of(run);
-    const n = stepCount(run);
-    const next = Math.max(0, Math.min(n - 1, to));
-    if (next === k) return;
-    k = next;
-    listeners.forEach((f) => f(k));
+    const next = Math.max(0, Math.min(stepCount(run) - 1, to));
+    if (next === step.of(run)) return;
+    steps.set(run, next);
+    listeners.forEach((f) => f(next, run));
   },
-  // f(k) is called whenever the step moves.
+  // f(k, run) is called whenever the step of a run moves.
   onMove(f) {
     listeners.push(f);
   },

@@ -24,6 +24,7 @@ addTexts({
     treePending: "ещё в магазине",
     treeCodeLink: "элемент {n} на вкладке «Код»",
     treeLabel: "Дерево вывода",
+    treeLevel: "уровень {n}",
   },
   en: {
     tree: "Tree",
@@ -38,6 +39,7 @@ addTexts({
     treePending: "still on the store",
     treeCodeLink: "element {n} in the Code pane",
     treeLabel: "Derivation tree",
+    treeLevel: "level {n}",
   },
 });
 
@@ -108,7 +110,6 @@ function drawRow(id, r, at) {
   row.id = "tree-node-" + id;
   row.dataset.node = String(id);
   row.setAttribute("role", "treeitem");
-  row.setAttribute("aria-level", String(d.depth[id] + 1));
   row.className = "tree-row " + ["nt", "t", "em"][kind] + " " + state + (id === focused ? " focused" : "");
   row.style.top = r * kRow + "px";
   const width = box.clientWidth || 600;
@@ -137,6 +138,9 @@ function drawRow(id, r, at) {
     if (l) row.append(text("span", "chosen", "#" + d.lexeme(id) + " " + l.text));
   }
   if (state === "failed") row.append(text("span", "flag", "✗ " + t("treeFailedNode")));
+  else if (state === "pending") row.append(text("span", "visually-hidden", ", " + t("treePending")));
+  // The depth in words: screen readers take aria-level only up to 6.
+  row.append(text("span", "visually-hidden", ", " + t("treeLevel", { n: d.depth[id] + 1 })));
   row.title = label;
   row.setAttribute("aria-selected", String(id === focused));
   return row;
@@ -309,8 +313,8 @@ function followCurrent() {
   draw();
 }
 
-step.onMove(() => {
-  if (!d) return;
+step.onMove((to, moved) => {
+  if (!d || moved !== run) return;
   rowsOf = -1;
   if (view.pane !== "tree" || picking) return;
   followCurrent();
