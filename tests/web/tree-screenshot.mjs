@@ -19,6 +19,7 @@ try {
   await page.click("#tab-" + pane);
   await page.focus(pane === "parse" ? "#stepper" : "#" + pane + "-tools");
   for (let i = 1; i < Number(at); ++i) await page.keyboard.press("ArrowRight");
+  await page.evaluate(() => document.activeElement.blur());
   await page.screenshot({ path: out });
 } finally {
   await browser.close();

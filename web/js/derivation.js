@@ -93,9 +93,21 @@ export class Derivation {
   // A node's label: a nonterminal's production (its item while unexpanded),
   // a terminal's lexeme (the terminal awaited while unmatched), a code
   // symbol's element (its index and listing name).
-  label(id) {
+  // At step k, a nonterminal that waits for a later step shows its item as
+  // the store prints it ("O:[0,0,0,0,3,-3,0,0]").
+  label(id, k = Infinity) {
     const p = this.production(id);
-    return this.kind(id) === kNonterminal && p >= 0 ? this.grammar.productions[p][2] : this.labels[id];
+    if (this.kind(id) !== kNonterminal || p < 0) return this.labels[id];
+    if (id !== 0 && this.expandedAt(id) > k)
+      return (
+        this.nonterminalName(id) +
+        ":[" +
+        this.attributesOf(id)
+          .map((a) => a.value)
+          .join(",") +
+        "]"
+      );
+    return this.grammar.productions[p][2];
   }
   // Whether the node is in the tree at step k: the root's children from the
   // start, the others once their parent is expanded.

@@ -95,7 +95,7 @@ function drawAttributes(d, node) {
     const tr = document.createElement("tr");
     const was = theirs.get(name);
     const changed = parent > 0 && was !== undefined && was !== value;
-    const fresh = parent > 0 && was === undefined;
+    const fresh = theirs.size > 0 && was === undefined; // a parent without attributes marks none
     tr.className = (value !== 0 ? "nonzero" : "") + (changed || fresh ? " changed" : "");
     const cells = [name, String(value), was === undefined ? "–" : String(was)];
     for (const c of cells) {

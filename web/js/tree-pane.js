@@ -122,7 +122,7 @@ function drawRow(id, r, at) {
     row.append(text("span", "toggle leaf", ""));
   }
   row.querySelector(".toggle").setAttribute("aria-hidden", "true");
-  const label = d.label(id);
+  const label = d.label(id, at);
   if (kind === kCode && d.done(id) >= 0) {
     const a = text("a", "code-link", label);
     a.href = "#code-" + d.done(id);
@@ -165,11 +165,12 @@ function draw() {
   nodes.textContent = t("treeNodes", { n: nodeCount(at) });
 }
 
-// Scrolls row r into view (when it is not).
+// Scrolls row r into the middle of the view when it is not well inside it
+// (with a few rows of what follows it in view).
 function reveal(r) {
   if (r < 0) return;
   const top = r * kRow;
-  if (top < box.scrollTop || top + kRow > box.scrollTop + box.clientHeight)
+  if (top < box.scrollTop + kRow || top + 4 * kRow > box.scrollTop + box.clientHeight)
     box.scrollTop = Math.max(0, top - box.clientHeight / 2);
 }
 
