@@ -41,10 +41,12 @@ void CDerivation_Tree::Started(const CProgram& program, const CStore_Item& top,
     nodes_.clear();
     attributes_.clear();
     pending_.clear();
+    skipped_ = program.lexemes.Count() > most_lexemes_;
     expanding_ = -1;
     expansions_ = 0;
     failed_ = -1;
     refused_ = false;
+    if (skipped_) return;
     Node root;
     root.production = EProduction::kStart;
     nodes_.push_back(root);
@@ -95,6 +97,7 @@ std::int32_t CDerivation_Tree::Take() {
 
 void CDerivation_Tree::Expanding(const CStore_Item&, const CPtr_Array<CStore_Item>& store,
                                  std::int32_t lexeme) {
+    if (skipped_) return;
     expanding_ = Take();
     below_ = store.Count();
     if (expanding_ >= 0) nodes_[static_cast<std::size_t>(expanding_)].lexeme = lexeme;
@@ -119,9 +122,12 @@ void CDerivation_Tree::Emitted(const CProgram&, std::int32_t element) {
     if (id >= 0) nodes_[static_cast<std::size_t>(id)].done = element;
 }
 
-void CDerivation_Tree::Translated(const CProgram&) { Write(); }
+void CDerivation_Tree::Translated(const CProgram&) {
+    if (!skipped_) Write();
+}
 
 void CDerivation_Tree::Refused() {
+    if (skipped_) return;
     refused_ = true;
     // A handler that failed leaves its nonterminal taken; any other failure
     // comes at the item the parser took next (a terminal that does not match).

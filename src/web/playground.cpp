@@ -86,11 +86,16 @@ std::int32_t ExitStatus(const Outcome& outcome) {
 stages::CStages g_stages;
 CConsole g_console;
 
+// The longest program whose derivation tree the page is given (about three
+// nodes a lexeme), and the most nodes of a tree the side channel carries.
+constexpr std::int32_t kMostTreeLexemes = 150000;
+constexpr std::int32_t kMostTreeNodes = 1000000;
+
 // Per store-log line pair, the lexeme being read; and the derivation tree
 // (for the Tree and Grammar panes).
 class CExpansion_Record final : public CDerivation_Tree {
 public:
-    CExpansion_Record() : CDerivation_Tree(nullptr) {}
+    CExpansion_Record() : CDerivation_Tree(nullptr, kMostTreeLexemes) {}
     std::vector<std::int32_t> lexemes;
     void Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store,
                    std::int32_t lexeme) override {
@@ -98,8 +103,7 @@ public:
         CDerivation_Tree::Expanding(top, store, lexeme);
     }
 };
-// The most nodes of a tree the side channel carries; a larger one is left out.
-constexpr std::int32_t kMostTreeNodes = 2000000;
+
 CExpansion_Record g_expansions;
 
 struct Failure {
@@ -279,10 +283,12 @@ std::string SideChannel(const Outcome& outcome, const CProgram* program, const F
     CDerivation_Tree::GrammarJson(text);
     json.append(text.Data(), static_cast<std::size_t>(text.Length()));
     json += ",\"treeNodes\":";
-    AppendNumber(json, parsed ? g_expansions.NodeCount() : 0);
+    AppendNumber(json, !parsed ? 0 : g_expansions.Kept() ? g_expansions.NodeCount() : -1);
     json += ",\"tree\":";
     text.SetLength(0);
-    if (parsed && program != nullptr && g_expansions.NodeCount() <= kMostTreeNodes) g_expansions.Json(text);
+    const bool tree =
+        parsed && program != nullptr && g_expansions.Kept() && g_expansions.NodeCount() <= kMostTreeNodes;
+    if (tree) g_expansions.Json(text);
     json.append(text.Length() != 0 ? text.Data() : "null");
     json += '}';
     return json;

@@ -332,7 +332,31 @@ try {
     expect((await page.locator(".tree-row").count()) > 0, "rows in the middle");
   });
 
+  await check("a program longer than the page's tree says so, and its other panes stay", async () => {
+    const body = Array.from({ length: 14000 }, (_, i) => `    a = a + [${i + 1}x^1] * (b - a);\n`).join("");
+    await page.evaluate((text) => {
+      const editor = document.getElementById("editor");
+      editor.value = text;
+      editor.dispatchEvent(new Event("input"));
+      document.body.dataset.state = "";
+    }, `void main {\n    new a; new b;\n${body}    print a;\n}\n`);
+    await page.click("#run");
+    await page.waitForFunction(() => document.body.dataset.state === "done", null, { timeout: 60000 });
+    await page.click("#tab-tree");
+    expect((await page.textContent("#tree-note")).includes("150 000"), await page.textContent("#tree-note"));
+    expect(await page.isHidden("#tree-view"), "no tree drawn");
+    await page.click("#tab-parse");
+    expect(await page.isHidden("#parse-production"), "no production without the tree");
+    expectEqual(
+      await page.textContent("#step-count"),
+      "Шаг 1 из " + (await page.getAttribute("#step-slider", "max")),
+      "the stepper",
+    );
+  });
+
   await check("the panes in English", async () => {
+    const c = cases.find((x) => x.name === "example euclid.txt");
+    await runInPage(page, c.source, c.input);
     await page.click('[data-lang="en"]');
     await page.click("#tab-tree");
     expect(/^\d+ nodes$/.test(await page.textContent("#tree-count")), "the node count in English");

@@ -20,6 +20,7 @@ addTexts({
     treeExpandAll: "Развернуть всё",
     treeNone: "Дерева нет: трансляция не запускалась или запуск открыт из файлов.",
     treeTooLarge: "Дерево из {n} узлов слишком велико, чтобы передать его странице.",
+    treeTooLong: "Дерево программы длиннее 150 000 лексем странице не передаётся; его целиком пишет polytran --tree.",
     treeFailedNode: "здесь разбор остановился",
     treePending: "ещё в магазине",
     treeCodeLink: "элемент {n} на вкладке «Код»",
@@ -35,6 +36,8 @@ addTexts({
     treeExpandAll: "Expand all",
     treeNone: "No tree: the translation did not run, or the run was opened from files.",
     treeTooLarge: "The tree of {n} nodes is too large to hand to the page.",
+    treeTooLong:
+      "The tree of a program longer than 150,000 lexemes is not handed to the page; polytran --tree writes it whole.",
     treeFailedNode: "the parse stopped here",
     treePending: "still on the store",
     treeCodeLink: "element {n} in the Code pane",
@@ -331,7 +334,8 @@ whenShown($("pane-tree"), () => {
 function showNote() {
   const side = run && run.side;
   const tooLarge = side && !side.tree && side.treeNodes > 0;
-  note.textContent = tooLarge ? t("treeTooLarge", { n: side.treeNodes }) : t("treeNone");
+  const tooLong = side && !side.tree && side.treeNodes < 0;
+  note.textContent = tooLong ? t("treeTooLong") : tooLarge ? t("treeTooLarge", { n: side.treeNodes }) : t("treeNone");
   note.hidden = d !== null;
   tools.hidden = d === null;
   box.hidden = d === null;
