@@ -131,6 +131,20 @@ async function goToStep(page, k) {
     k + 1,
   );
 }
+// A program of n statements of 11 lexemes each, set as typing would set it
+// (faster than typing), and run.
+async function runLong(page, n) {
+  const body = Array.from({ length: n }, (_, i) => `    a = a + [${i + 1}x^1] * (b - a);\n`).join("");
+  await page.evaluate((text) => {
+    const editor = document.getElementById("editor");
+    editor.value = text;
+    editor.dispatchEvent(new Event("input"));
+    document.body.dataset.state = "";
+  }, `void main {\n    new a; new b;\n${body}    print a;\n}\n`);
+  await page.fill("#input", "");
+  await page.click("#run");
+  await page.waitForFunction(() => document.body.dataset.state === "done", null, { timeout: 60000 });
+}
 const stepOf = (text) => +/(\d+)\D+\d+/.exec(text)[1] - 1;
 
 const browser = await launch();
@@ -304,16 +318,7 @@ try {
   });
 
   await check("a tree of more than 100,000 nodes draws only what is in view and steps at once", async () => {
-    const body = Array.from({ length: 9000 }, (_, i) => `    a = a + [${i + 1}x^1] * (b - a);\n`).join("");
-    await page.evaluate((text) => {
-      const editor = document.getElementById("editor");
-      editor.value = text;
-      editor.dispatchEvent(new Event("input"));
-      document.body.dataset.state = "";
-    }, `void main {\n    new a; new b;\n${body}    print a;\n}\n`);
-    await page.fill("#input", "");
-    await page.click("#run");
-    await page.waitForFunction(() => document.body.dataset.state === "done", null, { timeout: 60000 });
+    await runLong(page, 9000); // about 100,000 lexemes
     await page.click("#tab-tree");
     await page.focus("#tree-tools");
     const began = Date.now();
@@ -333,15 +338,7 @@ try {
   });
 
   await check("a program longer than the page's tree says so, and its other panes stay", async () => {
-    const body = Array.from({ length: 14000 }, (_, i) => `    a = a + [${i + 1}x^1] * (b - a);\n`).join("");
-    await page.evaluate((text) => {
-      const editor = document.getElementById("editor");
-      editor.value = text;
-      editor.dispatchEvent(new Event("input"));
-      document.body.dataset.state = "";
-    }, `void main {\n    new a; new b;\n${body}    print a;\n}\n`);
-    await page.click("#run");
-    await page.waitForFunction(() => document.body.dataset.state === "done", null, { timeout: 60000 });
+    await runLong(page, 14000); // about 154,000 lexemes
     await page.click("#tab-tree");
     expect((await page.textContent("#tree-note")).includes("150 000"), await page.textContent("#tree-note"));
     expect(await page.isHidden("#tree-view"), "no tree drawn");
