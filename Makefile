@@ -148,6 +148,7 @@ test-web: build web
 	node tests/grader/html.mjs $(BUILD)/polytran-grade
 	node tests/web/errors.mjs $(BUILD)/polytran $(BUILD_WEB)/site
 	node tests/web/record.mjs $(BUILD)/polytran $(BUILD_WEB)/polytran_web.js
+	node tests/web/tree.mjs $(BUILD)/polytran $(BUILD_WEB)/site
 
 # Translation time of a generated 1 MB source in the page against the native build.
 bench-web: build web

@@ -76,6 +76,7 @@
 #include <string>
 #include <vector>
 
+#include "dumps/derivation_tree.h"
 #include "dumps/dump_table.h"
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
@@ -133,15 +134,24 @@ bool g_recorded = false; // the last run was recorded
 record::CCursor g_cursor(g_record);
 CConsole g_console;
 
-// Per store-log line pair, the lexeme being read.
-class CExpansion_Record final : public CParser_Observer {
+// The longest program whose derivation tree the page is given (about three
+// nodes a lexeme), and the most nodes of a tree the side channel carries.
+constexpr std::int32_t kMostTreeLexemes = 150000;
+constexpr std::int32_t kMostTreeNodes = 1000000;
+
+// Per store-log line pair, the lexeme being read; and the derivation tree
+// (for the Tree and Grammar panes).
+class CExpansion_Record final : public CDerivation_Tree {
 public:
-    CExpansion_Record() : CParser_Observer(kExpansions) {}
+    CExpansion_Record() : CDerivation_Tree(nullptr, kMostTreeLexemes) {}
     std::vector<std::int32_t> lexemes;
-    void Expanding(const CStore_Item&, const CPtr_Array<CStore_Item>&, std::int32_t lexeme) override {
+    void Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store,
+                   std::int32_t lexeme) override {
         lexemes.push_back(lexeme);
+        CDerivation_Tree::Expanding(top, store, lexeme);
     }
 };
+
 CExpansion_Record g_expansions;
 
 struct Failure {
@@ -320,7 +330,19 @@ std::string SideChannel(const Outcome& outcome, const CProgram* program, const F
             json += ']';
         }
     }
-    json += "]}";
+    json += "],\"grammar\":";
+    CText text;
+    CDerivation_Tree::GrammarJson(text);
+    json.append(text.Data(), static_cast<std::size_t>(text.Length()));
+    json += ",\"treeNodes\":";
+    AppendNumber(json, !parsed ? 0 : g_expansions.Kept() ? g_expansions.NodeCount() : -1);
+    json += ",\"tree\":";
+    text.SetLength(0);
+    const bool tree =
+        parsed && program != nullptr && g_expansions.Kept() && g_expansions.NodeCount() <= kMostTreeNodes;
+    if (tree) g_expansions.Json(text);
+    json.append(text.Length() != 0 ? text.Data() : "null");
+    json += '}';
     return json;
 }
 

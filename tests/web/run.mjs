@@ -574,7 +574,7 @@ try {
       ];
       for (const [name, source] of runs) {
         await runInPage(page, source, Buffer.alloc(0));
-        for (const pane of ["console", "lexemes", "parse", "code", "errors", "dumps"]) {
+        for (const pane of ["console", "lexemes", "parse", "tree", "grammar", "code", "errors", "dumps"]) {
           await page.click("#tab-" + pane);
           await audit(`${name}, ${pane}`);
         }

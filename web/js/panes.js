@@ -5,7 +5,9 @@ import code from "./code-pane.js";
 import consolePane from "./console-pane.js";
 import dumps from "./dumps-pane.js";
 import errors from "./errors-pane.js";
+import grammar from "./grammar-pane.js";
 import lexemes from "./lexemes-pane.js";
 import parse from "./parse-pane.js";
+import tree from "./tree-pane.js";
 
-export const panes = { console: consolePane, lexemes, parse, code, errors, dumps };
+export const panes = { console: consolePane, lexemes, parse, tree, grammar, code, errors, dumps };
