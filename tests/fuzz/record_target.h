@@ -31,8 +31,8 @@ inline void RecordCase(const std::uint8_t* data, std::size_t size) {
     interpreter.SetStepLimit(5000); // far below the record's budget
     interpreter.SetObserver(&checked);
     RunGuarded([&] {
-        lexer.Run(&program, false);
-        parser.Run(&program, false);
+        lexer.Run(&program);
+        parser.Run(&program);
         interpreter.Run(&program);
     });
     interpreter.SetObserver(nullptr);
