@@ -128,10 +128,14 @@ export class RunData {
     }
     const side = JSON.parse(utf8.decode(p[kPart.side]));
     if (side.code === null) {
-      // The expansions and the code as the translation handed them over.
+      // The expansions, the code and the derivation tree as the translation
+      // handed them over.
       const picture = result.translationSide ? JSON.parse(utf8.decode(result.translationSide)) : {};
       side.expansions = picture.expansions ?? [];
       side.code = picture.code ?? [];
+      side.grammar = picture.grammar ?? null;
+      side.treeNodes = picture.treeNodes ?? 0;
+      side.tree = picture.tree ?? null;
     }
     return new RunData({
       source,
