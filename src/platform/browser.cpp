@@ -90,6 +90,8 @@ bool KeyWaits() { return false; }
 
 bool OutputIsTerminal() { return false; }
 
+bool InputIsTerminal() { return false; } // the page hands the typed text over whole
+
 void ClearLine() {}
 
 void Write(const char* data, std::size_t n) {

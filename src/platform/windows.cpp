@@ -384,6 +384,12 @@ void ClearLine() {
 
 bool OutputIsTerminal() { return State().IsConsole(); }
 
+bool InputIsTerminal() {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    return input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode) != 0;
+}
+
 // Nobody can see a prompt whose output goes elsewhere: no wait then.
 bool KeyWaits() { return State().IsConsole(); }
 
