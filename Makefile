@@ -144,9 +144,11 @@ test-web: build web
 	@tools/install-deps.sh chromium:chromium npm:npm
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	node tests/web/run.mjs $(BUILD)/polytran $(BUILD_WEB)/site
+	node tests/web/console-and-state.mjs $(BUILD)/polytran $(BUILD_WEB)/site
 	node tests/grader/html.mjs $(BUILD)/polytran-grade
 	node tests/web/errors.mjs $(BUILD)/polytran $(BUILD_WEB)/site
 	node tests/web/record.mjs $(BUILD)/polytran $(BUILD_WEB)/polytran_web.js
+	node tests/web/tree.mjs $(BUILD)/polytran $(BUILD_WEB)/site
 	node tests/web/runpane.mjs $(BUILD)/polytran $(BUILD_WEB)/site
 
 # Translation time of a generated 1 MB source in the page against the native build.

@@ -553,6 +553,34 @@ a = Mod(1, 2^32) * Polrev(va); b = Mod(1, 2^32) * Polrev(vb); r = 0;
 @SKIP@for (j = 1, @R@, r = a * b);
 print(lift(r % (x^5 + 7*x^2 + 1)));
 """
+REMAINDER_OURS = """rem remainders: a dense polynomial of 2 * @N@ terms modulo a monic one of @N@,
+rem the coefficients from a generator that wraps around 32 bits, @R@ times.
+void main {
+    new a; new b; new e; new c; new t; new i; new n; new r; new j; new m;
+    n = [@N@x^0]; e = [1x^0]; c = [1x^0];
+    while (i < n) {
+        c = c * [1103515245x^0] + [12345x^0];
+        t = e * c; a = a + t;
+        c = c * [1103515245x^0] + [12345x^0];
+        t = e * c; b = b + t;
+        e = e * [1x^1];
+        i = i + [1x^0];
+    }
+    a = a + e * b;
+    b = b + e;
+    @SKIP@
+    while (j < [@R@x^0]) { r = a % b; j = j + [1x^0]; }
+    @SKIPLABEL@
+    m = [1x^5+7x^2+1x^0];
+    print r % m;
+}
+"""
+REMAINDER_GP = """n = @N@; c = 1; va = vector(n); vb = vector(n);
+for (i = 1, n, c = (c * 1103515245 + 12345) % 2^32; va[i] = c; c = (c * 1103515245 + 12345) % 2^32; vb[i] = c);
+a = Mod(1, 2^32) * Polrev(va); b = Mod(1, 2^32) * Polrev(vb); a = a + x^n * b; b = b + x^n; r = 0;
+@SKIP@for (j = 1, @R@, r = a % b);
+print(lift(r % (x^5 + 7*x^2 + 1)));
+"""
 BUILD_OURS = """rem builds: @N@ terms added one by one, @ORDER@, as @FORM@.
 void main {
     new p; new e; new i; new n; new m;
@@ -584,19 +612,22 @@ def timed(cmd, folder, name, runs, timeout):
     return statistics.median(times), text
 
 
-def products_workload(args, binary, work):
-    """Dense products of 2^8 to 2^21 terms: the time of the products alone (the
-    run less the same run without them), per product, ours beside gp."""
+def products_workload(args, binary, work, kind="products"):
+    """Dense products of 2^8 to 2^21 terms (or remainders of 2^(k+1) terms by
+    2^k): the time of the operations alone (the run less the same run without
+    them), per operation, ours beside gp."""
     rows, failed = [], False
     have_gp = shutil.which("gp") is not None
-    print("products: dense a * b, 2^%d to 2^%d terms" % (args.products[0], args.products[-1]), flush=True)
+    ours_template, gp_template = ((PRODUCT_OURS, PRODUCT_GP) if kind == "products"
+                                  else (REMAINDER_OURS, REMAINDER_GP))
+    print("%s: dense, 2^%d to 2^%d terms" % (kind, args.products[0], args.products[-1]), flush=True)
     for k in args.products:
         n = 1 << k
         reps = max(1, (1 << 20) // n)
-        folder = os.path.join(work, "products", str(k))
+        folder = os.path.join(work, kind, str(k))
         os.makedirs(folder)
         result = {"k": k, "reps": reps}
-        for system, template, suffix in (("ours", PRODUCT_OURS, ".txt"), ("gp", PRODUCT_GP, ".gp")):
+        for system, template, suffix in (("ours", ours_template, ".txt"), ("gp", gp_template, ".gp")):
             if system == "gp" and not have_gp:
                 continue
             for variant, skip, label in (("full", "", ""), ("skip", "goto bench_skip;" if system == "ours" else "\\\\", "<<bench_skip>>" if system == "ours" else "")):
@@ -628,7 +659,7 @@ def products_workload(args, binary, work):
     return rows, failed
 
 
-def print_products_table(rows, runs):
+def print_products_table(rows, runs, kind="products"):
     header = ["terms", "products", "ours", "gp", "ours/gp", "ours x/doubling", "gp x/doubling", "check"]
     table, previous = [], None
     for r in rows:
@@ -639,7 +670,7 @@ def print_products_table(rows, runs):
                       r.get("check", "agree")])
         previous = r
     print()
-    print("Dense products: time of one product (the run less the run without them, medians of %d)" % runs)
+    print("Dense %s: time of one (the run less the run without them, medians of %d)" % (kind, runs))
     print_table(header, table)
 
 
@@ -838,7 +869,7 @@ def main():
                         help="runs per size of the translation workload (default: --runs)")
     parser.add_argument("--only", default=os.environ.get("BENCH_ONLY", ""),
                         help="comma-separated workloads: scalar,sparse,dense,division,calls,loops,"
-                             "builds,products,translate")
+                             "products,remainders,builds,translate")
     parser.add_argument("--scale", type=float, default=float(os.environ.get("BENCH_SCALE", "1")),
                         help="multiplies the iteration counts of the execution workloads")
     parser.add_argument("--sizes", default=os.environ.get("BENCH_SIZES", "1,4,16"),
@@ -882,10 +913,13 @@ def main():
         if not args.only or "loops" in args.only:
             loop_rows, failed_loops = loops_workload(args, binary, work)
             failed |= failed_loops
-        product_rows, build_rows = [], []
+        product_rows, remainder_rows, build_rows = [], [], []
         if not args.only or "products" in args.only:
             product_rows, failed_products = products_workload(args, binary, work)
             failed |= failed_products
+        if not args.only or "remainders" in args.only:
+            remainder_rows, failed_remainders = products_workload(args, binary, work, "remainders")
+            failed |= failed_remainders
         if not args.only or "builds" in args.only:
             build_rows, failed_builds = builds_workload(args, binary, work)
             failed |= failed_builds
@@ -899,6 +933,8 @@ def main():
             print_loops_table(loop_rows, args.runs)
         if product_rows:
             print_products_table(product_rows, args.runs)
+        if remainder_rows:
+            print_products_table(remainder_rows, args.runs, "remainders")
         if build_rows:
             print_builds_table(build_rows, args.runs)
         if trans_rows:

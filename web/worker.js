@@ -1,11 +1,17 @@
 // Worker side of the engine: the build puts it after the script that the
 // WebAssembly build made, which defines createPolytran on the worker's global
-// scope.  One message, one run; a message with `record` asks for the last
-// run's record (answerRecord).  A run is recorded when the message asks for
-// it: recording runs every element by itself, up to ten times slower in a
-// long loop, so a run that was not is run once more, recorded, when its
-// record is first asked for (the same source and input give the same run).
+// scope.  One message, one run; while it goes on, the worker posts pieces of
+// standard output ({id, output}) and each finished stage's parts ({id, stage,
+// parts}) as the engine hands them over, and at the end the run's result.  A
+// message with `record` asks for the last run's record (answerRecord).  A run
+// is recorded when the message asks for it: recording runs every element by
+// itself, up to ten times slower in a long loop, so a run that was not is run
+// once more, recorded, when its record is first asked for (the same source and
+// input give the same run); that run hands nothing over.
 const enginePromise = self.createPolytran();
+const kStages = ["lexical", "translation"];
+let current = 0; // the id of the run going on, 0 for a recorded re-run
+let handing = 0; // ms of the run spent copying the finished stages' parts out
 let last = null; // the last run: {source, input, recorded}
 
 function copyIn(module, bytes) {
@@ -13,6 +19,36 @@ function copyIn(module, bytes) {
   module.HEAPU8.set(bytes, at);
   return at;
 }
+
+// The parts present now: a Uint8Array each, null for a part that does not
+// exist, undefined for one handed over when its stage ended.
+function readParts(module) {
+  const parts = [];
+  for (let k = 0; k < module._polytran_part_count(); ++k) {
+    const n = module._polytran_part_size(k);
+    if (n < 0) {
+      parts.push(n === -2 ? undefined : null);
+      continue;
+    }
+    const at = module._polytran_part_data(k);
+    parts.push(module.HEAPU8.slice(at, at + n));
+  }
+  return parts;
+}
+const buffers = (parts) => parts.filter((p) => p).map((p) => p.buffer);
+
+enginePromise.then((module) => {
+  module.polytranOutput = (bytes) => {
+    if (current) self.postMessage({ id: current, output: bytes }, [bytes.buffer]);
+  };
+  module.polytranStageEnded = (stage) => {
+    if (!current) return;
+    const began = performance.now();
+    const parts = readParts(module);
+    self.postMessage({ id: current, stage: kStages[stage], parts }, buffers(parts));
+    handing += performance.now() - began;
+  };
+});
 
 // The run itself keeps within the engine whatever memory it has; what is left
 // is the engine stopping for good (a trap) or the copies of the parts not
@@ -26,24 +62,17 @@ self.onmessage = async (event) => {
   const { id, source, input, recorded } = event.data;
   try {
     const module = await enginePromise;
+    current = id;
+    handing = 0;
     const began = performance.now();
     const status = runOnce(module, source, input, !!recorded);
-    const ms = performance.now() - began;
-    const parts = [];
-    for (let k = 0; k < module._polytran_part_count(); ++k) {
-      const n = module._polytran_part_size(k);
-      if (n < 0) {
-        parts.push(null);
-        continue;
-      }
-      const at = module._polytran_part_data(k);
-      parts.push(module.HEAPU8.slice(at, at + n));
-    }
-    self.postMessage(
-      { id, status, ms, parts },
-      parts.filter((p) => p).map((p) => p.buffer),
-    );
+    // The engine's time: what the parts' copies take is not the run's.
+    const ms = performance.now() - began - handing;
+    current = 0;
+    const parts = readParts(module);
+    self.postMessage({ id, status, ms, parts }, buffers(parts));
   } catch (error) {
+    current = 0;
     self.postMessage({ id, crashed: String((error && error.message) || error) });
   }
 };
@@ -75,6 +104,7 @@ function partJson(module, part) {
 async function answerRecord({ id, record }) {
   try {
     const module = await enginePromise;
+    current = 0;
     if (last && !last.recorded) runOnce(module, last.source, last.input, true);
     let answer;
     if (record.counts) {

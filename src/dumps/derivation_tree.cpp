@@ -25,6 +25,14 @@ void AppendQuoted(CText& out, const char* text, std::int32_t length) {
 void AppendQuoted(CText& out, const CText& text) { AppendQuoted(out, text.Data(), text.Length()); }
 void AppendQuoted(CText& out, const char* text) { AppendQuoted(out, text, CText::StringLength(text)); }
 
+// A JSON string: the texts of the grammar and the labels hold no control
+// characters, so that quotes and backslashes are all there is to escape, as in DOT.
+void AppendString(CText& out, const char* text) {
+    out += '"';
+    AppendQuoted(out, text);
+    out += '"';
+}
+
 } // namespace
 
 void CDerivation_Tree::Started(const CProgram& program, const CStore_Item& top,
@@ -33,10 +41,12 @@ void CDerivation_Tree::Started(const CProgram& program, const CStore_Item& top,
     nodes_.clear();
     attributes_.clear();
     pending_.clear();
+    skipped_ = program.lexemes.Count() > most_lexemes_;
     expanding_ = -1;
     expansions_ = 0;
     failed_ = -1;
     refused_ = false;
+    if (skipped_) return;
     Node root;
     root.production = EProduction::kStart;
     nodes_.push_back(root);
@@ -87,6 +97,7 @@ std::int32_t CDerivation_Tree::Take() {
 
 void CDerivation_Tree::Expanding(const CStore_Item&, const CPtr_Array<CStore_Item>& store,
                                  std::int32_t lexeme) {
+    if (skipped_) return;
     expanding_ = Take();
     below_ = store.Count();
     if (expanding_ >= 0) nodes_[static_cast<std::size_t>(expanding_)].lexeme = lexeme;
@@ -111,9 +122,12 @@ void CDerivation_Tree::Emitted(const CProgram&, std::int32_t element) {
     if (id >= 0) nodes_[static_cast<std::size_t>(id)].done = element;
 }
 
-void CDerivation_Tree::Translated(const CProgram&) { Write(); }
+void CDerivation_Tree::Translated(const CProgram&) {
+    if (!skipped_) Write();
+}
 
 void CDerivation_Tree::Refused() {
+    if (skipped_) return;
     refused_ = true;
     // A handler that failed leaves its nonterminal taken; any other failure
     // comes at the item the parser took next (a terminal that does not match).
@@ -156,6 +170,80 @@ CText& CDerivation_Tree::Dot(CText& out) const {
     AppendHead(out);
     for (std::int32_t id = 0; id < static_cast<std::int32_t>(nodes_.size()); ++id) AppendNode(out, id);
     out += "}\n";
+    return out;
+}
+
+CText& CDerivation_Tree::Json(CText& out) const {
+    out += "{\"result\":\"";
+    out += refused_ ? "refused" : "accepted";
+    out += "\",\"failed\":";
+    out += failed_;
+    out += ",\"nodes\":[";
+    for (std::size_t id = 0; id < nodes_.size(); ++id) {
+        const Node& node = nodes_[id];
+        const bool nonterminal = node.kind == NodeKind::kNonterminal;
+        const std::int32_t fields[kNodeFields] = {
+            static_cast<std::int32_t>(node.kind),
+            node.symbol,
+            node.first_child,
+            node.children,
+            node.done,
+            node.lexeme,
+            node.production < EProduction::kCount ? static_cast<std::int32_t>(node.production) : -1,
+            nonterminal ? node.attributes : 0,
+            nonterminal ? node.attribute_count : 0};
+        for (std::int32_t k = 0; k < kNodeFields; ++k) {
+            if (id != 0 || k != 0) out += ',';
+            out += fields[k];
+        }
+    }
+    out += "],\"attributes\":[";
+    for (std::size_t k = 0; k < attributes_.size(); ++k) {
+        if (k != 0) out += ',';
+        out += attributes_[k];
+    }
+    out += "],\"labels\":[";
+    for (std::size_t id = 0; id < nodes_.size(); ++id) {
+        const Node& node = nodes_[id];
+        out += id == 0 ? "\"" : ",\"";
+        if (node.kind != NodeKind::kNonterminal || node.production == EProduction::kCount) {
+            AppendLabel(out, node);
+        }
+        out += '"';
+    }
+    out += "]}";
+    return out;
+}
+
+CText& CDerivation_Tree::GrammarJson(CText& out) {
+    out += "{\"productions\":[";
+    const char* separator = "";
+    for (const CProduction_Row& row : Productions()) {
+        out += separator;
+        out += '[';
+        out += row.left < Nonterminal::kCount ? static_cast<std::int32_t>(row.left) : -1;
+        out += ',';
+        AppendString(out, row.selects);
+        out += ',';
+        AppendString(out, row.text);
+        out += ']';
+        separator = ",";
+    }
+    out += "],\"nonterminals\":[";
+    for (std::int32_t n = 0; n < static_cast<std::int32_t>(Nonterminal::kCount); ++n) {
+        const auto nonterminal = static_cast<Nonterminal>(n);
+        out += n == 0 ? "[" : ",[";
+        AppendString(out, NonterminalName(nonterminal));
+        out += ",[";
+        separator = "";
+        for (const char* name : AttributeNames(nonterminal)) {
+            out += separator;
+            AppendString(out, name);
+            separator = ",";
+        }
+        out += "]]";
+    }
+    out += "]}";
     return out;
 }
 

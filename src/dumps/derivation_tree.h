@@ -10,6 +10,7 @@
 // reached are marked pending, the one being processed at the failure failed.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,11 +19,16 @@
 
 class CText;
 
-class CDerivation_Tree final : public CParser_Observer {
+class CDerivation_Tree : public CParser_Observer {
 public:
     // The tree is written to the file named the system's way (folders
     // separated by backslashes, as a dump's name); null: only built.
     explicit CDerivation_Tree(const char* file) : file_(file == nullptr ? "" : file) {}
+    // Only built, and only for a program of at most most_lexemes lexemes: a
+    // longer one leaves the tree empty and costs one test a report.
+    CDerivation_Tree(const char* file, std::int32_t most_lexemes) : CDerivation_Tree(file) {
+        most_lexemes_ = most_lexemes;
+    }
 
     void Started(const CProgram& program, const CStore_Item& top,
                  const CPtr_Array<CStore_Item>& store) override;
@@ -38,6 +44,21 @@ public:
 
     // The tree in DOT, of the program being translated (which must still be there).
     CText& Dot(CText& out) const;
+    // The same tree as JSON for the page's scripts: {"result", "failed", "nodes"
+    // (kNodeFields numbers a node: kind 0 nonterminal 1 terminal 2 code, the
+    // symbol, the first child, the children, done, the lexeme, the production
+    // or -1, where its attributes begin, their count), "attributes" (all of
+    // them, one after the other), "labels" (per node the DOT label, "" for an
+    // expanded nonterminal, whose label is its production)}.
+    static constexpr std::int32_t kNodeFields = 9;
+    CText& Json(CText& out) const;
+    std::int32_t NodeCount() const { return static_cast<std::int32_t>(nodes_.size()); }
+    // False when the last program was longer than most_lexemes.
+    bool Kept() const { return !skipped_; }
+    // The table of productions and the nonterminals' attribute names as JSON:
+    // {"productions": [[left or -1, selects, text], ...], "nonterminals":
+    // [[name, [attribute names]], ...]}, in the order of the two tables.
+    static CText& GrammarJson(CText& out);
 
 private:
     enum class NodeKind : std::uint8_t { kNonterminal, kTerminal, kCode };
@@ -65,6 +86,8 @@ private:
     std::int32_t expansions_ = 0;
     std::int32_t failed_ = -1; // the node being processed when the parse was refused
     bool refused_ = false;
+    std::int32_t most_lexemes_ = INT32_MAX;
+    bool skipped_ = false; // the program is longer than most_lexemes_
 
     void AddChildren(std::int32_t parent, const CStore_Item* const* items, std::int32_t count);
     std::int32_t Take(); // the node of the item the parser processes next

@@ -80,7 +80,10 @@ public:
     std::int32_t FailedElement() const { return failed_element_; }
 
     // Where FDO_input reads from (standard input unless set otherwise).
-    void SetInput(std::istream& input) { input_ = &input; }
+    void SetInput(std::istream& input) {
+        input_ = &input;
+        input_line_open_ = false;
+    }
     // Runs every element by itself, without the units (for comparing).
     void SetFusion(bool enabled) { fusion_ = enabled; }
     // Ends a run that executes more than limit elements with a message (no
@@ -95,6 +98,7 @@ public:
 private:
     CProgram* program_ = nullptr; // the program being run; not owned
     std::istream* input_;
+    bool input_line_open_ = false; // the line of the last value's "]" has not ended yet
     std::int64_t step_limit_ = -1;
     bool fusion_ = true;
     bool step_limit_reached_ = false;
@@ -254,6 +258,9 @@ private:
     // --- The elements by themselves, where their cases would be long.
     void BinaryElement(Operation op, std::int32_t pc);
     void InputElement(std::int32_t pc);
+    // The next character of the input that is no blank or line end, as
+    // formatted extraction reads it; false at the input's end.
+    bool NextTypedCharacter(char& c, bool value_begun, bool hints);
     void OutputElement(std::int32_t pc);
     void StopElement(std::int32_t pc);
     // Enters the function of the call element pc; returns where it continues.

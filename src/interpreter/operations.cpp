@@ -1,6 +1,7 @@
 // What the run loop's cases share: the failures and their position text,
 // arithmetic and relations, the longer elements and the units' fast ways.
 #include <iostream>
+#include <locale>
 #include <memory>
 
 #include "foundation/console.h"
@@ -123,22 +124,46 @@ bool IsInputCharacter(char c) {
     }
 }
 
+// The line after one that ended before the value's "]", at a terminal.
+const char* const kInputHint =
+    "  значение вводится целиком в квадратных скобках, например [3x^0], и кончается знаком ]\n"_cp;
+
 } // namespace
 
-// Reads with formatted character extraction, which skips blanks, tabs and line
-// ends; what follows the closing "]" stays in the stream for the next input.
+// Someone typing at a terminal (hints) who ends a line before the value's
+// "]" is told on it what the input waits for; the end of the line on which
+// the last value ended is no such line unless this value has begun on it.
+bool CInterpreter::NextTypedCharacter(char& c, bool value_begun, bool hints) {
+    const std::ctype<char>& classes = std::use_facet<std::ctype<char>>(input_->getloc());
+    for (;;) {
+        const std::istream::int_type got = input_->get();
+        if (got == std::istream::traits_type::eof()) return false;
+        c = std::istream::traits_type::to_char_type(got);
+        if (!classes.is(std::ctype_base::space, c)) return true;
+        if (c != '\n') continue;
+        if (hints && (value_begun || !input_line_open_)) console::WriteMessage(kInputHint);
+        input_line_open_ = false;
+    }
+}
+
+// Reads characters as formatted extraction does, skipping blanks, tabs and
+// line ends; what follows the closing "]" stays in the stream for the next
+// input.
 void CInterpreter::InputElement(std::int32_t pc) {
     console::WriteMessage("Ввод : "_cp);
     platform::Flush();
+    const bool hints = input_ == &std::cin && platform::InputIsTerminal() && platform::OutputIsTerminal();
     CText typed;
     char c = 0;
     do {
-        if (!(*input_ >> c)) Fail("FDO_input : ввод закончился раньше \"]\""_cp, pc);
+        if (!NextTypedCharacter(c, typed.Length() > 0, hints))
+            Fail("FDO_input : ввод закончился раньше \"]\""_cp, pc);
         if (!IsInputCharacter(c)) {
             Fail("FDO_input : можно использовать только эти сомволы при вводе \" [0123456789-x^] \""_cp, pc);
         }
         typed += c;
     } while (c != ']');
+    input_line_open_ = true;
     try {
         scratch_.Parse(typed.Data());
     } catch (const CFailure&) {

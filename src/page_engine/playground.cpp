@@ -16,6 +16,9 @@
 //   expansions        per store-log line pair, the lexeme being read
 //   code              per code element, [lexeme, jump target or -1,
 //                     for a call the called function's first element or -1]
+//                     (expansions and code are null at the end of a run whose
+//                     translation's side channel was handed over: they are
+//                     those of that one)
 //   partialStore      the store log part is what the parser had logged up to
 //                     a failure (the native build writes no log then)
 //   lost              the parts (by name) that memory could not hold, after a
@@ -58,7 +61,16 @@
 // (kPartStdout) and the message (kPartMessage); the console shows the one after the
 // other, so that a run that printed nearly all the memory full still ends
 // with its message rather than an exception out of the page's call.
+//
+// While the run goes on, the page's script is handed standard output in
+// pieces (platform/browser.h) and each stage's parts as the stage ends: the
+// lexical dumps after lexical analysis; the store log, the listing and a side
+// channel of the translation after it.  A dump handed over then is not kept
+// for the end (its size reads -2), so that a run stopped in its run keeps the
+// finished stages and memory holds each dump once.
 #include "playground.h"
+
+#include <emscripten.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -69,6 +81,7 @@
 #include <string>
 #include <vector>
 
+#include "dumps/derivation_tree.h"
 #include "dumps/dump_table.h"
 #include "foundation/console.h"
 #include "foundation/cp1251.h"
@@ -128,15 +141,24 @@ bool g_recorded = false; // the last run was recorded
 record::CCursor g_cursor(g_record);
 CConsole g_console;
 
-// Per store-log line pair, the lexeme being read.
-class CExpansion_Record final : public CParser_Observer {
+// The longest program whose derivation tree the page is given (about three
+// nodes a lexeme), and the most nodes of a tree the side channel carries.
+constexpr std::int32_t kMostTreeLexemes = 150000;
+constexpr std::int32_t kMostTreeNodes = 1000000;
+
+// Per store-log line pair, the lexeme being read; and the derivation tree
+// (for the Tree and Grammar panes).
+class CExpansion_Record final : public CDerivation_Tree {
 public:
-    CExpansion_Record() : CParser_Observer(kExpansions) {}
+    CExpansion_Record() : CDerivation_Tree(nullptr, kMostTreeLexemes) {}
     std::vector<std::int32_t> lexemes;
-    void Expanding(const CStore_Item&, const CPtr_Array<CStore_Item>&, std::int32_t lexeme) override {
+    void Expanding(const CStore_Item& top, const CPtr_Array<CStore_Item>& store,
+                   std::int32_t lexeme) override {
         lexemes.push_back(lexeme);
+        CDerivation_Tree::Expanding(top, store, lexeme);
     }
 };
+
 CExpansion_Record g_expansions;
 
 struct Failure {
@@ -151,6 +173,8 @@ struct Failure {
 struct RunParts {
     std::string parts[kPartsHeld];
     bool present[kPartsHeld] = {};
+    bool handed[kPartsHeld] = {}; // given to the page when its stage ended
+    bool pictured = false;        // the translation's expansions and code were given to the page
 };
 RunParts g_run;
 
@@ -247,8 +271,9 @@ std::int32_t CalleeStart(const CProgram& program, const CCode_Element& element, 
     return callee != nullptr && callee->defined ? callee->start : -1;
 }
 
+// picture: with the expansions and the code.
 std::string SideChannel(const Outcome& outcome, const CProgram* program, const Failure& failure,
-                        bool partial_store, bool out_of_memory) {
+                        bool partial_store, bool out_of_memory, bool picture = true) {
     std::string json = "{\"status\":";
     AppendNumber(json, ExitStatus(outcome));
     json += ",\"stage\":\"";
@@ -284,6 +309,7 @@ std::string SideChannel(const Outcome& outcome, const CProgram* program, const F
         json += '"';
     }
     json += ']';
+    if (!picture) return json + ",\"expansions\":null,\"code\":null}";
     json += ",\"expansions\":[";
     const bool parsed =
         outcome.accepted || (outcome.stage != EStage::kLexical && outcome.stage != EStage::kLoad);
@@ -311,7 +337,19 @@ std::string SideChannel(const Outcome& outcome, const CProgram* program, const F
             json += ']';
         }
     }
-    json += "]}";
+    json += "],\"grammar\":";
+    CText text;
+    CDerivation_Tree::GrammarJson(text);
+    json.append(text.Data(), static_cast<std::size_t>(text.Length()));
+    json += ",\"treeNodes\":";
+    AppendNumber(json, !parsed ? 0 : g_expansions.Kept() ? g_expansions.NodeCount() : -1);
+    json += ",\"tree\":";
+    text.SetLength(0);
+    const bool tree =
+        parsed && program != nullptr && g_expansions.Kept() && g_expansions.NodeCount() <= kMostTreeNodes;
+    if (tree) g_expansions.Json(text);
+    json.append(text.Length() != 0 ? text.Data() : "null");
+    json += '}';
     return json;
 }
 
@@ -341,11 +379,51 @@ bool ReadDump(const char* name, std::string& bytes) {
 
 void TakeDumps() {
     for (const dumps::CDump_Row& row : dumps::kDumps) {
+        if (g_run.handed[row.part]) continue;
         Keep(row.part, [&] {
             std::string bytes;
             if (ReadDump(row.file, bytes)) SetPart(row.part, std::move(bytes));
         });
     }
+}
+
+// Tells the page's script that a stage has ended (0 lexical analysis, 1
+// translation); it reads the parts present now.
+EM_JS(void, polytran_stage_ended, (int stage), {
+    if (Module["polytranStageEnded"]) Module["polytranStageEnded"](stage);
+});
+
+// A stage's parts for the page as the stage ends: every dump there now and
+// not handed over before (a long program's Lexem.txt is committed only when
+// the translation ends).  What memory cannot hold now is left for the end of
+// the run.
+void HandStage(EStage stage, void* context) {
+    const auto* program = static_cast<const CProgram*>(context);
+    const bool lexical = stage == EStage::kLexical;
+    try {
+        for (const dumps::CDump_Row& row : dumps::kDumps) {
+            if (g_run.handed[row.part]) continue;
+            std::string bytes;
+            if (ReadDump(row.file, bytes)) SetPart(row.part, std::move(bytes));
+        }
+        if (!lexical) {
+            Outcome running;
+            running.stage = EStage::kRun;
+            SetPart(dumps::kPartSide, SideChannel(running, program, Failure(), false, false));
+            g_run.pictured = true;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    platform::browser::SendPendingOutput();
+    polytran_stage_ended(lexical ? 0 : 1);
+    for (const dumps::CDump_Row& row : dumps::kDumps) {
+        if (!g_run.present[row.part]) continue;
+        g_run.parts[row.part] = std::string();
+        g_run.present[row.part] = false;
+        g_run.handed[row.part] = true;
+    }
+    g_run.parts[dumps::kPartSide] = std::string();
+    g_run.present[dumps::kPartSide] = false;
 }
 
 } // namespace
@@ -372,17 +450,23 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
     g_stages.interpreter.SetObserver(g_recording ? &g_record : nullptr);
 
     static const char* const kArguments[] = {"./polytran"};
+    auto program = std::make_unique<CProgram>();
+    g_stages.stage_ended = HandStage;
+    g_stages.stage_ended_context = program.get();
+    platform::browser::StreamOutput(true);
     stages::Begin(g_console, 1, kArguments);
     Outcome outcome;
     bool out_of_memory = false;
-    auto program = std::make_unique<CProgram>();
     try {
         stages::Run(g_stages, *program, nullptr, outcome.stage, &g_expansions);
+        platform::browser::StreamOutput(false);
         outcome.accepted = true;
     } catch (const CFailure& failure) { // the one catch of a failure
+        platform::browser::StreamOutput(false);
         outcome.stage = failure.Stage();
         ShowFailure(failure.Message());
     } catch (const std::bad_alloc&) {
+        platform::browser::StreamOutput(false);
         // What took the memory goes first, as in the driver.
         program.reset();
         out_of_memory = true;
@@ -400,11 +484,13 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
     }
     const Failure failure = FailureOf(outcome, program.get());
     try {
-        SetPart(dumps::kPartSide, SideChannel(outcome, program.get(), failure, partial_store, out_of_memory));
+        SetPart(dumps::kPartSide,
+                SideChannel(outcome, program.get(), failure, partial_store, out_of_memory, !g_run.pictured));
     } catch (const std::bad_alloc&) {
         // The program's picture does not fit: the side channel without it.
         g_expansions.lexemes = std::vector<std::int32_t>();
-        SetPart(dumps::kPartSide, SideChannel(outcome, nullptr, Failure(), partial_store, true));
+        SetPart(dumps::kPartSide,
+                SideChannel(outcome, nullptr, Failure(), partial_store, true, !g_run.pictured));
     }
     return ExitStatus(outcome);
 }
@@ -672,6 +758,8 @@ extern "C" const char* polytran_part_data(std::int32_t part) {
 }
 
 extern "C" std::int32_t polytran_part_size(std::int32_t part) {
-    if (part < 0 || part >= kPartsHeld || !g_run.present[part]) return -1;
+    if (part < 0 || part >= kPartsHeld) return -1;
+    if (g_run.handed[part]) return -2;
+    if (!g_run.present[part]) return -1;
     return static_cast<std::int32_t>(g_run.parts[part].size());
 }

@@ -17,7 +17,8 @@ std::int32_t polytran_run(const char* source, std::int32_t source_length, const 
 std::int32_t polytran_part_count();
 // The parts the last run left, by number (the dump table's); their bytes
 // stay valid until the next run.  Size -1: the part does not exist (a dump
-// the native build does not write for this run).
+// the native build does not write for this run); -2: it was handed to the
+// page when its stage ended.
 const char* polytran_part_data(std::int32_t part);
 std::int32_t polytran_part_size(std::int32_t part);
 

@@ -2,11 +2,13 @@
 //
 // Nobody sees a console here: there are no colours and no clearing, and the
 // key waits return at once.  Standard output is collected in memory for the
-// page to take; standard input is the text the page gives the run (the
-// interpreter reads it from a stream).  Files live in the in-memory file
-// system of the WebAssembly run time; folders are separated by backslashes in
-// the system's names, as on every platform.
+// page to take, and handed to the page's script in pieces while the run goes
+// on; standard input is the text the page gives the run (the interpreter
+// reads it from a stream).  Files live in the in-memory file system of the
+// WebAssembly run time; folders are separated by backslashes in the system's
+// names, as on every platform.
 #include <dirent.h>
+#include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +30,48 @@ std::string& Output() {
     return output;
 }
 
+// Gives the page's script a piece of standard output (UTF-8, possibly cut
+// inside a character) while the run goes on; the worker posts it to the page.
+EM_JS(void, polytran_post_output, (const char* data, int n), {
+    if (Module["polytranOutput"]) Module["polytranOutput"](HEAPU8.slice(data, data + n));
+});
+
+// The pieces go out as lines end (and as a progress figure goes back to the
+// start of its line), but at most kPieces in a window of kWindowMs: a loop
+// that prints millions of lines sends what it printed in a window as one
+// piece, at a line's end after the window (the clock is read once every
+// kCheckBytes, which costs less than reading it at every line).  Flush, the
+// key waits and the end of each stage send what is left.
+constexpr int kPieces = 256;
+constexpr double kWindowMs = 100;
+constexpr std::size_t kCheckBytes = 8192;
+
+struct Stream {
+    bool on = false;
+    std::size_t sent = 0;    // bytes of Output() given to the page
+    std::size_t checked = 0; // the size of Output() when the clock was last read
+    int pieces = 0;          // pieces sent in this window
+    double window_start = 0;
+};
+Stream g_stream;
+
+void SendOutput(bool all) {
+    if (!g_stream.on) return;
+    const std::string& out = Output();
+    if (out.size() <= g_stream.sent) return;
+    if (g_stream.pieces >= kPieces) {
+        if (!all && out.size() - g_stream.checked < kCheckBytes) return;
+        g_stream.checked = out.size();
+        const double now = emscripten_get_now();
+        if (now - g_stream.window_start < kWindowMs && !all) return;
+        g_stream.window_start = now;
+        g_stream.pieces = 0;
+    }
+    ++g_stream.pieces;
+    polytran_post_output(out.data() + g_stream.sent, static_cast<int>(out.size() - g_stream.sent));
+    g_stream.sent = out.size();
+}
+
 } // namespace
 
 void PrepareProcess() {}
@@ -40,24 +84,30 @@ void SetTextAttribute(Attribute) {}
 
 void ClearScreen(Attribute) {}
 
-void WaitKey() {}
+void WaitKey() { SendOutput(true); }
 
 bool KeyWaits() { return false; }
 
 bool OutputIsTerminal() { return false; }
 
+bool InputIsTerminal() { return false; } // the page hands the typed text over whole
+
 void ClearLine() {}
 
-void Write(const char* data, std::size_t n) { Output().append(data, n); }
+void Write(const char* data, std::size_t n) {
+    Output().append(data, n);
+    if (n > 0 && (data[n - 1] == '\n' || data[0] == '\r')) SendOutput(false);
+}
 
 void WriteConsoleText(const char* cp866, std::size_t n) {
     std::string& out = Output();
     for (std::size_t i = 0; i < n; ++i) cp866::AppendUtf8(out, static_cast<unsigned char>(cp866[i]));
+    if (n > 0 && cp866[n - 1] == '\n') SendOutput(false);
 }
 
 void WriteName(const char* name, std::size_t n) { Output().append(name, n); }
 
-void Flush() {}
+void Flush() { SendOutput(true); }
 
 int OutputError() { return 0; } // the page's buffer takes every write
 
@@ -168,8 +218,18 @@ namespace browser {
 std::string TakeOutput() {
     std::string taken;
     taken.swap(Output());
+    g_stream.sent = 0;
+    g_stream.checked = 0;
     return taken;
 }
+
+void StreamOutput(bool on) {
+    g_stream = Stream();
+    g_stream.on = on;
+    g_stream.window_start = emscripten_get_now();
+}
+
+void SendPendingOutput() { SendOutput(true); }
 
 void PrepareOutputFolder() {
     mkdir("output", 0777);

@@ -10,6 +10,13 @@ namespace platform::browser {
 
 // Everything written to standard output since the last call; the buffer is emptied.
 std::string TakeOutput();
+// From now on (on) or no longer, standard output is also handed to the page's
+// script in pieces as its lines end, a few hundred a tenth of a second at
+// most, which the worker posts to the page while the run goes on; what was
+// not handed over when it is turned off stays unsent.
+void StreamOutput(bool on);
+// Hands the page's script what it has not had yet of standard output.
+void SendPendingOutput();
 // Makes the working folder hold an empty folder "output" for the dumps of one run.
 void PrepareOutputFolder();
 // Makes the file name (in the working folder) hold exactly the n bytes of

@@ -76,6 +76,8 @@ bool KeyWaits();
 
 // True when standard output is a terminal (a console), which someone sees.
 bool OutputIsTerminal();
+// True when standard input is a terminal (a console): someone types it.
+bool InputIsTerminal();
 // On a terminal: blanks the line the cursor stands on and puts the cursor at
 // its start.  Elsewhere nothing.
 void ClearLine();

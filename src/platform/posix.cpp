@@ -349,6 +349,8 @@ int OpenKeyboard() {
 
 bool OutputIsTerminal() { return StdoutIsTerminal(); }
 
+bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
 bool KeyWaits() {
     const int fd = OpenKeyboard();
     if (fd < 0) return false;

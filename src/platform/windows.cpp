@@ -384,6 +384,12 @@ void ClearLine() {
 
 bool OutputIsTerminal() { return State().IsConsole(); }
 
+bool InputIsTerminal() {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    return input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode) != 0;
+}
+
 // Nobody can see a prompt whose output goes elsewhere: no wait then.
 bool KeyWaits() { return State().IsConsole(); }
 
@@ -599,7 +605,6 @@ CBlock CPending_File::WriteBlock(CBlock block, std::size_t n, std::size_t keep, 
     written = Write(block.Data(), n);
     std::memmove(block.Data(), block.Data() + n, keep);
     return block;
-}
 }
 
 void CPending_File::Abandon() {

@@ -65,8 +65,63 @@ void DivideByTerm(CPolynomial& remainder, const CPolynomial& divisor, CPolynomia
     remainder.SetCount(kept);
 }
 
+using Words = std::vector<std::uint32_t>;
+
+// The first n terms of the power series 1 / f, f[0] = 1 or -1 (its own
+// inverse), by Newton's steps: g' = g - g (f g - 1), each doubling the
+// terms that are right.
+Words InverseSeries(const Words& f, std::int64_t n) {
+    Words g(1, f[0]), fg, correction;
+    for (std::int64_t k = 1; k < n;) {
+        const std::int64_t next = std::min(2 * k, n);
+        const std::int64_t used = std::min<std::int64_t>(next, static_cast<std::int64_t>(f.size()));
+        fg.assign(static_cast<std::size_t>(used + k - 1), 0u);
+        DenseProduct(f.data(), used, g.data(), k, fg.data()); // 1 + x^k h below x^next
+        fg.resize(static_cast<std::size_t>(next), 0u);
+        const std::int64_t h = next - k;
+        correction.assign(static_cast<std::size_t>(h + k - 1), 0u);
+        DenseProduct(g.data(), k, fg.data() + k, h, correction.data());
+        g.resize(static_cast<std::size_t>(next));
+        for (std::int64_t i = 0; i < h; ++i)
+            g[static_cast<std::size_t>(k + i)] = 0u - correction[static_cast<std::size_t>(i)];
+        k = next;
+    }
+    return g;
+}
+
+// The walk's result by products where the divisor is led by 1 or -1, so that
+// every step of the walk takes the whole coefficient and the walk is the
+// division of the textbooks: the quotient's reversal is the dividend's times
+// the divisor's inverse series, then the remainder the dividend less the
+// quotient times the divisor.  acc holds the dividend from low to high, row
+// the divisor from its lowest exponent to dE.
+void DivideByProducts(Words& acc, const Words& row, CPolynomial& quotient, std::int64_t low,
+                      std::int64_t high, std::int64_t d_low, std::int32_t dE) {
+    const std::int64_t terms = high - dE + 1; // of the quotient, exponents 0 to high - dE
+    Words reversed_divisor(row.rbegin(), row.rend());
+    const Words inverse = InverseSeries(reversed_divisor, terms);
+    Words reversed_dividend(static_cast<std::size_t>(terms));
+    for (std::int64_t i = 0; i < terms; ++i)
+        reversed_dividend[static_cast<std::size_t>(i)] = acc[static_cast<std::size_t>(high - low - i)];
+    Words product(static_cast<std::size_t>(2 * terms - 1));
+    DenseProduct(reversed_dividend.data(), terms, inverse.data(), terms, product.data());
+    Words q(static_cast<std::size_t>(terms)); // q[k]: the quotient at exponent k
+    for (std::int64_t k = 0; k < terms; ++k)
+        q[static_cast<std::size_t>(k)] = product[static_cast<std::size_t>(terms - 1 - k)];
+    const auto span = static_cast<std::int64_t>(row.size());
+    product.assign(static_cast<std::size_t>(terms + span - 1), 0u);
+    DenseProduct(q.data(), terms, row.data(), span, product.data());
+    for (std::int64_t s = 0; s < terms + span - 1; ++s)
+        acc[static_cast<std::size_t>(s + d_low - low)] -= product[static_cast<std::size_t>(s)];
+    for (std::int64_t k = terms - 1; k >= 0; --k) {
+        const auto c = static_cast<std::int32_t>(q[static_cast<std::size_t>(k)]);
+        if (c != 0) quotient.Append(static_cast<std::int32_t>(k), c);
+    }
+}
+
 // Dense: one accumulator per exponent from low to high.  A divisor that
-// fills its span is subtracted as one flat row.
+// fills its span is subtracted as one flat row; a long one led by 1 or -1
+// below a long quotient, by products.
 void DivideDense(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial& quotient, std::int64_t low,
                  std::int64_t high) {
     const std::int32_t dE = divisor.Exponent(0);
@@ -86,7 +141,12 @@ void DivideDense(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial
                 static_cast<std::uint32_t>(divisor.Coefficient(i));
         }
     }
-    for (std::int64_t E = high; E >= dE; --E) {
+    const std::int64_t quotient_span = high - dE + 1;
+    const bool by_products = (lead.dC == 1 || lead.dC == -1) &&
+                             static_cast<std::int64_t>(row.size()) >= kDivisionThreshold &&
+                             quotient_span >= kDivisionThreshold && quotient_span <= CPolynomial::kMaxTerms;
+    if (by_products) DivideByProducts(acc, row, quotient, low, high, d_low, dE);
+    for (std::int64_t E = by_products ? dE - 1 : high; E >= dE; --E) {
         const auto c = static_cast<std::int32_t>(acc[static_cast<std::size_t>(E - low)]);
         if (c == 0) continue;
         const std::int32_t q = lead.Quotient(c);

@@ -11,6 +11,7 @@
 // decimation in time (bit-reversed in, natural out), so that no reordering
 // pass is needed between them.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 

@@ -99,6 +99,7 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage, CP
     // Nothing reads the source after the lexical analysis; its memory goes back.
     program.source.Grow(0);
     console::Write("CLexical_Analyzer Accept\n");
+    if (stages.stage_ended != nullptr) stages.stage_ended(EStage::kLexical, stages.stage_ended_context);
     if (program.lexemes.Count() >= dumps::kLongProgram) stages.interpreter.ReadyBeside();
     CCode_Handover handover(stages.interpreter);
     in_stage(EStage::kTranslation, [&] {
@@ -109,6 +110,7 @@ void Run(CStages& stages, CProgram& program, const char* name, EStage& stage, CP
         CDump_File::EndTurn(); // the run need not hold the folder while it runs
     });
     console::Write("CLexeme_Creator Accept\n");
+    if (stages.stage_ended != nullptr) stages.stage_ended(EStage::kTranslation, stages.stage_ended_context);
     stage = EStage::kRun;
     console::Write("Press any key for Debug Start\n");
     console::WaitKey();

@@ -5,7 +5,8 @@
 //
 // What the callers do differently stays with them: the driver's one failure
 // handler and the page's side channel (it watches the parser and sets the
-// interpreter's input and the way the store log is kept before a run).
+// interpreter's input, the way the store log is kept and the hook told of each
+// stage's end before a run).
 #pragma once
 
 #include "dumps/dumps.h"
@@ -23,6 +24,11 @@ struct CStages {
     CLexical_Analyzer lexical_analyzer;
     CLexeme_Creator lexeme_creator;
     CInterpreter interpreter;
+    // Told when lexical analysis or translation has ended well, after its
+    // console line (the page shows a stage's results as soon as it has them);
+    // it must not throw.
+    void (*stage_ended)(EStage stage, void* context) = nullptr;
+    void* stage_ended_context = nullptr;
     dumps::CDumps dumps;     // the observer of the first two that writes output/
     bool write_dumps = true; // whether it listens (the grader's runs write no dumps)
 };

@@ -9,6 +9,9 @@
 #   stdout      the expected standard output, byte for byte (when it is
 #               captured; see "stdout=" below)
 #   stdout-end  with "stdout=terminal": how the terminal's output must end
+#   typed       with "stdout=terminal": the terminal is standard input as
+#               well, and this is what is typed on it, step by step (see
+#               typed_terminal.py); without it a few keys are pressed
 #   stderr      the expected standard error (otherwise it must be empty)
 #   output/     when present, the run gets an empty output/ folder whose
 #               contents afterwards must equal this folder's, byte for byte
@@ -52,6 +55,7 @@
 #   (the loader to run it with); tools/wine-e2e.sh does all of that.
 set -u
 binary=$(readlink -f "$1")
+here=$(dirname "$(readlink -f "$0")")
 cases=$2
 filter=${3:-}
 # Platform differences between the expected files and what a platform
@@ -239,7 +243,7 @@ wine_left_no_trace() {
 
 # Runs the program with standard output as the case's settings say.
 run_program() {
-  local work=$1 stdin=$2
+  local work=$1 stdin=$2 typed=$3
   case "${settings[stdout]}" in
     capture)
       if [ -n "${settings[file-size-limit]:-}" ] || [ -n "${settings[through-pipe]:-}" ]; then
@@ -256,6 +260,11 @@ run_program() {
       launch "${args[@]}" < "$stdin" 2> "$work/.stderr" | head -c 1 > /dev/null
       return "${PIPESTATUS[0]}" ;;
     terminal)
+      if [ -n "$typed" ]; then
+        setsid -w timeout 60 python3 "$here/typed_terminal.py" "$typed" ./polytran "${args[@]}" \
+          > "$work/.stdout" 2> "$work/.stderr"
+        return
+      fi
       # script gives the run a terminal; what it reads from its standard input
       # are the keys typed.  Only standard output and the key waits use the terminal.
       local command="./polytran" a
@@ -289,14 +298,16 @@ run_case() {
   [ -f "$dir/stdin" ] && stdin=$(readlink -f "$dir/stdin")
   local status
   : > "$work/.stderr"
-  (cd "$work" && run_program "$work" "$stdin")
+  local typed=""
+  [ -f "$dir/typed" ] && typed=$(readlink -f "$dir/typed")
+  (cd "$work" && run_program "$work" "$stdin" "$typed")
   status=$?
   if wine_left_no_trace "$work"; then
     # Seen once on a loaded machine: wine ended with status 1 before the
     # program wrote a byte.  The program always writes its argument lines
     # first, so this run never reached it; it is run once more, and said so.
     echo "retry $name: wine ended with status $status before the program wrote anything"
-    (cd "$work" && run_program "$work" "$stdin")
+    (cd "$work" && run_program "$work" "$stdin" "$typed")
     status=$?
   fi
   local ok=1 why=""

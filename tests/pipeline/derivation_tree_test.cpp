@@ -7,6 +7,8 @@
 // refused a complete parse).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -207,6 +209,43 @@ TEST(DerivationTree, LeavesReadLeftToRightAreTheLexemesMatched) {
     }
     EXPECT_GT(accepted, 40);
     EXPECT_GT(refused, 10);
+}
+
+} // namespace
+
+namespace {
+
+// A tree limited to fewer lexemes than the program has is not built; one
+// within the limit is the same as the unlimited tree, and its JSON holds one
+// label and kNodeFields numbers a node.
+TEST(DerivationTree, AProgramLongerThanTheLimitLeavesNoTree) {
+    const char* source = "void main {\n    new a;\n    a = a + [1x^1];\n    print a;\n}\n";
+    for (const std::int32_t most : {3, 1000}) {
+        SCOPED_TRACE(most);
+        CProgram program;
+        CLexeme_Creator parser;
+        CDerivation_Tree tree(nullptr, most);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(pipeline_test::Lex(program, source));
+        parser.Run(&program, &tree);
+        testing::internal::GetCapturedStdout();
+        const bool kept = program.lexemes.Count() <= most;
+        EXPECT_EQ(tree.Kept(), kept);
+        CText json;
+        const std::string text = pipeline_test::Str(tree.Json(json));
+        if (!kept) {
+            EXPECT_EQ(tree.NodeCount(), 0);
+            continue;
+        }
+        CText dot;
+        EXPECT_EQ(tree.NodeCount(),
+                  static_cast<std::int32_t>(ReadDot(pipeline_test::Str(tree.Dot(dot))).size()));
+        const std::string nodes = text.substr(text.find("\"nodes\":[") + 9);
+        const auto numbers =
+            std::count(nodes.begin(), nodes.begin() + static_cast<std::ptrdiff_t>(nodes.find(']')), ',') + 1;
+        EXPECT_EQ(numbers, static_cast<std::ptrdiff_t>(tree.NodeCount()) * CDerivation_Tree::kNodeFields);
+        EXPECT_NE(text.find("\"labels\":[\"\","), std::string::npos) << "the root's label is its production";
+    }
 }
 
 } // namespace

@@ -280,3 +280,55 @@ TEST(PolynomialReference, DenseProductsAgreeWithTheRowsAtEveryThreshold) {
         ASSERT_EQ(out, rows(a, b)) << n;
     }
 }
+
+// Long dense divisions by divisors led by 1 and -1, which go by products past
+// the threshold, against the long division of the textbooks on coefficient
+// arrays; the divisor's lowest exponent above the dividend's, below it, and
+// with wrapping coefficients.
+TEST(PolynomialReference, LongDivisionsByProductsAgreeWithTheLongDivision) {
+    using Words = std::vector<std::uint32_t>;
+    std::mt19937 rng(21);
+    const std::int64_t t = polynomial::kDivisionThreshold;
+    struct Case {
+        std::int64_t dividend, divisor; // terms, from exponent 0 and from exponent shift
+        std::int32_t shift;
+        std::uint32_t lead;
+    };
+    const Case cases[] = {{2 * t + 5, t, 0, 1u}, {2 * t + 9, t + 7, 3, 0xFFFFFFFFu}, {2 * t - 2, t, 0, 1u}};
+    for (const Case& c : cases) {
+        Words a(static_cast<std::size_t>(c.dividend)), b(static_cast<std::size_t>(c.divisor));
+        for (auto& x : a) x = static_cast<std::uint32_t>(rng());
+        for (auto& x : b) x = static_cast<std::uint32_t>(rng());
+        b.back() = c.lead;
+        // The walk: a at exponents 0.., b at shift..; quotient exponents from 0.
+        Words r = a, q(a.size(), 0u);
+        const std::int64_t top_b = c.shift + c.divisor - 1;
+        for (std::int64_t e = c.dividend - 1; e >= top_b; --e) {
+            const std::uint32_t quotient =
+                c.lead == 1u ? r[static_cast<std::size_t>(e)] : 0u - r[static_cast<std::size_t>(e)];
+            q[static_cast<std::size_t>(e - top_b)] = quotient;
+            for (std::int64_t i = 0; i < c.divisor; ++i)
+                r[static_cast<std::size_t>(e - top_b + c.shift + i)] -=
+                    quotient * b[static_cast<std::size_t>(i)];
+        }
+        CPolynomial pa, pb, pq, pr;
+        for (std::int64_t e = c.dividend - 1; e >= 0; --e) {
+            if (a[static_cast<std::size_t>(e)] != 0)
+                pa.Append(static_cast<std::int32_t>(e),
+                          static_cast<std::int32_t>(a[static_cast<std::size_t>(e)]));
+            if (q[static_cast<std::size_t>(e)] != 0)
+                pq.Append(static_cast<std::int32_t>(e),
+                          static_cast<std::int32_t>(q[static_cast<std::size_t>(e)]));
+            if (r[static_cast<std::size_t>(e)] != 0)
+                pr.Append(static_cast<std::int32_t>(e),
+                          static_cast<std::int32_t>(r[static_cast<std::size_t>(e)]));
+        }
+        for (std::int64_t i = c.divisor - 1; i >= 0; --i) {
+            if (b[static_cast<std::size_t>(i)] != 0)
+                pb.Append(static_cast<std::int32_t>(c.shift + i),
+                          static_cast<std::int32_t>(b[static_cast<std::size_t>(i)]));
+        }
+        ASSERT_EQ(Show(pa / pb), Show(pq)) << c.dividend << " / " << c.divisor;
+        ASSERT_EQ(Show(pa % pb), Show(pr)) << c.dividend << " % " << c.divisor;
+    }
+}

@@ -16,6 +16,7 @@
 #include "interpreter/interpreter.h"
 #include "lexer/lexical_analyzer.h"
 #include "parser/lexeme_creator.h"
+#include "recorder/checked_record.h"
 #include "recorder/run_record.h"
 #include "recorder/trace.h"
 
@@ -54,75 +55,6 @@ std::vector<CSample> Samples() {
     }
     return samples;
 }
-
-// Whether the recorded state shows the values the interpreter's stores hold.
-::testing::AssertionResult SameStores(const CRun_Record& record, const CState& state,
-                                      const CInterpreter& interpreter) {
-    auto same_values = [&](const CValue_Store<CPolynomial>& store, const std::vector<std::uint32_t>& values,
-                           const char* what) -> ::testing::AssertionResult {
-        if (static_cast<std::size_t>(store.count) != values.size())
-            return ::testing::AssertionFailure()
-                   << what << " count " << store.count << " vs " << values.size();
-        CPolynomial value;
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            record.Value(values[i], value);
-            if (value != *store.At(static_cast<std::int32_t>(i)))
-                return ::testing::AssertionFailure() << what << " " << i << " differs";
-        }
-        return ::testing::AssertionSuccess();
-    };
-    std::vector<std::uint32_t> variables;
-    for (const record::CVariable& v : state.variables) variables.push_back(v.value);
-    if (auto same = same_values(interpreter.operand_stack, state.stack, "stack"); !same) return same;
-    if (auto same = same_values(interpreter.variable_storage, variables, "variable"); !same) return same;
-    const CValue_Store<CFunction_Record>& frames = interpreter.function_stack;
-    if (static_cast<std::size_t>(frames.count) != state.frames.size())
-        return ::testing::AssertionFailure() << "frames " << frames.count << " vs " << state.frames.size();
-    for (std::size_t i = 0; i < state.frames.size(); ++i) {
-        if (frames.At(static_cast<std::int32_t>(i))->return_index != state.frames[i].call)
-            return ::testing::AssertionFailure() << "frame " << i << " returns elsewhere";
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// A recorder that checks, whenever an element is about to run, that the
-// record of the steps before it shows the stores the interpreter holds.
-class CChecked_Record : public CRun_Observer {
-public:
-    CRun_Record record;
-    std::int64_t checked = 0;
-    bool agreed = true;
-
-    void Begin(const CInterpreter& interpreter, const CProgram& program) override {
-        record.Begin(interpreter, program);
-        cursor_ = CCursor(record);
-    }
-    void Next(const CInterpreter& interpreter, std::int32_t pc) override {
-        record.Next(interpreter, pc);
-        Check(interpreter);
-    }
-    void End(const CInterpreter& interpreter) override {
-        record.End(interpreter);
-        Check(interpreter);
-    }
-    void Fail(const CInterpreter& interpreter, const CFailure* failure) override {
-        record.Fail(interpreter, failure);
-    }
-
-private:
-    CCursor cursor_{record};
-    void Check(const CInterpreter& interpreter) {
-        while (cursor_.Forward()) {
-        }
-        if (!agreed ||
-            record.StepsRun() - (record.Ending() == record::EEnd::kRunning ? 1 : 0) != record.Steps())
-            return; // past the budget
-        const auto same = SameStores(record, cursor_.State(), interpreter);
-        EXPECT_TRUE(same) << "after step " << cursor_.Step();
-        agreed = static_cast<bool>(same);
-        ++checked;
-    }
-};
 
 // A translated program, or none.
 bool Translate(const std::string& source, CProgram& program) {
@@ -196,7 +128,7 @@ TEST(RunRecord, EveryStepShowsTheStoresAndStepsBackExactly) {
         const std::string watched = RunWith(program, sample.input, &checked);
         EXPECT_EQ(watched, RunWith(program, sample.input, nullptr)) << sample.name << ": the run changed";
         const CRun_Record& record = checked.record;
-        EXPECT_TRUE(checked.agreed) << sample.name;
+        EXPECT_EQ(checked.disagreement, "") << sample.name;
         EXPECT_GE(checked.checked, record.Steps() - 1) << sample.name;
         // The loop of the budget's case is kept up to the budget.
         EXPECT_EQ(record.Complete(), sample.name != "trace-budget-loop") << sample.name;
@@ -222,7 +154,7 @@ TEST(RunRecord, LongRunIsReachedFromItsSnapshots) {
     const CRun_Record& record = checked.record;
     ASSERT_TRUE(record.Complete());
     ASSERT_GT(record.Steps(), 10 * record::kSnapshotSteps);
-    EXPECT_TRUE(checked.agreed);
+    EXPECT_EQ(checked.disagreement, "");
     ExpectExactSteps(record, "long");
     std::int64_t at = -1;
     ASSERT_NE(record.SnapshotBefore(record.Steps(), at), nullptr);
@@ -246,7 +178,7 @@ TEST(RunRecord, FailingElementIsTheLastStep) {
         CChecked_Record checked;
         RunWith(program, c.input, &checked);
         const CRun_Record& record = checked.record;
-        EXPECT_TRUE(checked.agreed) << c.source;
+        EXPECT_EQ(checked.disagreement, "") << c.source;
         ASSERT_TRUE(record.Complete()) << c.source;
         EXPECT_EQ(record.Ending(), record::EEnd::kFailed);
         EXPECT_EQ(record.Element(record.Steps()), record.FailedElement());

@@ -10,6 +10,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { launch } from "./browser.mjs";
 import { runNative } from "./native.mjs";
+import { consoleView } from "./terminal.mjs";
 
 const [binary, site, bytesArg, runsArg] = process.argv.slice(2);
 const size = Number(bytesArg || 1000000),
@@ -65,7 +66,7 @@ try {
     const state = await p.textContent("#run-state");
     engine.push(Number(state.replace(/[^\d]/g, "")));
   }
-  const same = (await p.textContent("#console")) === new TextDecoder().decode(nativeStdout);
+  const same = (await p.textContent("#console")) === consoleView(new TextDecoder().decode(nativeStdout), "");
   console.log(`source: ${source.length} bytes; console equal to native: ${same}`);
 } finally {
   await browser.close();

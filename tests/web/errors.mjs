@@ -168,7 +168,8 @@ const cases = [
     waited: [0, 26],
     stage: "выполнение",
     where: [0, 36],
-    lit: ";",
+    lit: "input a, b;", // the statement that found no value left, lit whole
+    litAt: [0, 26],
     entries: ['FDO_input : ввод закончился раньше "]"'],
   },
   {
@@ -229,7 +230,8 @@ try {
         expectEqual(lit.length, 1, "one lit stretch");
         expectEqual(lit[0].text, c.lit, "the characters lit");
         const lines = lit[0].before.split("\n");
-        expectEqual(`${lines.length - 1}:${lines.pop().length}`, `${c.where[0]}:${c.where[1]}`, "lit at");
+        const at = c.litAt || c.where;
+        expectEqual(`${lines.length - 1}:${lines.pop().length}`, `${at[0]}:${at[1]}`, "lit at");
         expectEqual(await page.textContent("#error-source mark"), c.lit, "the pane's excerpt");
       } else {
         expectEqual(await page.textContent("#error-where"), "Сообщение не называет места в программе.", "no place");

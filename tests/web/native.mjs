@@ -15,14 +15,16 @@ import {
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-export function runNative(binary, source, input) {
+// stopAfterMs: a run that goes on without end is ended after that long, and
+// what it had written is read all the same.
+export function runNative(binary, source, input, { stopAfterMs } = {}) {
   const work = mkdtempSync(join(tmpdir(), "polytran-native-"));
   try {
     writeFileSync(join(work, "input.txt"), source);
     mkdirSync(join(work, "output"));
     symlinkSync(realpathSync(binary), join(work, "polytran"));
-    const run = spawnSync("./polytran", [], { cwd: work, input, timeout: 30000, maxBuffer: 1 << 30 });
-    if (run.error) throw run.error;
+    const run = spawnSync("./polytran", [], { cwd: work, input, timeout: stopAfterMs ?? 30000, maxBuffer: 1 << 30 });
+    if (run.error && !(stopAfterMs && run.error.code === "ETIMEDOUT")) throw run.error;
     const files = {};
     for (const name of readdirSync(join(work, "output"))) files[name] = readFileSync(join(work, "output", name));
     return { stdout: run.stdout, status: run.status, files };

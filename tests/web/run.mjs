@@ -24,7 +24,9 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { launch } from "./browser.mjs";
+import { check, expect, expectBytes, expectEqual, finish, openPage as openPageAt, waitForRun } from "./harness.mjs";
 import { runNative } from "./native.mjs";
+import { consoleView, screen } from "./terminal.mjs";
 
 const [binary, site] = process.argv.slice(2);
 if (!binary || !site) {
@@ -77,56 +79,8 @@ const dumpFiles = {
   code: "обратная польская запись.txt",
 };
 
-// ---- A tiny harness: each check is a named async function that throws on failure.
-let passed = 0,
-  failed = 0;
-async function check(name, body) {
-  try {
-    await body();
-    passed++;
-    console.log("ok   " + name);
-  } catch (error) {
-    failed++;
-    console.log(
-      "FAIL " + name + ": " + (error && error.stack ? error.stack.split("\n").slice(0, 3).join(" | ") : error),
-    );
-  }
-}
-function expect(condition, what) {
-  if (!condition) throw new Error(what);
-}
-function expectEqual(actual, expected, what) {
-  if (actual === expected) return;
-  const a = String(actual),
-    e = String(expected);
-  let i = 0;
-  while (i < a.length && a[i] === e[i]) ++i;
-  throw new Error(
-    `${what}: differs at ${i}: got ${JSON.stringify(a.slice(i, i + 60))}, expected ${JSON.stringify(e.slice(i, i + 60))}`,
-  );
-}
-function expectBytes(actual, expected, what) {
-  expect(
-    Buffer.compare(Buffer.from(actual), Buffer.from(expected)) === 0,
-    `${what}: ${actual.length} bytes differ from the expected ${expected.length}`,
-  );
-}
-
 // ---- Page helpers.
-async function openPage(context, url = pageUrl) {
-  const page = await context.newPage();
-  page.errors = [];
-  page.on("pageerror", (e) => page.errors.push(e.message));
-  await page.goto(url);
-  await page.waitForFunction(() => document.body.dataset.ready === "true");
-  return page;
-}
-async function waitForRun(page, timeout = 20000) {
-  await page.waitForFunction(() => ["done", "failed", "stopped"].includes(document.body.dataset.state), null, {
-    timeout,
-  });
-  return page.evaluate(() => document.body.dataset.state);
-}
+const openPage = (context, url = pageUrl) => openPageAt(context, url);
 async function runInPage(page, source, input) {
   await page.fill("#editor", utf8.decode(source));
   await page.fill("#input", utf8.decode(input));
@@ -148,6 +102,19 @@ async function clickToDownload(page, selector) {
       if (attempt === 2) throw error;
     }
   }
+}
+// The console shows standard output as a terminal shows the native build's,
+// and offers its bytes exactly as the native build prints them.
+async function expectConsole(page, nativeStdout) {
+  await page.click("#tab-console");
+  const download = await clickToDownload(page, "#download-stdout");
+  expectBytes(readFileSync(await download.path()), nativeStdout, "standard output");
+  let message = "";
+  if (!(await page.textContent("#exit-status")).startsWith("0 ")) {
+    await page.click("#tab-errors");
+    message = await page.textContent("#error-message");
+  }
+  expectEqual(await page.textContent("#console"), consoleView(utf8.decode(nativeStdout), message), "console");
 }
 async function downloads(page) {
   await page.click("#tab-dumps");
@@ -223,7 +190,7 @@ try {
     const native = runNative(binary, c.source, c.input);
     await check(c.name + ": console, exit status and dumps as the native build", async () => {
       await runInPage(page, c.source, c.input);
-      expectEqual(await page.textContent("#console"), utf8.decode(native.stdout), "console");
+      await expectConsole(page, native.stdout);
       const status = await page.textContent("#exit-status");
       expect(status.startsWith(String(c.status) + " "), `exit status ${status}, expected ${c.status}`);
       // Once the native driver gives the statuses too, they must agree.
@@ -405,7 +372,7 @@ try {
     expectEqual(await other.inputValue("#editor"), program, "program");
     expectEqual(await other.inputValue("#input"), input, "input");
     const native = runNative(binary, Buffer.from(program), Buffer.from(input));
-    expectEqual(await other.textContent("#console"), utf8.decode(native.stdout), "console");
+    await expectConsole(other, native.stdout);
     await other.close();
   });
 
@@ -479,7 +446,7 @@ try {
     expectEqual(await waitForRun(page, 3000), "stopped", "stopped");
     await runInPage(page, readFileSync(join(root, "examples", "euclid.txt")), Buffer.alloc(0));
     const native = runNative(binary, readFileSync(join(root, "examples", "euclid.txt")), Buffer.alloc(0));
-    expectEqual(await page.textContent("#console"), utf8.decode(native.stdout), "a run after Stop");
+    await expectConsole(page, native.stdout);
   });
 
   await check(
@@ -510,7 +477,7 @@ try {
       expectEqual(await page.textContent("#error-message"), "  не хватает памяти", "the Errors pane");
       await runInPage(page, readFileSync(join(root, "examples", "euclid.txt")), Buffer.alloc(0));
       const native = runNative(binary, readFileSync(join(root, "examples", "euclid.txt")), Buffer.alloc(0));
-      expectEqual(await page.textContent("#console"), utf8.decode(native.stdout), "a run after it");
+      await expectConsole(page, native.stdout);
     },
   );
 
@@ -519,7 +486,8 @@ try {
       "void main {\n new x; new i; x = [123456789x^1 + 987654321x^0]; i = [0x^0];\n" +
         " while (i < [40000x^0]) { print x, x, x, x; i = i + [1x^0]; }\n x = x / [];\n}\n",
     );
-    const native = utf8.decode(runNative(binary, source, Buffer.alloc(0)).stdout);
+    // Its last printed line is no progress figure: the terminal shows it all as it is but for the returns.
+    const native = screen(utf8.decode(runNative(binary, source, Buffer.alloc(0)).stdout));
     const began = Date.now();
     await page.fill("#editor", utf8.decode(source));
     await page.fill("#input", "");
@@ -606,7 +574,7 @@ try {
       ];
       for (const [name, source] of runs) {
         await runInPage(page, source, Buffer.alloc(0));
-        for (const pane of ["console", "lexemes", "parse", "code", "run", "errors", "dumps"]) {
+        for (const pane of ["console", "lexemes", "parse", "tree", "grammar", "code", "run", "errors", "dumps"]) {
           await page.click("#tab-" + pane);
           await audit(`${name}, ${pane}`);
         }
@@ -727,5 +695,4 @@ try {
 } finally {
   await browser.close();
 }
-console.log(`web: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 && passed > 0 ? 0 : 1);
+finish("web");

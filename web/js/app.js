@@ -4,6 +4,7 @@ import examples from "site:examples";
 import { editor } from "./editor.js";
 import { engine } from "./engine.js";
 import { applyLanguage, onLanguage, setLanguage, t } from "./i18n.js";
+import { lines } from "./lines.js";
 import { nativeRun } from "./native-run.js";
 import { panes } from "./panes.js";
 import { RunData } from "./run-data.js";
@@ -16,9 +17,41 @@ const runButton = $("run"),
   stopButton = $("stop"),
   state = $("run-state");
 
-// A run's highlights belong to the text it ran; editing drops them.
-editor.onChange(() => {
-  if (view.run) view.run.stale = true;
+// The status line in the page's language: the key and values of its text
+// are kept, so that it follows the language switch.
+let stateText = null;
+function setState(key, values) {
+  stateText = { key, values };
+  state.textContent = key === null ? values : t(key, values);
+}
+onLanguage(() => {
+  if (stateText && stateText.key !== null) state.textContent = t(stateText.key, stateText.values);
+});
+
+// A run's highlights belong to the text it ran; editing drops them, and the
+// results it left are marked out of date.
+function markStale() {
+  if (!view.run) return;
+  view.run.stale = true;
+  $("stale-note").hidden = false;
+  document.body.dataset.stale = "true";
+}
+// A program with an input statement (outside comments) and no input: a hint
+// before the run.
+function showInputHint() {
+  const reads = /(^|[^\w])input([^\w]|$)/.test(editor.text.replace(/(^|[^\w])rem([\s;].*)?$/gm, "$1"));
+  $("input-hint").hidden = !(reads && input.value.trim() === "");
+}
+editor.onChange((typed) => {
+  markStale();
+  showInputHint();
+  // An example changed is no longer that example.
+  if (typed && menu.value && editor.text !== (examples.find((e) => e.name === menu.value) || {}).program)
+    menu.value = "";
+});
+input.addEventListener("input", () => {
+  markStale();
+  showInputHint();
 });
 
 // ---- Tabs
@@ -71,12 +104,15 @@ function loadExample(name) {
   editor.text = e.program;
   input.value = e.input;
   menu.value = name;
+  showInputHint();
 }
 menu.addEventListener("change", () => loadExample(menu.value));
 
 // ---- Showing a run
 function show(run) {
   view.run = run;
+  $("stale-note").hidden = true;
+  delete document.body.dataset.stale;
   draw("console"); // the console and the exit status are always up to date
   draw(view.pane);
   view.highlightSource([], false);
@@ -86,26 +122,27 @@ function show(run) {
 
 // ---- Run and Stop
 async function run() {
+  // One run at a time (Ctrl+Enter while one goes on does nothing; Stop ends it).
+  if (engine.busy()) return;
   const source = new TextEncoder().encode(editor.text);
   const typed = new TextEncoder().encode(input.value);
   runButton.disabled = true;
   stopButton.disabled = false;
-  state.textContent = t("running");
+  setState("running");
   document.body.dataset.state = "running";
+  // The console follows the run as it prints: it is out of date no more.
+  panes.console.begin();
+  $("stale-note").hidden = true;
+  delete document.body.dataset.stale;
   try {
-    const result = await engine.run(source, typed);
-    if (result === null) {
-      state.textContent = t("stopped");
-      document.body.dataset.state = "stopped";
-      return;
-    }
+    const result = await engine.run(source, typed, { onOutput: (bytes) => panes.console.feed(bytes) });
     const data = RunData.fromEngine(result, source);
     if (data.side.outOfMemory) engine.retire();
     show(data);
-    state.textContent = t("done", { ms: Math.round(result.ms) });
-    document.body.dataset.state = "done";
+    setState(result.stopped ? "stoppedAfter" : "done", { ms: Math.round(result.ms) });
+    document.body.dataset.state = result.stopped ? "stopped" : "done";
   } catch (error) {
-    state.textContent = String(error.message || error);
+    setState(null, String(error.message || error));
     document.body.dataset.state = "failed";
   } finally {
     runButton.disabled = false;
@@ -160,12 +197,22 @@ $("share").addEventListener("click", async () => {
   field.focus();
   field.select();
   history.replaceState(null, "", link);
+  $("share-local").hidden = !share.localOnly();
   try {
     await navigator.clipboard.writeText(link);
-    state.textContent = t("linkCopied");
+    setState("linkCopied");
   } catch {
     /* the field shows it */
   }
+});
+
+// The address of a hosted copy: links made from here on name it.
+const baseField = $("share-base");
+baseField.value = share.base;
+baseField.addEventListener("change", () => {
+  share.base = baseField.value;
+  $("share-local").hidden = !share.localOnly();
+  $("share-link").value = share.link(editor.text, input.value);
 });
 
 // ---- A native run's files
@@ -177,7 +224,7 @@ $("open-native").addEventListener("change", async (event) => {
   if (typed !== null) input.value = typed;
   menu.value = "";
   show(r);
-  state.textContent = t("nativeLoaded", { files: files.map((f) => f.name).join(", ") });
+  setState("nativeLoaded", { files: files.map((f) => f.name).join(", ") });
   event.target.value = "";
 });
 
@@ -185,15 +232,32 @@ $("open-native").addEventListener("change", async (event) => {
 for (const b of document.querySelectorAll("[data-lang]"))
   b.addEventListener("click", () => setLanguage(b.dataset.lang));
 
+// ---- Line numbers: the system's (from 0), or the editor's (from 1) everywhere.
+const linesSwitch = $("lines-from-one");
+linesSwitch.checked = lines.fromOne;
+linesSwitch.addEventListener("change", () => {
+  lines.fromOne = linesSwitch.checked;
+});
+
 // ---- Start
-applyLanguage();
-selectPane("console");
-const shared = share.read();
-if (shared) {
+// A shared link's program and input; a link that cannot be read says so
+// (and leaves the page's program as it is).  True when one was loaded.
+function openShared() {
+  const shared = share.read();
+  if (shared && shared.error) setState(shared.error);
+  if (!shared || shared.error) return false;
   editor.text = shared.program;
   input.value = shared.input;
+  menu.value = "";
+  showInputHint();
   if (shared.run) run();
-} else {
+  return true;
+}
+// A link put into the address bar of the open page.
+window.addEventListener("hashchange", openShared);
+applyLanguage();
+selectPane("console");
+if (!openShared()) {
   loadExample(examples.some((e) => e.name === "euclid.txt") ? "euclid.txt" : (examples[0] || {}).name);
 }
 // The tests wait for this: everything of the page is in place.

@@ -2,6 +2,7 @@
 // target, a call to the first element of the function it enters, and every
 // element lights the source it came from.
 import { onLanguage, t } from "./i18n.js";
+import { lines } from "./lines.js";
 import { kMaxRows, leftOut, markEmpty, showNote } from "./tables.js";
 import { view } from "./view.js";
 
@@ -71,7 +72,7 @@ export default {
       const src = document.createElement("td");
       const lexeme = c ? c[0] : -1;
       const l = r.lexemes[lexeme];
-      src.textContent = l ? l.text + "  (" + t("colLine") + " " + l.line + ")" : "";
+      if (l) src.append(l.text + "  (" + t("colLine") + " ", lines.cell(l.line), ")");
       tr.append(n, name, jump, src);
       const on = () => lightElement(i);
       tr.addEventListener("mouseenter", on);

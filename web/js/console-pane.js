@@ -1,45 +1,145 @@
-// Console: standard output exactly as the native build prints it (the middle
-// of a very long one left out), and the exit status.
+// Console: standard output as a terminal shows what the native build prints
+// (carriage returns applied, the middle of a very long one left out), while
+// the program runs and after; the exit status; the bytes as printed, to
+// download; and, for a run that was stopped, a note that says so.
+import { waitingInput } from "./diagnosis.js";
 import { t, onLanguage } from "./i18n.js";
+import { lines } from "./lines.js";
+import { Terminal } from "./terminal.js";
 
 const out = document.getElementById("console");
 const status = document.getElementById("exit-status");
+const note = document.getElementById("console-note");
+const download = document.getElementById("download-stdout");
+const inputWait = document.getElementById("input-wait");
 let last = null;
+let url = null;
 // Characters shown of a long output: its beginning and its end (where a
 // failure's message is); drawing hundreds of megabytes would hold the page.
 const kHead = 1 << 20,
   kTail = 1 << 16;
+const leftOut = (n) => t("leftOut", { n });
 
-function shown(text) {
-  if (text.length <= kHead + kTail) return text;
-  return (
-    text.slice(0, kHead) +
-    "\n" +
-    t("leftOut", { n: text.length - kHead - kTail }) +
-    "\n" +
-    text.slice(text.length - kTail)
-  );
+// The output of the run going on, drawn ten times a second at most: the
+// beginning is only added to, the note and the end are replaced, so that a
+// program printing without end keeps the page responsive.
+let live = null;
+let decoder = null;
+let fed = 0; // bytes of standard output fed to it
+let drawPending = false;
+const kDrawMs = 100;
+const liveNodes = { head: null, note: null, tail: null };
+function drawLive() {
+  drawPending = false;
+  if (!live) return;
+  const stuck = out.scrollTop + out.clientHeight >= out.scrollHeight - 4;
+  const view = live.parts(leftOut);
+  if (view.head.length > liveNodes.head.length) liveNodes.head.appendData(view.head.slice(liveNodes.head.length));
+  if (liveNodes.note.data !== view.note) liveNodes.note.data = view.note;
+  liveNodes.tail.data = view.tail;
+  // As a terminal does, the newest line stays in view (unless scrolled away).
+  if (stuck) out.scrollTop = out.scrollHeight;
 }
+
+// A run that ended for want of input: which input statement waited.
+function showInputWait() {
+  const wait = last && waitingInput(last);
+  inputWait.hidden = !(wait && wait.ranOut);
+  if (wait) inputWait.textContent = t("inputWaited", { line: lines.label(wait.line) });
+}
+lines.onChange(showInputWait);
 
 function showStatus() {
   if (!last || last.native) {
     status.textContent = "–";
     status.className = "";
-    return;
+  } else if (last.side.stopped) {
+    status.textContent = "– (" + t("stoppedStatus") + ")";
+    status.className = "fail";
+  } else {
+    const s = last.side.status;
+    status.textContent = s + " (" + t("st" + s) + ")";
+    status.className = s === 0 ? "" : "fail";
   }
-  const s = last.side.status;
-  status.textContent = s + " (" + t("st" + s) + ")";
-  status.className = s === 0 ? "" : "fail";
+  note.hidden = !(last && !last.native && last.side.stopped);
+  if (!note.hidden) {
+    const stages = last.stages.map((s) => t("stage_" + s)).join(", ");
+    note.textContent = t(stages ? "stoppedNote" : "stoppedNoStage", { ms: Math.round(last.ms), stages });
+  }
 }
 onLanguage(() => {
   showStatus();
-  if (last && last.native) out.textContent = t("noConsole");
+  showInputWait();
+  if (live) {
+    liveNodes.note.data = "";
+    drawLive();
+  } else if (last && last.native) out.textContent = t("noConsole");
 });
 
+function offerBytes(bytes) {
+  if (url) URL.revokeObjectURL(url);
+  url = null;
+  download.hidden = !bytes;
+  if (!bytes) return;
+  url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+  download.href = url;
+}
+
 export default {
+  // A run begins: the console follows its output from here.
+  begin() {
+    live = new Terminal(kHead, kTail);
+    decoder = new TextDecoder("utf-8");
+    fed = 0;
+    out.textContent = "";
+    for (const k of Object.keys(liveNodes)) out.append((liveNodes[k] = document.createTextNode("")));
+    note.hidden = true;
+    inputWait.hidden = true;
+    status.textContent = "–";
+    status.className = "";
+    offerBytes(null);
+  },
+  // A piece of standard output (bytes, possibly cut inside a character).
+  feed(bytes) {
+    if (!live) return;
+    fed += bytes.length;
+    live.write(decoder.decode(bytes, { stream: true }));
+    if (!drawPending) {
+      drawPending = true;
+      setTimeout(drawLive, kDrawMs);
+    }
+  },
   show(run) {
     last = run;
-    out.textContent = run.native ? t("noConsole") : shown(run.stdout);
+    if (run.side && run.side.stopped && live) {
+      // What the run printed before it was stopped, as it was shown.
+      live.write(decoder.decode());
+      out.textContent = live.text(leftOut);
+      live = null;
+      offerBytes(null);
+    } else if (run.native) {
+      live = null;
+      out.textContent = t("noConsole");
+      offerBytes(null);
+    } else {
+      // What was printed came first in pieces (a beginning of it): the rest
+      // goes on from there.
+      let screen = live;
+      if (screen && run.printedBytes && fed <= run.printedBytes.length) {
+        screen.write(decoder.decode(run.printedBytes.subarray(fed)));
+      } else {
+        screen = new Terminal(kHead, kTail);
+        screen.write(run.printed);
+      }
+      live = null;
+      if (run.message !== null) {
+        screen.clearReturnedLine();
+        screen.write(run.message);
+      }
+      out.textContent = screen.text(leftOut);
+      offerBytes(run.stdoutBytes);
+    }
     showStatus();
+    showInputWait();
   },
 };

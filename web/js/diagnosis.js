@@ -28,7 +28,8 @@ export function position(run, byteOffset) {
 
 // The character range of the editor that the failure names, or null: for a
 // lexical error the one character found wrong (an empty range at the end of
-// the text when the text ended inside a lexeme); else the span.
+// the text when the text ended inside a lexeme); for a run that ran out of
+// input, the input statement up to the failing lexeme; else the span.
 export function litRange(run) {
   const f = failureOf(run);
   if (!f) return null;
@@ -39,7 +40,10 @@ export function litRange(run) {
     return { start, end: start + (code > 0xffff ? 2 : 1) };
   }
   if (f.start < 0) return null;
-  return { start: run.map.char(f.start), end: Math.max(run.map.char(f.end), run.map.char(f.start) + 1) };
+  // The input statement that found no value left is lit whole.
+  const wait = waitingInput(run);
+  const start = wait && wait.ranOut ? wait.start : f.start;
+  return { start: run.map.char(start), end: Math.max(run.map.char(f.end), run.map.char(start) + 1) };
 }
 
 // The character a lexical error found wrong: {name, like} (like: the Latin
@@ -90,11 +94,19 @@ export function failedNonterminal(run) {
   return m ? m[1] : null;
 }
 
-// For a run that failed at an input (the listing names its element "?"), the
-// byte offset of that statement's "input", or null.
+// For a run that failed at an input (the listing names its element "?"), that
+// statement's "input": {lexeme: its index, line: the system's line, start: its
+// byte offset, ranOut: the input box had no value left for it}; else null.
 export function waitingInput(run) {
   const f = failureOf(run);
   if (!f || run.side.stage !== "run" || f.lexeme < 0 || run.listing[f.element]?.name !== "?") return null;
-  for (let i = f.lexeme; i >= 0; --i) if (run.lexemes[i]?.text === "input") return run.lexemes[i].start;
+  // Back from the failing lexeme (the "," or ";" after the name read) to the
+  // statement's keyword.
+  for (let i = f.lexeme; i >= 0; --i) {
+    const l = run.lexemes[i];
+    if (!l || (i < f.lexeme && l.kind === "is-1=" && /^[;{}]$/.test(l.text))) break;
+    if (l.kind === "is-1=" && l.text === "input")
+      return { lexeme: i, line: l.line, start: l.start, ranOut: /FDO_input : ввод закончился/.test(run.message || "") };
+  }
   return null;
 }

@@ -1,10 +1,15 @@
 // The program editor: a textarea over a backdrop that draws the highlights,
-// and a gutter of line numbers.
+// a gutter of line numbers and the caret's place, numbered as the system
+// numbers lines (lines.js).
+import { t, onLanguage } from "./i18n.js";
+import { lines as numbering } from "./lines.js";
 
 const area = document.getElementById("editor");
 const backdrop = document.getElementById("backdrop");
 const gutter = document.getElementById("gutter");
+const caretPlace = document.getElementById("caret-place");
 let lines = 0;
+let firstLine = -1;
 let marks = [];
 const caretListeners = [];
 const changeListeners = [];
@@ -15,12 +20,34 @@ function lineHeight() {
 
 function renderGutter() {
   const n = area.value.split("\n").length;
-  if (n === lines) return;
+  const first = numbering.fromOne ? 1 : 0;
+  if (n === lines && first === firstLine) return;
   lines = n;
+  firstLine = first;
   let s = "";
-  for (let i = 1; i <= n; ++i) s += i + "\n";
+  for (let i = 0; i < n; ++i) s += i + first + "\n";
   gutter.textContent = s;
 }
+
+// The caret's line and column (numbered as the gutter) and its byte offset
+// in the source, as the system's positions count.
+const utf8 = new TextEncoder();
+function showCaret() {
+  const before = area.value.slice(0, area.selectionStart);
+  const line = before.split("\n").length - 1;
+  const column = before.length - (before.lastIndexOf("\n") + 1);
+  caretPlace.textContent = t("caretPlace", {
+    line: numbering.label(line),
+    column: numbering.label(column),
+    byte: utf8.encode(before).length,
+  });
+}
+numbering.onChange(() => {
+  renderGutter();
+  showCaret();
+  showCaret();
+});
+onLanguage(showCaret);
 
 // Draws the text with the current marks (ranges of character indexes).
 function renderBackdrop() {
@@ -53,10 +80,15 @@ area.addEventListener("scroll", syncScroll);
 area.addEventListener("input", () => {
   marks = [];
   renderGutter();
+  showCaret();
   renderBackdrop();
-  changeListeners.forEach((f) => f());
+  changeListeners.forEach((f) => f(true));
 });
-const caretMoved = () => caretListeners.forEach((f) => f(area.selectionStart, area.selectionEnd));
+const caretMoved = () => {
+  showCaret();
+  caretListeners.forEach((f) => f(area.selectionStart, area.selectionEnd));
+};
+area.addEventListener("input", showCaret);
 area.addEventListener("keyup", caretMoved);
 area.addEventListener("click", caretMoved);
 area.addEventListener("select", caretMoved);
@@ -69,8 +101,10 @@ export const editor = {
     area.value = value;
     marks = [];
     renderGutter();
+    showCaret();
     renderBackdrop();
-    changeListeners.forEach((f) => f());
+    showCaret();
+    changeListeners.forEach((f) => f(false));
   },
   // Highlights ranges [{start, end, kind}] of character indexes; kind is
   // "" (lit), "strong" or "error".
@@ -90,8 +124,10 @@ export const editor = {
   onCaret(f) {
     caretListeners.push(f);
   },
+  // f(byUser) when the text changed, typed in the editor (true) or set.
   onChange(f) {
     changeListeners.push(f);
   },
 };
 renderGutter();
+showCaret();

@@ -5,12 +5,14 @@
 import { editor } from "./editor.js";
 import { failedNonterminal, hint, position, waitingInput, wrongCharacter } from "./diagnosis.js";
 import { addTexts, t, onLanguage } from "./i18n.js";
+import { lines } from "./lines.js";
 import { explain } from "./messages.js";
 import { view } from "./view.js";
 
 addTexts({
   ru: {
     errorWhere: "строка {line}, столбец {column} (счёт с 0, как в сообщениях системы).",
+    errorWhereFromOne: "строка {line}, столбец {column} (счёт с 1; система в сообщениях считает с 0).",
     errorNoPlace: "Сообщение не называет места в программе.",
     errorCharacter: "Символ: {name}.",
     errorLooksLetter:
@@ -34,6 +36,7 @@ addTexts({
   },
   en: {
     errorWhere: "line {line}, column {column} (counted from 0, as the system's messages count).",
+    errorWhereFromOne: "line {line}, column {column} (counted from 1; the system's messages count from 0).",
     errorNoPlace: "The message names no place in the program.",
     errorCharacter: "The character: {name}.",
     errorLooksLetter:
@@ -59,6 +62,9 @@ addTexts({
 
 const $ = (id) => document.getElementById(id);
 let run = null;
+
+// A line and column (from 0) as the page numbers them (lines.js).
+const place = (at) => ({ line: lines.label(at.line), column: lines.label(at.column) });
 
 // A paragraph of the text of key; the values named in shown (a name to a
 // tag) stand out as that element.
@@ -104,7 +110,7 @@ function drawSource() {
   box.hidden = false;
   const f = run.side.failure;
   const at = position(run, run.side.stage === "lexical" && f.character >= 0 ? f.character : f.start);
-  $("error-where").textContent = t("errorWhere", at);
+  $("error-where").textContent = t(lines.fromOne ? "errorWhereFromOne" : "errorWhere", place(at));
   const text = editor.text;
   const lineStart = text.lastIndexOf("\n", range.start - 1) + 1;
   let lineEnd = text.indexOf("\n", range.end);
@@ -131,11 +137,11 @@ function drawExplanation() {
   if (run.side.stage === "translation" && typeof f.expected === "string")
     box.append(paragraph("error-expected", "errorExpected", { lexeme: f.expected }, { lexeme: "code" }));
   const input = waitingInput(run);
-  if (input !== null) box.append(paragraph("error-input", "errorInput", position(run, input)));
+  if (input !== null) box.append(paragraph("error-input", "errorInput", place(position(run, input.start))));
   const h = hint(run);
   if (h) {
     const before = run.lexemes[f.lexeme - 1];
-    const at = h.at === null ? { line: "", column: "" } : position(run, h.at);
+    const at = h.at === null ? { line: "", column: "" } : place(position(run, h.at));
     const values = { ...at, before: before.text, current: run.lexemes[f.lexeme].text };
     const p = paragraph("error-hint", h.key, values);
     p.className = "note";
@@ -173,6 +179,7 @@ function draw() {
   drawExplanation();
 }
 onLanguage(draw);
+lines.onChange(draw);
 
 export default {
   show(r) {

@@ -79,6 +79,29 @@ const texts = {
     leftOut: "… здесь пропущено символов: {n} …",
     noConsole: "(запуск из файлов: вывода консоли нет)",
     linkCopied: "Ссылка скопирована.",
+    // The console as a terminal, Stop, the line numbering, input, share links, stale results.
+    stoppedAfter: "Остановлено через {ms} мс.",
+    stoppedStatus: "остановлено",
+    stoppedNote:
+      "Запуск остановлен кнопкой «Стоп» через {ms} мс: показано, что программа успела напечатать, и завершённые этапы ({stages}).",
+    stoppedNoStage:
+      "Запуск остановлен кнопкой «Стоп» через {ms} мс, до конца лексического анализа: показано, что успело напечататься.",
+    downloadStdout: "Скачать вывод как есть (stdout.txt)",
+    linesFromOne: "Строки с 1",
+    linesFromOneHint:
+      "Система считает строки с 0 (так в её сообщениях и дампах), и страница тоже; флажок показывает везде номера с 1, как в обычных редакторах.",
+    caretPlace: "строка {line}, столбец {column}, байт {byte}",
+    inputHint:
+      "В программе есть input, а поле ввода пусто: запуск закончится ошибкой на первом же input. Впишите значения, по одному многочлену на input, например [3x^1].",
+    inputWaited:
+      "Программа ждала ввода: оператору input на строке {line} (подсвечен в программе) не хватило значений в поле ввода.",
+    stale: "Результаты устарели: программа или ввод изменены после запуска. Запустите снова (Ctrl+Enter).",
+    shareNoProgram: "Ссылка не прочитана: в её части после # нет ни program=, ни code=.",
+    shareBadProgram: "Ссылка не прочитана: текст программы в ней испорчен (обрезан или неверно закодирован).",
+    shareBadInput: "Ссылка не прочитана: ввод в ней испорчен (обрезан или неверно закодирован).",
+    shareBase: "Адрес размещённой копии:",
+    shareBaseHint:
+      "Ссылка на копию с диска или с localhost откроется только на этой машине: укажите адрес, по которому страница доступна другим.",
     shareTooLong:
       "Ссылка вышла бы длиной {n} символов, а браузер открывает не длиннее {max}: скачайте программу (её откроет кнопка «Открыть запуск из output/…»).",
     downloadProgram: "Скачать программу",
@@ -166,6 +189,29 @@ const texts = {
     leftOut: "… {n} characters left out here …",
     noConsole: "(a run from files: no console output)",
     linkCopied: "Link copied.",
+    // The console as a terminal, Stop, the line numbering, input, share links, stale results.
+    stoppedAfter: "Stopped after {ms} ms.",
+    stoppedStatus: "stopped",
+    stoppedNote:
+      "The run was stopped with Stop after {ms} ms: shown is what the program printed and the stages that had ended ({stages}).",
+    stoppedNoStage:
+      "The run was stopped with Stop after {ms} ms, before lexical analysis ended: shown is what was printed.",
+    downloadStdout: "Download the output as printed (stdout.txt)",
+    linesFromOne: "Lines from 1",
+    linesFromOneHint:
+      "The system counts lines from 0 (so do its messages and dumps), and so does the page; the box shows every line number from 1, as ordinary editors do.",
+    caretPlace: "line {line}, column {column}, byte {byte}",
+    inputHint:
+      "The program has an input statement but the input box is empty: the run will fail at the first input. Type the values, one polynomial per input, for example [3x^1].",
+    inputWaited:
+      "The program waited for input: the input statement on line {line} (lit in the program) found no value left in the input box.",
+    stale: "These results are out of date: the program or the input changed after the run. Run it again (Ctrl+Enter).",
+    shareNoProgram: "The link could not be read: its part after # has neither program= nor code=.",
+    shareBadProgram: "The link could not be read: its program is damaged (cut short or wrongly encoded).",
+    shareBadInput: "The link could not be read: its input is damaged (cut short or wrongly encoded).",
+    shareBase: "Address of a hosted copy:",
+    shareBaseHint:
+      "A link to a copy opened from disk or from localhost opens on this machine only: give the address where others reach the page.",
     shareTooLong:
       "The link would be {n} characters long, and a browser opens none longer than {max}: download the program instead (“Open a run's output/…” opens it).",
     downloadProgram: "Download the program",
@@ -208,6 +254,7 @@ export function applyLanguage() {
   for (const el of document.querySelectorAll("[data-i18n]")) el.textContent = t(el.dataset.i18n);
   for (const el of document.querySelectorAll("[data-i18n-label]"))
     el.setAttribute("aria-label", t(el.dataset.i18nLabel));
+  for (const el of document.querySelectorAll("[data-i18n-title]")) el.title = t(el.dataset.i18nTitle);
   for (const b of document.querySelectorAll("[data-lang]"))
     b.setAttribute("aria-pressed", String(b.dataset.lang === language));
   listeners.forEach((f) => f());

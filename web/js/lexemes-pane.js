@@ -4,6 +4,7 @@
 // Const.txt.
 import { editor } from "./editor.js";
 import { onLanguage } from "./i18n.js";
+import { lines } from "./lines.js";
 import { kMaxRows, leftOut, markEmpty, showNote } from "./tables.js";
 import { view } from "./view.js";
 
@@ -96,7 +97,8 @@ export default {
       const tr = document.createElement("tr");
       tr.tabIndex = 0;
       const index = l.kind === "is-1=" ? l.index : l.kind ? l.kind.replace(/ +=$/, "") + " " + l.index : "";
-      cells(tr, [i, l.text, l.code, index + (l.value ? " = " + l.value : ""), l.start + "–" + l.end, l.line]);
+      cells(tr, [i, l.text, l.code, index + (l.value ? " = " + l.value : ""), l.start + "–" + l.end, ""]);
+      if (l.line !== "") tr.lastChild.append(lines.cell(l.line));
       const on = () => light(i, true);
       tr.addEventListener("mouseenter", on);
       tr.addEventListener("focus", on);

@@ -5,8 +5,10 @@ import code from "./code-pane.js";
 import consolePane from "./console-pane.js";
 import dumps from "./dumps-pane.js";
 import errors from "./errors-pane.js";
+import grammar from "./grammar-pane.js";
 import lexemes from "./lexemes-pane.js";
 import parse from "./parse-pane.js";
 import run from "./run-pane.js";
+import tree from "./tree-pane.js";
 
-export const panes = { console: consolePane, lexemes, parse, code, run, errors, dumps };
+export const panes = { console: consolePane, lexemes, parse, tree, grammar, code, run, errors, dumps };

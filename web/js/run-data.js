@@ -65,9 +65,15 @@ export class RunData {
   // source: Uint8Array of the program as run; dumps: {key: null or {whole, pieces}},
   // whole what a download gives (a Uint8Array or a File), pieces what the page
   // takes in of it (pieces.js).
-  constructor({ source, stdout, side, message, dumps, native, ms }) {
+  constructor({ source, stdout, side, message, dumps, native, ms, printed, printedBytes, stdoutBytes, stages }) {
     this.map = new SourceMap(source);
     this.stdout = stdout;
+    // What was printed before a failure's message, and standard output's bytes.
+    this.printed = printed ?? stdout;
+    this.printedBytes = printedBytes ?? null;
+    this.stdoutBytes = stdoutBytes ?? null;
+    // The stages that had ended, for a run that was stopped.
+    this.stages = stages ?? [];
     this.side = side;
     this.message = message;
     this.native = native;
@@ -110,15 +116,55 @@ export class RunData {
       const bytes = p[kPart[d.key]];
       dumps[d.key] = bytes ? { whole: bytes, pieces: Pieces.of(bytes) } : null;
     }
+    if (result.stopped) return RunData.stopped(result, source, dumps);
+    // Standard output comes as what was printed before a failure's message and the message.
+    const printed = utf8.decode(p[kPart.stdout]);
+    const message = p[kPart.message] ? utf8.decode(p[kPart.message]) : null;
+    let stdoutBytes = p[kPart.stdout];
+    if (p[kPart.message]) {
+      stdoutBytes = new Uint8Array(p[kPart.stdout].length + p[kPart.message].length);
+      stdoutBytes.set(p[kPart.stdout]);
+      stdoutBytes.set(p[kPart.message], p[kPart.stdout].length);
+    }
+    const side = JSON.parse(utf8.decode(p[kPart.side]));
+    if (side.code === null) {
+      // The expansions, the code and the derivation tree as the translation
+      // handed them over.
+      const picture = result.translationSide ? JSON.parse(utf8.decode(result.translationSide)) : {};
+      side.expansions = picture.expansions ?? [];
+      side.code = picture.code ?? [];
+      side.grammar = picture.grammar ?? null;
+      side.treeNodes = picture.treeNodes ?? 0;
+      side.tree = picture.tree ?? null;
+    }
     return new RunData({
       source,
-      // Standard output comes as what was printed before a failure's message and the message.
-      stdout: utf8.decode(p[kPart.stdout]) + (p[kPart.message] ? utf8.decode(p[kPart.message]) : ""),
-      side: JSON.parse(utf8.decode(p[kPart.side])),
-      message: p[kPart.message] ? utf8.decode(p[kPart.message]) : null,
+      stdout: printed + (message ?? ""),
+      printed,
+      printedBytes: p[kPart.stdout],
+      stdoutBytes,
+      side,
+      message,
       dumps,
       native: false,
       ms: result.ms,
+    });
+  }
+  // A run stopped before its end: the stages that had ended, with the side
+  // channel of the translation when it had ended; no status and no failure.
+  static stopped(result, source, dumps) {
+    const p = result.parts;
+    const side = p[kPart.side] ? JSON.parse(utf8.decode(p[kPart.side])) : { expansions: [], code: [], lost: [] };
+    Object.assign(side, { status: null, stage: "stopped", failure: null, partialStore: false, stopped: true });
+    return new RunData({
+      source,
+      stdout: "",
+      side,
+      message: null,
+      dumps,
+      native: false,
+      ms: result.ms,
+      stages: result.stages,
     });
   }
   // The character range of lexeme i in the editor's text, or null.

@@ -792,7 +792,7 @@ async function load(r) {
 }
 
 const shared = share.read();
-if (shared && shared.fields.mode === "predict") {
+if (shared && shared.fields && shared.fields.mode === "predict") {
   exercise = { step: Math.max(0, Number(shared.fields.step) || 0) };
   // After the page has put the program in: run it (unless the link does), and open the pane.
   setTimeout(() => {

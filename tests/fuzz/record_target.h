@@ -1,0 +1,50 @@
+// The recorded run as a fuzz target: a program and its input as RunCase takes
+// them, run for a bounded number of steps with the recorder watching.  At
+// every step the record must show the values the interpreter's stores hold,
+// and stepping back from the end must meet every state that stepping forward
+// met; a program whose record disagrees ends the process.
+#pragma once
+
+#include <cstdlib>
+#include <vector>
+
+#include "recorder/checked_record.h"
+#include "recorder/run_record.h"
+#include "targets.h"
+
+namespace fuzz {
+
+inline void RecordCase(const std::uint8_t* data, std::size_t size) {
+    static CLexical_Analyzer lexer;
+    static CLexeme_Creator parser;
+    static CInterpreter interpreter;
+    const char* bytes = reinterpret_cast<const char*>(data);
+    const void* zero = std::memchr(bytes, 0, size);
+    const std::size_t source_size =
+        zero == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
+    std::istringstream input(std::string(bytes + source_size, size - source_size));
+    CProgram program;
+    UseSmallTables(program);
+    program.source.Assign(bytes, 0, static_cast<std::int32_t>(source_size));
+    CChecked_Record checked;
+    interpreter.SetInput(input);
+    interpreter.SetStepLimit(5000); // far below the record's budget
+    interpreter.SetObserver(&checked);
+    RunGuarded([&] {
+        lexer.Run(&program);
+        parser.Run(&program);
+        interpreter.Run(&program);
+    });
+    interpreter.SetObserver(nullptr);
+    const record::CRun_Record& record = checked.record;
+    if (!checked.disagreement.empty() || !record.Complete()) std::abort();
+    std::vector<record::CState> states;
+    record::CCursor cursor(record);
+    states.push_back(cursor.State());
+    while (cursor.Forward()) states.push_back(cursor.State());
+    while (cursor.Back()) {
+        if (!(cursor.State() == states[static_cast<std::size_t>(cursor.Step())])) std::abort();
+    }
+}
+
+} // namespace fuzz
