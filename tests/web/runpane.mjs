@@ -365,6 +365,19 @@ try {
     expectEqual(await other.getAttribute("#tab-run", "aria-selected"), "true", "the Run pane opens");
     expect(await other.isVisible("#predict"), "in predict mode");
     await other.close();
+    // So does a plain link written by hand.
+    const plain =
+      link.replace(/#.*$/, "") +
+      "#code=" +
+      encodeURIComponent(utf8.decode(euclid.source)) +
+      "&input=" +
+      encodeURIComponent(utf8.decode(euclid.input)) +
+      "&mode=predict&step=19";
+    const third = await openPage(context, plain);
+    await stepShown(third, en, 19);
+    expectEqual(await third.getAttribute("#tab-run", "aria-selected"), "true", "a plain link: the Run pane opens");
+    expect(await third.isVisible("#predict"), "a plain link: in predict mode");
+    await third.close();
   });
 
   await check(
@@ -389,6 +402,39 @@ try {
         await expectStep(page, bt, k, "budget loop");
       }
       console.log(`     steps of a ${bn}-step record shown in ${times.join(", ")} ms`);
+    },
+  );
+
+  await check(
+    "the run once more, recorded, leaves the console and the stages of the run shown as they were",
+    async () => {
+      const c = cases.find((x) => x.name === "euclid.txt");
+      const trace = nativeTrace(c.source, c.input);
+      const other = await openPage(context);
+      await other.fill("#editor", utf8.decode(c.source));
+      await other.fill("#input", utf8.decode(c.input));
+      await other.click("#tab-console");
+      await other.click("#run");
+      await other.waitForFunction(() => document.body.dataset.state === "done", null, { timeout: 60000 });
+      await other.click("#tab-lexemes");
+      const before = await other.evaluate(() => ({
+        console: document.getElementById("console").textContent,
+        lexemes: document.getElementById("pane-lexemes").textContent,
+      }));
+      expect(before.console.length > 0 && before.lexemes.length > 0, "the run shows its console and lexemes");
+      await other.click("#tab-run");
+      await stepShown(other, trace.steps.length);
+      await slideTo(other, trace.steps.length);
+      await stepShown(other, trace.steps.length, trace.steps.length);
+      await other.click("#tab-lexemes");
+      const after = await other.evaluate(() => ({
+        console: document.getElementById("console").textContent,
+        lexemes: document.getElementById("pane-lexemes").textContent,
+      }));
+      expectEqual(after.console, before.console, "the console");
+      expectEqual(after.lexemes, before.lexemes, "the Lexemes pane");
+      expectEqual(other.errors.join("; "), "", "errors on the page");
+      await other.close();
     },
   );
 
