@@ -1,6 +1,20 @@
 // A tiny harness for the page's tests: each check is a named async function
 // that throws on failure; finish() prints the count and ends the process; the
 // page helpers open the page and wait for a run.
+import { spawnSync } from "node:child_process";
+import {
+  existsSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  realpathSync,
+  rmSync,
+  symlinkSync,
+  writeFileSync,
+} from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
 let passed = 0,
   failed = 0;
 
@@ -61,4 +75,49 @@ export async function waitForRun(page, timeout = 20000) {
     timeout,
   });
   return page.evaluate(() => document.body.dataset.state);
+}
+
+// ---- The programs the tests run, and the native build's trace of one.
+
+// {name, source, input} of each program of examples/ (its .in file the
+// input), by file name, the bytes as read.
+export function exampleCases(root) {
+  const folder = join(root, "examples");
+  return readdirSync(folder)
+    .filter((f) => f.endsWith(".txt"))
+    .sort()
+    .map((name) => {
+      const inPath = join(folder, name.replace(/\.txt$/, ".in"));
+      return {
+        name,
+        source: readFileSync(join(folder, name)),
+        input: existsSync(inPath) ? readFileSync(inPath) : Buffer.alloc(0),
+      };
+    });
+}
+
+// {name, source, input} of the end-to-end case name (its stdin the input).
+export function e2eCase(root, name) {
+  const dir = join(root, "tests", "e2e", "cases", name);
+  const stdin = join(dir, "stdin");
+  return {
+    name,
+    source: readFileSync(join(dir, "input.txt")),
+    input: existsSync(stdin) ? readFileSync(stdin) : Buffer.alloc(0),
+  };
+}
+
+// The lines of `polytran --trace` for the program, run as ./polytran in a
+// fresh folder.
+export function nativeTraceLines(binary, source, input) {
+  const work = mkdtempSync(join(tmpdir(), "polytran-trace-"));
+  try {
+    writeFileSync(join(work, "input.txt"), source);
+    symlinkSync(realpathSync(binary), join(work, "polytran"));
+    const run = spawnSync("./polytran", ["--trace", "trace.txt", "input.txt"], { cwd: work, input, timeout: 60000 });
+    if (run.error) throw run.error;
+    return readFileSync(join(work, "trace.txt"), "utf8").split("\n").slice(0, -1);
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
 }

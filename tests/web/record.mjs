@@ -6,20 +6,10 @@
 // as the page's worker loads it.
 //
 //   node tests/web/record.mjs NATIVE_BINARY ENGINE_SCRIPT (build-web/polytran_web.js)
-import { spawnSync } from "node:child_process";
-import {
-  existsSync,
-  mkdtempSync,
-  readdirSync,
-  readFileSync,
-  realpathSync,
-  rmSync,
-  symlinkSync,
-  writeFileSync,
-} from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { e2eCase, exampleCases, nativeTraceLines } from "./harness.mjs";
 
 const [binary, engine] = process.argv.slice(2);
 if (!binary || !engine) {
@@ -28,17 +18,7 @@ if (!binary || !engine) {
 }
 const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 
-const cases = [];
-for (const name of readdirSync(join(root, "examples"))
-  .filter((f) => f.endsWith(".txt"))
-  .sort()) {
-  const inPath = join(root, "examples", name.replace(/\.txt$/, ".in"));
-  cases.push({
-    name,
-    source: readFileSync(join(root, "examples", name)),
-    input: existsSync(inPath) ? readFileSync(inPath) : Buffer.alloc(0),
-  });
-}
+const cases = exampleCases(root);
 for (const name of [
   "run-divide-by-zero-error",
   "run-input-ended-error",
@@ -47,28 +27,9 @@ for (const name of [
   "trace-try-throw",
   "run-goto-into-block",
   "trace-budget-loop",
-]) {
-  const dir = join(root, "tests", "e2e", "cases", name);
-  cases.push({
-    name,
-    source: readFileSync(join(dir, "input.txt")),
-    input: existsSync(join(dir, "stdin")) ? readFileSync(join(dir, "stdin")) : Buffer.alloc(0),
-  });
-}
-
-// The native trace's lines.
-function nativeTrace(source, input) {
-  const work = mkdtempSync(join(tmpdir(), "polytran-trace-"));
-  try {
-    writeFileSync(join(work, "input.txt"), source);
-    symlinkSync(realpathSync(binary), join(work, "polytran"));
-    const run = spawnSync("./polytran", ["--trace", "trace.txt", "input.txt"], { cwd: work, input, timeout: 60000 });
-    if (run.error) throw run.error;
-    return readFileSync(join(work, "trace.txt"), "utf8").split("\n").slice(0, -1);
-  } finally {
-    rmSync(work, { recursive: true, force: true });
-  }
-}
+])
+  cases.push(e2eCase(root, name));
+const nativeTrace = (source, input) => nativeTraceLines(binary, source, input);
 
 // The engine as the worker loads it: a classic script defining createPolytran.
 globalThis.importScripts = () => {};

@@ -9,13 +9,11 @@ import { createHash } from "node:crypto";
 import {
   closeSync,
   createReadStream,
-  existsSync,
   fstatSync,
   mkdirSync,
   mkdtempSync,
   openSync,
   readSync,
-  readdirSync,
   readFileSync,
   rmSync,
   statSync,
@@ -24,7 +22,17 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { launch } from "./browser.mjs";
-import { check, expect, expectBytes, expectEqual, finish, openPage as openPageAt, waitForRun } from "./harness.mjs";
+import {
+  check,
+  e2eCase,
+  exampleCases,
+  expect,
+  expectBytes,
+  expectEqual,
+  finish,
+  openPage as openPageAt,
+  waitForRun,
+} from "./harness.mjs";
 import { runNative } from "./native.mjs";
 import { consoleView, screen } from "./terminal.mjs";
 
@@ -40,18 +48,7 @@ const utf8 = new TextDecoder("utf-8");
 
 // ---- Cases: every example, and end-to-end cases of each stage's failure.
 // status: the exit status that the stage which ends the run gives.
-const cases = [];
-for (const name of readdirSync(join(root, "examples"))
-  .filter((f) => f.endsWith(".txt"))
-  .sort()) {
-  const inPath = join(root, "examples", name.replace(/\.txt$/, ".in"));
-  cases.push({
-    name: "example " + name,
-    source: readFileSync(join(root, "examples", name)),
-    input: existsSync(inPath) ? readFileSync(inPath) : Buffer.alloc(0),
-    status: 0,
-  });
-}
+const cases = exampleCases(root).map((c) => ({ ...c, name: "example " + c.name, status: 0 }));
 for (const [name, status] of [
   ["lex-error-stray-char", 2],
   ["lex-error-cyrillic", 2],
@@ -63,13 +60,7 @@ for (const [name, status] of [
   ["parse-switch", 0],
   ["run-statements", 0],
 ]) {
-  const dir = join(root, "tests", "e2e", "cases", name);
-  cases.push({
-    name: "e2e " + name,
-    source: readFileSync(join(dir, "input.txt")),
-    input: existsSync(join(dir, "stdin")) ? readFileSync(join(dir, "stdin")) : Buffer.alloc(0),
-    status,
-  });
+  cases.push({ ...e2eCase(root, name), name: "e2e " + name, status });
 }
 const dumpFiles = {
   VAR: "VAR.txt",

@@ -8,22 +8,20 @@
 // record's budget, and the time a step takes to come.
 //
 //   node tests/web/runpane.mjs NATIVE_BINARY SITE_DIR
-import { spawnSync } from "node:child_process";
-import {
-  existsSync,
-  mkdtempSync,
-  readdirSync,
-  readFileSync,
-  realpathSync,
-  rmSync,
-  symlinkSync,
-  writeFileSync,
-} from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, readdirSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { launch } from "./browser.mjs";
-import { check, expect, expectEqual, finish } from "./harness.mjs";
+import {
+  check,
+  e2eCase,
+  exampleCases,
+  expect,
+  expectEqual,
+  finish,
+  nativeTraceLines,
+  openPage as openPageAt,
+} from "./harness.mjs";
 
 const [binary, site] = process.argv.slice(2);
 if (!binary || !site) {
@@ -34,47 +32,23 @@ const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const pageUrl = pathToFileURL(resolve(site, "index.html")).href;
 const utf8 = new TextDecoder("utf-8");
 
-function caseOf(name, source, inPath) {
-  return { name, source, input: existsSync(inPath) ? readFileSync(inPath) : Buffer.alloc(0) };
-}
-const cases = [];
-for (const name of readdirSync(join(root, "examples"))
-  .filter((f) => f.endsWith(".txt"))
-  .sort())
-  cases.push(
-    caseOf(name, readFileSync(join(root, "examples", name)), join(root, "examples", name.replace(/\.txt$/, ".in"))),
-  );
+const cases = exampleCases(root);
 const casesDir = join(root, "tests", "e2e", "cases");
 for (const name of readdirSync(casesDir)
   .filter((f) => /^run-.*-error$/.test(f) && existsSync(join(casesDir, f, "input.txt")))
   .sort())
-  cases.push(caseOf(name, readFileSync(join(casesDir, name, "input.txt")), join(casesDir, name, "stdin")));
+  cases.push(e2eCase(root, name));
 
 // The native trace: its lines split into fields, and whether it is whole.
 function nativeTrace(source, input) {
-  const work = mkdtempSync(join(tmpdir(), "polytran-runpane-"));
-  try {
-    writeFileSync(join(work, "input.txt"), source);
-    symlinkSync(realpathSync(binary), join(work, "polytran"));
-    const run = spawnSync("./polytran", ["--trace", "trace.txt", "input.txt"], { cwd: work, input, timeout: 60000 });
-    if (run.error) throw run.error;
-    const lines = readFileSync(join(work, "trace.txt"), "utf8").split("\n").slice(0, -1);
-    const complete = lines.length === 0 || !lines[lines.length - 1].startsWith("#");
-    return { steps: (complete ? lines : lines.slice(0, -1)).map((l) => l.split("\t")), complete, last: lines.at(-1) };
-  } finally {
-    rmSync(work, { recursive: true, force: true });
-  }
+  const lines = nativeTraceLines(binary, source, input);
+  const complete = lines.length === 0 || !lines[lines.length - 1].startsWith("#");
+  return { steps: (complete ? lines : lines.slice(0, -1)).map((l) => l.split("\t")), complete, last: lines.at(-1) };
 }
 
 // ---- The page.
-async function openPage(context, url = pageUrl) {
-  const page = await context.newPage();
-  page.errors = [];
-  page.on("pageerror", (e) => page.errors.push(e.message));
-  await page.goto(url);
-  await page.waitForFunction(() => document.body.dataset.ready === "true");
-  return page;
-}
+// The page, ready (at the playground unless another url is given).
+const openPage = (context, url = pageUrl) => openPageAt(context, url);
 async function runInPage(page, c) {
   await page.fill("#editor", utf8.decode(c.source));
   await page.fill("#input", utf8.decode(c.input));
@@ -383,8 +357,7 @@ try {
   await check(
     "a run past the budget says how many steps the record holds; any step comes in under 100 ms",
     async () => {
-      const dir = join(casesDir, "trace-budget-loop");
-      const c = caseOf("trace-budget-loop", readFileSync(join(dir, "input.txt")), join(dir, "stdin"));
+      const c = e2eCase(root, "trace-budget-loop");
       const bt = nativeTrace(c.source, c.input);
       expect(!bt.complete, "the native trace is cut too");
       await runInPage(page, c);

@@ -4,12 +4,12 @@
 //
 //   node tests/web/tree.mjs NATIVE_BINARY SITE_DIR
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, readdirSync, realpathSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { launch } from "./browser.mjs";
-import { check, expect, expectEqual, finish } from "./harness.mjs";
+import { check, exampleCases, expect, expectEqual, finish } from "./harness.mjs";
 
 const [binary, site] = process.argv.slice(2);
 if (!binary || !site) {
@@ -19,17 +19,11 @@ if (!binary || !site) {
 const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const pageUrl = pathToFileURL(resolve(site, "index.html")).href;
 
-const cases = readdirSync(join(root, "examples"))
-  .filter((f) => f.endsWith(".txt"))
-  .sort()
-  .map((name) => {
-    const input = join(root, "examples", name.replace(/\.txt$/, ".in"));
-    return {
-      name: "example " + name,
-      source: readFileSync(join(root, "examples", name), "utf8"),
-      input: existsSync(input) ? readFileSync(input, "utf8") : "",
-    };
-  });
+const cases = exampleCases(root).map((c) => ({
+  name: "example " + c.name,
+  source: c.source.toString("utf8"),
+  input: c.input.toString("utf8"),
+}));
 // A handler that refuses (an undeclared name) and a terminal that does not match.
 for (const name of ["parse-error-undeclared-variable", "parse-error-first-lexeme", "tree-parse-error"]) {
   const dir = join(root, "tests", "e2e", "cases", name);
