@@ -59,6 +59,8 @@ bool g_figure_shown = false;
 
 // The line after a failure's message on a terminal, before the last key wait.
 const char* const kKeyHint = "  нажмите любую клавишу, чтобы закончить\n"_cp;
+// The line before the key wait of a `stop`.
+const char* const kGoOnHint = "  нажмите любую клавишу, чтобы продолжить\n"_cp;
 
 // True when the text's last line holds blanks at most: the text ended its
 // line itself.
@@ -152,6 +154,11 @@ void WriteFailure(const char* cp1251, const CText& name) {
 void WaitKey() {
     platform::WaitKey(); // flushes standard output before it waits
     CheckOutput(true);
+}
+
+void WaitKeyToGoOn() {
+    if (platform::KeyWaits()) WriteMessage(kGoOnHint);
+    WaitKey();
 }
 
 } // namespace console

@@ -47,6 +47,10 @@ void WriteName(const CText& name);
 void WriteFailure(const char* cp1251, const CText& name);
 // Waits for one key press without echo.
 void WaitKey();
+// The wait of a `stop`: where a key is awaited, a line says that one goes on,
+// so that the stopped run never looks hung; then WaitKey.  Elsewhere nothing
+// is written.
+void WaitKeyToGoOn();
 
 // Thrown by the writes above when the reader of standard output has gone (a
 // broken pipe): nobody reads what the run would still show, so it ends.  Not

@@ -186,7 +186,7 @@ void CInterpreter::StopElement(std::int32_t pc) {
     lines += function_stack.count;
     lines += '\n';
     console::Write(lines);
-    console::WaitKey();
+    console::WaitKeyToGoOn();
 }
 
 std::int32_t CInterpreter::CallElement(std::int32_t function_index, std::int32_t pc) {
