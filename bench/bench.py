@@ -623,7 +623,11 @@ def products_workload(args, binary, work, kind="products"):
     print("%s: dense, 2^%d to 2^%d terms" % (kind, args.products[0], args.products[-1]), flush=True)
     for k in args.products:
         n = 1 << k
-        reps = max(1, (1 << 20) // n)
+        # Enough operations that each timed run spends about a second in them
+        # (ours; gp three times that): fewer leave the start-up and the
+        # building of the operands, timed twice and subtracted, to move the
+        # figure at the large sizes by 10 to 20 %.
+        reps = max(4, (1 << 22) // n)
         folder = os.path.join(work, kind, str(k))
         os.makedirs(folder)
         result = {"k": k, "reps": reps}

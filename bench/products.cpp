@@ -1,0 +1,54 @@
+// Times one dense product of two n-term arrays of random 32-bit coefficients
+// by each way the library has (rows from kKaratsubaThreshold are Karatsuba),
+// for the thresholds in bench/README.md:
+//   bench/products.sh [n ...]       (default: powers of two 2^10 to 2^21)
+// Each figure is the median of enough products to take about 0.2 s.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "polynomial/algorithms.h"
+
+namespace {
+
+using Words = std::vector<std::uint32_t>;
+
+template <class F> double MedianSeconds(F f) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> times;
+    const auto start = Clock::now();
+    while (times.size() < 5 || (std::chrono::duration<double>(Clock::now() - start).count() < 0.2 &&
+                                times.size() < 10000)) {
+        const auto t0 = Clock::now();
+        f();
+        times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    std::nth_element(times.begin(), times.begin() + static_cast<long>(times.size() / 2), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::int64_t> sizes;
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoll(argv[i]));
+    if (sizes.empty())
+        for (int k = 10; k <= 21; ++k) sizes.push_back(std::int64_t{1} << k);
+    std::mt19937 rng(1);
+    std::printf("%10s %12s %12s\n", "n", "dense ms", "transform ms");
+    for (const std::int64_t n : sizes) {
+        Words a(static_cast<std::size_t>(n)), b(a.size()), out(2 * a.size());
+        for (auto& x : a) x = static_cast<std::uint32_t>(rng());
+        for (auto& x : b) x = static_cast<std::uint32_t>(rng());
+        const double dense = n <= (1 << 17) || n >= polynomial::kTransformThreshold
+                                 ? MedianSeconds([&] { polynomial::DenseProduct(a.data(), n, b.data(), n, out.data()); })
+                                 : 0;
+        const double transform =
+            MedianSeconds([&] { polynomial::TransformProduct(a.data(), n, b.data(), n, out.data()); });
+        std::printf("%10lld %12.4f %12.4f\n", static_cast<long long>(n), dense * 1e3, transform * 1e3);
+    }
+}
