@@ -60,8 +60,9 @@ void DenseProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b
 // least this many exponents is worked by products.
 inline constexpr std::int64_t kDivisionThreshold = 16384; // measured: bench/README.md
 // The same product by number-theoretic transforms (a square when b is a or
-// holds the same coefficients), for any lengths.
+// holds the same coefficients), for any lengths; portable: without the
+// processor's vector instructions even where it has them.
 void TransformProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b, std::int64_t m,
-                      std::uint32_t* out);
+                      std::uint32_t* out, bool portable = false);
 
 } // namespace polynomial
