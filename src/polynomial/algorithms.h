@@ -53,7 +53,7 @@ void SubtractRow(std::uint32_t* to, const std::uint32_t* row, std::int64_t n, st
 // both are at least kTransformThreshold long, by Karatsuba when both are at
 // least kKaratsubaThreshold long, by rows otherwise.
 inline constexpr std::int64_t kKaratsubaThreshold = 64;
-inline constexpr std::int64_t kTransformThreshold = 4096; // measured: bench/README.md
+inline constexpr std::int64_t kTransformThreshold = 1024; // measured: bench/README.md
 void DenseProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b, std::int64_t m,
                   std::uint32_t* out);
 // A dense division whose divisor, led by 1 or -1, and quotient both span at
