@@ -2,12 +2,14 @@
 // by each way the library has (rows from kKaratsubaThreshold are Karatsuba),
 // for the thresholds in bench/README.md:
 //   bench/products.sh [n ...]       (default: powers of two 2^10 to 2^21)
-// Each figure is the median of enough products to take about 0.2 s.
+// Each figure is the median of enough products to take about 0.2 s, in the
+// thread's processor time (which other work on the machine moves less than
+// the wall clock's).
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -17,15 +19,19 @@ namespace {
 
 using Words = std::vector<std::uint32_t>;
 
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 template <class F> double MedianSeconds(F f) {
-    using Clock = std::chrono::steady_clock;
     std::vector<double> times;
-    const auto start = Clock::now();
-    while (times.size() < 5 || (std::chrono::duration<double>(Clock::now() - start).count() < 0.2 &&
-                                times.size() < 10000)) {
-        const auto t0 = Clock::now();
+    const double start = ThreadSeconds();
+    while (times.size() < 5 || (ThreadSeconds() - start < 0.2 && times.size() < 10000)) {
+        const double t0 = ThreadSeconds();
         f();
-        times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        times.push_back(ThreadSeconds() - t0);
     }
     std::nth_element(times.begin(), times.begin() + static_cast<long>(times.size() / 2), times.end());
     return times[times.size() / 2];

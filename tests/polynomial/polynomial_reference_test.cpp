@@ -274,7 +274,8 @@ TEST(PolynomialReference, DenseProductsAgreeWithTheRowsAtEveryThreshold) {
     }
     // The transform by itself, where no threshold sends it: at short lengths,
     // and on the portable path as well as the vector one, across the lengths
-    // where the levels change hands (16 words, 8,192 words worked in the cache).
+    // where the levels change hands (16 words, 8,192 words worked in the cache
+    // and the levels above them, once and twice).
     for (bool portable : {false, true}) {
         for (std::int64_t n = 1; n <= 20; ++n) {
             const Words a = random(n, false), b = random(21 - n, false);
@@ -282,7 +283,8 @@ TEST(PolynomialReference, DenseProductsAgreeWithTheRowsAtEveryThreshold) {
             polynomial::TransformProduct(a.data(), n, b.data(), 21 - n, out.data(), portable);
             ASSERT_EQ(out, rows(a, b)) << n << (portable ? ", portable" : "");
         }
-        for (const auto& [n, m] : {std::pair<std::int64_t, std::int64_t>{9, 8}, {3001, 5000}, {8193, 3000}}) {
+        for (const auto& [n, m] :
+             {std::pair<std::int64_t, std::int64_t>{9, 8}, {3001, 5000}, {8193, 3000}, {16000, 500}}) {
             for (bool largest : {false, true}) {
                 const Words a = random(n, largest), b = random(m, largest);
                 Words out(static_cast<std::size_t>(n + m - 1), 1u);
