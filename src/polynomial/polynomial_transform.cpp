@@ -410,7 +410,7 @@ struct Levels {
     void (*join)(const Garner&, const std::uint32_t*, const std::uint32_t*, const std::uint32_t*, std::size_t,
                  std::uint32_t*, std::size_t, std::size_t);
 };
-Levels ChooseLevels(bool portable) {
+Levels ChooseLevels([[maybe_unused]] bool portable) {
 #ifdef POLYTRAN_AVX2_TRANSFORM
     if (kWide && !portable) {
         return {ForwardFirstWide, ForwardLevelWide, ForwardLowWide, InverseLevelWide,
@@ -479,10 +479,11 @@ void ResidueProduct(const Levels& levels, const Prime& prime, const std::uint32_
 }
 
 // The words of a product's transforms.  Memory fresh from the system costs
-// a page fault for every 4 KB it is first written, a third of the time of a
-// product of 2^14 coefficients; so the words are kept from one product to
-// the next on the same thread, up to kKeptWords (32 MB).
-constexpr std::size_t kKeptWords = std::size_t{1} << 23;
+// a page fault for every 4 KB it is first written: a third of the time of a
+// product of 2^14 coefficients, a third of one of 2^21.  So the words are
+// kept from one product to the next on the same thread, up to the words of
+// a product of two operands of 2^21 terms (84 MB).
+constexpr std::size_t kKeptWords = 5 * (std::size_t{1} << 22);
 class Workspace {
 public:
     explicit Workspace(std::size_t words) {
