@@ -68,28 +68,32 @@ struct Modulus {
     }
 };
 
-// The primes, each 1 + c 2^k with k >= 25 (room for transforms of 2^25
-// words), with a generator of their multiplicative group.
+// The primes, each 1 + c 2^k with k >= 25 and c a multiple of 3 (room for
+// transforms of 2^25 words and of 3 2^k), with a generator of their
+// multiplicative group.
 struct Prime {
     std::uint32_t p;
     std::uint32_t generator;
 };
 constexpr Prime kPrimes[3] = {{2013265921u, 31u}, {1811939329u, 13u}, {2113929217u, 5u}};
 
+// to[j] = w^j for j below n, in eight chains a step of w^8 each.
+void Powers(const Modulus mod, std::uint32_t w, std::size_t n, std::uint32_t* __restrict to) {
+    to[0] = mod.In(1);
+    for (std::size_t j = 1; j < std::min<std::size_t>(n, 8); ++j) to[j] = mod.Multiply(to[j - 1], w);
+    const std::uint32_t step = mod.Power(w, 8);
+    for (std::size_t j = 8; j < n; ++j) to[j] = mod.Multiply(to[j - 8], step);
+}
+
 // The roots of unity of every level, in Montgomery form: roots[h + j] = w^j
 // for w of order 2h and j below h, for each h (a power of two) below n; the
 // entries do not depend on n, only how many there are.  Only the top level
-// is multiplied out, in eight chains a step of w^8 each; a lower level holds
-// every second root of the one above it.
+// is multiplied out; a lower level holds every second root of the one above
+// it.
 void Roots(const Modulus mod, std::uint32_t generator, std::size_t n, std::uint32_t* roots) {
     if (n < 2) return;
     const std::size_t top = n / 2;
-    std::uint32_t* __restrict level = roots + top;
-    const std::uint32_t w = mod.Power(mod.In(generator), (mod.p - 1) / n);
-    level[0] = mod.In(1);
-    for (std::size_t j = 1; j < std::min<std::size_t>(top, 8); ++j) level[j] = mod.Multiply(level[j - 1], w);
-    const std::uint32_t step = mod.Power(w, 8);
-    for (std::size_t j = 8; j < top; ++j) level[j] = mod.Multiply(level[j - 8], step);
+    Powers(mod, mod.Power(mod.In(generator), (mod.p - 1) / n), top, roots + top);
     for (std::size_t h = top / 2; h >= 1; h /= 2) {
         for (std::size_t j = 0; j < h; ++j) roots[h + j] = roots[2 * h + 2 * j];
     }
@@ -156,6 +160,35 @@ void ForwardLowPlain(const Modulus mod, const std::uint32_t* roots, std::uint32_
 void InverseLowPlain(const Modulus mod, const std::uint32_t* roots, std::uint32_t* a, std::size_t n) {
     for (std::size_t h = 1; h <= 4 && h < n; h *= 2) InverseLevelPlain(mod, roots + h, a, n, h);
 }
+// Lengths 3M: the level of thirds, x_k = word j + kM for k = 0, 1, 2 (from
+// the coefficients, as the first level reads them), to x0 + x1 + x2,
+// (x0 - x2 + u (x1 - x2)) W^j and (x0 - x1 - u (x1 - x2)) W^2j, for u the
+// cube root of unity and W the root of order 3M (twiddles: W^j, then W^2j,
+// M each); the transforms of length M of each third follow.  The inverse
+// one undoes it after their inverse transforms.
+void ForwardThirdsPlain(const Modulus mod, const std::uint32_t* twiddles, std::uint32_t u,
+                        const std::uint32_t* source, std::size_t n, std::uint32_t* __restrict t,
+                        std::size_t third) {
+    auto x = [&](std::size_t i) { return i < n ? Reduced(mod, source[i]) : 0u; };
+    for (std::size_t j = 0; j < third; ++j) {
+        const std::uint32_t x0 = x(j), x1 = x(j + third), x2 = x(j + 2 * third);
+        const std::uint32_t d = mod.Multiply(mod.Subtract(x1, x2), u);
+        t[j] = mod.Add(mod.Add(x0, x1), x2);
+        t[j + third] = mod.Multiply(mod.Add(mod.Subtract(x0, x2), d), twiddles[j]);
+        t[j + 2 * third] = mod.Multiply(mod.Subtract(mod.Subtract(x0, x1), d), twiddles[third + j]);
+    }
+}
+void InverseThirdsPlain(const Modulus mod, const std::uint32_t* twiddles, std::uint32_t u,
+                        std::uint32_t* __restrict y, std::size_t third) {
+    for (std::size_t j = 0; j < third; ++j) {
+        const std::uint32_t z = y[j], v1 = mod.Multiply(y[j + third], twiddles[j]);
+        const std::uint32_t v2 = mod.Multiply(y[j + 2 * third], twiddles[third + j]);
+        const std::uint32_t d = mod.Multiply(mod.Subtract(v1, v2), u);
+        y[j] = mod.Add(mod.Add(z, v1), v2);
+        y[j + third] = mod.Add(mod.Subtract(z, v2), d);
+        y[j + 2 * third] = mod.Subtract(mod.Subtract(z, v1), d);
+    }
+}
 void PointwisePlain(const Modulus mod, std::uint32_t* __restrict a, const std::uint32_t* b, std::size_t n,
                     std::uint32_t c) {
     for (std::size_t i = 0; i < n; ++i) a[i] = mod.Multiply(mod.Multiply(a[i], b[i]), c);
@@ -201,7 +234,7 @@ Garner::Garner()
 void JoinPlain(const Garner& g, const std::uint32_t* r1, const std::uint32_t* r2, const std::uint32_t* r3,
                std::size_t size, std::uint32_t* out, std::size_t from, std::size_t length) {
     for (std::size_t i = from; i < length; ++i) {
-        const std::size_t j = (size - i) & (size - 1);
+        const std::size_t j = i == 0 ? 0 : size - i;
         out[i] = g.Join(r1[j], r2[j], r3[j]);
     }
 }
@@ -361,6 +394,38 @@ __attribute__((target("avx2"))) void InverseLowWide(const Modulus mod, const std
         Store(a + i + 8, _mm256_permute2x128_si256(u, v, 0x31));
     }
 }
+__attribute__((target("avx2"))) void ForwardThirdsWide(const Modulus mod, const std::uint32_t* twiddles,
+                                                       std::uint32_t u, const std::uint32_t* source,
+                                                       std::size_t n, std::uint32_t* __restrict t,
+                                                       std::size_t third) {
+    if (third % 8 != 0) return ForwardThirdsPlain(mod, twiddles, u, source, n, t, third);
+    const Wide wide(mod);
+    const __m256i root = _mm256_set1_epi32(static_cast<int>(u));
+    for (std::size_t j = 0; j < third; j += 8) {
+        const __m256i x0 = LoadReduced(wide, source, n, j), x1 = LoadReduced(wide, source, n, j + third);
+        const __m256i x2 = LoadReduced(wide, source, n, j + 2 * third);
+        const __m256i d = wide.Multiply(wide.Subtract(x1, x2), root);
+        Store(t + j, wide.Add(wide.Add(x0, x1), x2));
+        Store(t + j + third, wide.Multiply(wide.Add(wide.Subtract(x0, x2), d), Load(twiddles + j)));
+        Store(t + j + 2 * third,
+              wide.Multiply(wide.Subtract(wide.Subtract(x0, x1), d), Load(twiddles + third + j)));
+    }
+}
+__attribute__((target("avx2"))) void InverseThirdsWide(const Modulus mod, const std::uint32_t* twiddles,
+                                                       std::uint32_t u, std::uint32_t* __restrict y,
+                                                       std::size_t third) {
+    if (third % 8 != 0) return InverseThirdsPlain(mod, twiddles, u, y, third);
+    const Wide wide(mod);
+    const __m256i root = _mm256_set1_epi32(static_cast<int>(u));
+    for (std::size_t j = 0; j < third; j += 8) {
+        const __m256i z = Load(y + j), v1 = wide.Multiply(Load(y + j + third), Load(twiddles + j));
+        const __m256i v2 = wide.Multiply(Load(y + j + 2 * third), Load(twiddles + third + j));
+        const __m256i d = wide.Multiply(wide.Subtract(v1, v2), root);
+        Store(y + j, wide.Add(wide.Add(z, v1), v2));
+        Store(y + j + third, wide.Add(wide.Subtract(z, v2), d));
+        Store(y + j + 2 * third, wide.Subtract(wide.Subtract(z, v1), d));
+    }
+}
 __attribute__((target("avx2"))) void PointwiseWide(const Modulus mod, std::uint32_t* __restrict a,
                                                    const std::uint32_t* b, std::size_t n, std::uint32_t c) {
     if (n % 8 != 0) return PointwisePlain(mod, a, b, n, c);
@@ -406,6 +471,9 @@ struct Levels {
     void (*forward_low)(Modulus, const std::uint32_t*, std::uint32_t*, std::size_t, std::size_t);
     void (*inverse)(Modulus, const std::uint32_t*, std::uint32_t*, std::size_t, std::size_t);
     void (*inverse_low)(Modulus, const std::uint32_t*, std::uint32_t*, std::size_t);
+    void (*forward_thirds)(Modulus, const std::uint32_t*, std::uint32_t, const std::uint32_t*, std::size_t,
+                           std::uint32_t*, std::size_t);
+    void (*inverse_thirds)(Modulus, const std::uint32_t*, std::uint32_t, std::uint32_t*, std::size_t);
     void (*pointwise)(Modulus, std::uint32_t*, const std::uint32_t*, std::size_t, std::uint32_t);
     void (*join)(const Garner&, const std::uint32_t*, const std::uint32_t*, const std::uint32_t*, std::size_t,
                  std::uint32_t*, std::size_t, std::size_t);
@@ -413,12 +481,12 @@ struct Levels {
 Levels ChooseLevels([[maybe_unused]] bool portable) {
 #ifdef POLYTRAN_AVX2_TRANSFORM
     if (kWide && !portable) {
-        return {ForwardFirstWide, ForwardLevelWide, ForwardLowWide, InverseLevelWide,
-                InverseLowWide,   PointwiseWide,    JoinWide};
+        return {ForwardFirstWide,  ForwardLevelWide,  ForwardLowWide, InverseLevelWide, InverseLowWide,
+                ForwardThirdsWide, InverseThirdsWide, PointwiseWide,  JoinWide};
     }
 #endif
-    return {ForwardFirstPlain, ForwardLevelPlain, ForwardLowPlain, InverseLevelPlain,
-            InverseLowPlain,   PointwisePlain,    JoinPlain};
+    return {ForwardFirstPlain,  ForwardLevelPlain,  ForwardLowPlain, InverseLevelPlain, InverseLowPlain,
+            ForwardThirdsPlain, InverseThirdsPlain, PointwisePlain,  JoinPlain};
 }
 
 // Blocks of this many words are transformed level by level in the cache;
@@ -452,15 +520,48 @@ void Inverse(const Levels& levels, const Modulus mod, const std::uint32_t* roots
     for (std::size_t h = 8; h < n; h *= 2) levels.inverse(mod, roots + h, a, n, h);
 }
 
+// The roots of a length: those of its power of two (all of it, or its third)
+// and, for 3M, the twiddles W^j and W^2j after the M roots, and the cube
+// root of unity W^M.
+struct Table {
+    std::uint32_t* roots;
+    std::size_t third; // M for a length 3M, else 0
+    std::uint32_t cube_root;
+
+    Table(const Modulus mod, std::uint32_t generator, std::size_t size, std::uint32_t* words)
+        : roots(words), third(size % 3 == 0 ? size / 3 : 0), cube_root(0) {
+        Roots(mod, generator, third != 0 ? third : size, roots);
+        if (third == 0) return;
+        std::uint32_t* twiddles = roots + third;
+        const std::uint32_t w = mod.Power(mod.In(generator), (mod.p - 1) / size);
+        Powers(mod, w, third, twiddles);
+        for (std::size_t j = 0; j < third; ++j) twiddles[third + j] = mod.Multiply(twiddles[j], twiddles[j]);
+        cube_root = mod.Power(w, third);
+    }
+};
+
 // The transform of the n coefficients of a into t (size words).
-void Transform(const Levels& levels, const Modulus mod, const std::uint32_t* roots, const std::uint32_t* a,
+void Transform(const Levels& levels, const Modulus mod, const Table& table, const std::uint32_t* a,
                std::size_t n, std::uint32_t* t, std::size_t size) {
+    if (table.third != 0) {
+        levels.forward_thirds(mod, table.roots + table.third, table.cube_root, a, n, t, table.third);
+        for (std::size_t k = 0; k < 3; ++k)
+            Forward(levels, mod, table.roots, t + k * table.third, table.third, table.third / 2);
+        return;
+    }
     if (size == 1) {
         t[0] = Reduced(mod, a[0]);
         return;
     }
-    levels.first(mod, roots + size / 2, a, n, t, size);
-    Forward(levels, mod, roots, t, size, size / 4);
+    levels.first(mod, table.roots + size / 2, a, n, t, size);
+    Forward(levels, mod, table.roots, t, size, size / 4);
+}
+
+void InverseTransform(const Levels& levels, const Modulus mod, const Table& table, std::uint32_t* y,
+                      std::size_t size) {
+    if (table.third == 0) return Inverse(levels, mod, table.roots, y, size);
+    for (std::size_t k = 0; k < 3; ++k) Inverse(levels, mod, table.roots, y + k * table.third, table.third);
+    levels.inverse_thirds(mod, table.roots + table.third, table.cube_root, y, table.third);
 }
 
 // y = size * (a * b) mod the prime, cyclic of length size, at minus its
@@ -469,13 +570,13 @@ void ResidueProduct(const Levels& levels, const Prime& prime, const std::uint32_
                     const std::uint32_t* b, std::size_t m, std::size_t size, std::uint32_t* roots,
                     std::uint32_t* scratch, std::uint32_t* y) {
     const Modulus mod(prime.p);
-    Roots(mod, prime.generator, size, roots);
-    Transform(levels, mod, roots, a, n, y, size);
-    if (b != nullptr) Transform(levels, mod, roots, b, m, scratch, size);
+    const Table table(mod, prime.generator, size, roots);
+    Transform(levels, mod, table, a, n, y, size);
+    if (b != nullptr) Transform(levels, mod, table, b, m, scratch, size);
     // R^2 / size: out of both Montgomery products and divided by size.
     const std::uint32_t inverse_size = mod.Power(mod.In(static_cast<std::uint32_t>(size % mod.p)), mod.p - 2);
     levels.pointwise(mod, y, b != nullptr ? scratch : y, size, mod.In(inverse_size));
-    Inverse(levels, mod, roots, y, size);
+    InverseTransform(levels, mod, table, y, size);
 }
 
 // The words of a product's transforms.  Memory fresh from the system costs
@@ -512,8 +613,10 @@ private:
 void TransformProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b, std::int64_t m,
                       std::uint32_t* out, bool portable) {
     const auto length = static_cast<std::size_t>(n + m - 1);
+    // The shortest length 2^k or 3 2^k (from 48) that holds the product.
     std::size_t size = 1;
     while (size < length) size *= 2;
+    if (size >= 64 && size / 4 * 3 >= length) size = size / 4 * 3;
     const bool square = a == b || (n == m && std::memcmp(a, b, static_cast<std::size_t>(n) * sizeof *a) == 0);
     const Levels levels = ChooseLevels(portable);
     // Words in order: the three residue transforms, the roots, the other operand's transform.
