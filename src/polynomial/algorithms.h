@@ -58,7 +58,7 @@ void DenseProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b
                   std::uint32_t* out);
 // A dense division whose divisor, led by 1 or -1, and quotient both span at
 // least this many exponents is worked by products.
-inline constexpr std::int64_t kDivisionThreshold = 5120; // measured: bench/README.md
+inline constexpr std::int64_t kDivisionThreshold = 4096; // measured: bench/README.md
 // The same product by number-theoretic transforms (a square when b is a or
 // holds the same coefficients), for any lengths; portable: without the
 // processor's vector instructions even where it has them.
