@@ -598,15 +598,16 @@ BUILDS = [("rising", "[1x^0]", "* [1x^1]"), ("falling", "[1x^@TOP@]", "/ [1x^1]"
 BUILD_FORMS = ["p = p + e", "p = e + p", "p = p + e * [3x^0]"]
 
 
-def timed(cmd, folder, name, runs, timeout):
-    """Median wall time of runs of cmd and the text of the first run (None if it failed)."""
+def timed(cmd, folder, name, runs, timeout, cpu=False):
+    """Median wall time (or processor time) of runs of cmd and the text of the
+    first run (None if it failed)."""
     times, text = [], None
     for round_ in range(runs):
         out = os.path.join(folder, "%s.%d.out" % (name, round_))
         res = run(cmd, folder, out, timeout)
         if res.returncode != 0 or res.timed_out:
             return None, None
-        times.append(res.wall)
+        times.append(res.cpu if cpu else res.wall)
         if round_ == 0:
             text = read_text(out)
     return statistics.median(times), text
@@ -623,7 +624,11 @@ def products_workload(args, binary, work, kind="products"):
     print("%s: dense, 2^%d to 2^%d terms" % (kind, args.products[0], args.products[-1]), flush=True)
     for k in args.products:
         n = 1 << k
-        reps = max(1, (1 << 20) // n)
+        # Enough operations that each timed run spends about a second in them
+        # (ours; gp three times that): fewer leave the start-up and the
+        # building of the operands, timed twice and subtracted, to move the
+        # figure at the large sizes by 10 to 20 %.
+        reps = max(4, (1 << 22) // n)
         folder = os.path.join(work, kind, str(k))
         os.makedirs(folder)
         result = {"k": k, "reps": reps}
@@ -636,8 +641,10 @@ def products_workload(args, binary, work, kind="products"):
                 with open(os.path.join(folder, variant + suffix), "w", encoding="ascii") as f:
                     f.write(text)
             cmd = [binary] if system == "ours" else ["gp", "-q", "-D", "parisizemax=4G", "-f"]
-            full, text = timed(cmd + ["full" + suffix], folder, system + ".full", args.runs, args.timeout)
-            skip, _ = timed(cmd + ["skip" + suffix], folder, system + ".skip", args.runs, args.timeout)
+            # Processor time: on a machine that other work shares, the wall
+            # clock moved these figures by 20 to 50 % from run to run.
+            full, text = timed(cmd + ["full" + suffix], folder, system + ".full", args.runs, args.timeout, cpu=True)
+            skip, _ = timed(cmd + ["skip" + suffix], folder, system + ".skip", args.runs, args.timeout, cpu=True)
             if full is None or skip is None:
                 print("  !!! 2^%d: %s failed" % (k, system))
                 failed = True
@@ -670,7 +677,7 @@ def print_products_table(rows, runs, kind="products"):
                       r.get("check", "agree")])
         previous = r
     print()
-    print("Dense %s: time of one (the run less the run without them, medians of %d)" % (kind, runs))
+    print("Dense %s: processor time of one (the run less the run without them, medians of %d)" % (kind, runs))
     print_table(header, table)
 
 

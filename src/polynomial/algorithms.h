@@ -53,15 +53,16 @@ void SubtractRow(std::uint32_t* to, const std::uint32_t* row, std::int64_t n, st
 // both are at least kTransformThreshold long, by Karatsuba when both are at
 // least kKaratsubaThreshold long, by rows otherwise.
 inline constexpr std::int64_t kKaratsubaThreshold = 64;
-inline constexpr std::int64_t kTransformThreshold = 4096; // measured: bench/README.md
+inline constexpr std::int64_t kTransformThreshold = 1024; // measured: bench/README.md
 void DenseProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b, std::int64_t m,
                   std::uint32_t* out);
 // A dense division whose divisor, led by 1 or -1, and quotient both span at
 // least this many exponents is worked by products.
-inline constexpr std::int64_t kDivisionThreshold = 16384; // measured: bench/README.md
+inline constexpr std::int64_t kDivisionThreshold = 4096; // measured: bench/README.md
 // The same product by number-theoretic transforms (a square when b is a or
-// holds the same coefficients), for any lengths.
+// holds the same coefficients), for any lengths; portable: without the
+// processor's vector instructions even where it has them.
 void TransformProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b, std::int64_t m,
-                      std::uint32_t* out);
+                      std::uint32_t* out, bool portable = false);
 
 } // namespace polynomial

@@ -272,12 +272,33 @@ TEST(PolynomialReference, DenseProductsAgreeWithTheRowsAtEveryThreshold) {
             ASSERT_EQ(square, rows(a, a)) << n << " times a copy";
         }
     }
-    // The transform by itself at short lengths, where no threshold sends it.
-    for (std::int64_t n = 1; n <= 20; ++n) {
-        const Words a = random(n, false), b = random(21 - n, false);
-        Words out(20, 1u);
-        polynomial::TransformProduct(a.data(), n, b.data(), 21 - n, out.data());
-        ASSERT_EQ(out, rows(a, b)) << n;
+    // The transform by itself, where no threshold sends it: at short lengths,
+    // and on the portable path as well as the vector one, at lengths of 2^k
+    // and of 3 2^k, across those where the levels change hands (16 words,
+    // 8,192 words worked in the cache and the levels above them, once and
+    // twice); squares where the rows are quick.
+    for (bool portable : {false, true}) {
+        for (std::int64_t n = 1; n <= 20; ++n) {
+            const Words a = random(n, false), b = random(21 - n, false);
+            Words out(20, 1u);
+            polynomial::TransformProduct(a.data(), n, b.data(), 21 - n, out.data(), portable);
+            ASSERT_EQ(out, rows(a, b)) << n << (portable ? ", portable" : "");
+        }
+        const std::pair<std::int64_t, std::int64_t> lengths[] = {
+            {9, 8},       {17, 30},     {3001, 5000}, {7000, 6000}, // 16, 48, 8192, 16384
+            {8193, 3000}, {26000, 500}, {40000, 500}};              // 12288, 32768, 49152
+        for (const auto& [n, m] : lengths) {
+            for (bool largest : {false, true}) {
+                const Words a = random(n, largest), b = random(m, largest);
+                Words out(static_cast<std::size_t>(n + m - 1), 1u);
+                polynomial::TransformProduct(a.data(), n, b.data(), m, out.data(), portable);
+                ASSERT_EQ(out, rows(a, b)) << n << " x " << m << (portable ? ", portable" : "");
+                if (n > 8193) continue;
+                Words square(static_cast<std::size_t>(2 * n - 1), 1u);
+                polynomial::TransformProduct(a.data(), n, a.data(), n, square.data(), portable);
+                ASSERT_EQ(square, rows(a, a)) << n << " squared" << (portable ? ", portable" : "");
+            }
+        }
     }
 }
 
