@@ -94,7 +94,8 @@ enum class Code : std::uint8_t {
 #define POLYTRAN_CODE_OF_NUMBER_UNIT(unit, op) unit##_##op,
             POLYTRAN_NUMBER_UNITS(POLYTRAN_CODE_OF_NUMBER_UNIT)
 #undef POLYTRAN_CODE_OF_NUMBER_UNIT
-                kEnd,
+                kExpression, // a run of loads and operations worked in numbers (CExpression)
+    kEnd,
     kCount
 };
 
@@ -120,11 +121,60 @@ struct CInstruction {
 };
 static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not a unit's");
 
+// A number expression: a run of loads and operations that leaves one value,
+// which it stores into a variable, pushes, or tests as FDO_ij does, worked
+// as numbers in one step: a value in hand (the accumulator) and a small
+// stack under it.  An operation whose right operand is loaded right before
+// it takes that load as its operand.  The instruction keeps the code it had
+// before (fallback), which runs where a value is not a number or a result
+// would not be one; nothing is changed before the end.
+#define POLYTRAN_EXPRESSION_OPERATIONS(X)                                                                    \
+    X(Plus, FDO_plus)                                                                                        \
+    X(Minus, FDO_minus)                                                                                      \
+    X(Multiply, FDO_multiply) X(Divide, FDO_divide) X(Remainder, FDO_remainder) X(Compare, FDO_equal)
+// The steps besides the operations:
+//   kVariable  push the value in hand, take the variable at depth operand
+//   kConstant  push the value in hand, take the constant operand
+//   kNegate    the value in hand 0 - itself
+//   kStore     the value in hand into the variable at depth operand; the end
+//   kPush      the value in hand onto the operand stack; the end
+//   kBranch    jump to operand when the value in hand is not zero; the end
+#define POLYTRAN_EXPRESSION_STEPS(X) X(kVariable) X(kConstant) X(kNegate) X(kStore) X(kPush) X(kBranch)
+struct CExpressionStep {
+    enum Kind : std::uint8_t {
+#define POLYTRAN_EXPRESSION_STEP(kind) kind,
+        POLYTRAN_EXPRESSION_STEPS(POLYTRAN_EXPRESSION_STEP)
+#undef POLYTRAN_EXPRESSION_STEP
+    // For each operation: the value popped op the value in hand, the value in
+    // hand op a variable, the value in hand op a constant.  Compare does the
+    // comparison op and gives 1 or 0.
+#define POLYTRAN_EXPRESSION_KINDS(name, op) k##name, k##name##Variable, k##name##Constant,
+            POLYTRAN_EXPRESSION_OPERATIONS(POLYTRAN_EXPRESSION_KINDS)
+#undef POLYTRAN_EXPRESSION_KINDS
+    };
+    Kind kind;
+    Operation compared; // the comparison of a Compare step
+    std::int32_t operand;
+};
+
+struct CExpression {
+    std::int32_t first;   // its first step
+    std::int32_t length;  // the elements it does
+    std::int32_t deepest; // the deepest variable it uses
+    Code fallback;        // the instruction's code without it
+};
+
+// The deepest a number expression's stack goes.
+inline constexpr int kMaxExpressionDepth = 8;
+
 struct CCompiled_Code {
     std::vector<CInstruction> instructions;    // one per element, then the end
     std::vector<const CPolynomial*> constants; // the program's constant values
     std::vector<CNumber> numbers;              // the same constants as numbers, for the number units
     std::vector<std::int32_t> entries;         // per function, where a call continues
+    std::vector<CExpressionStep> steps;        // the number expressions' steps, one after another
+    std::vector<CExpression> expressions;
+    std::vector<std::int32_t> expression_at; // per instruction of code kExpression, its expression
 };
 
 // Compiles the code of program; without units when fuse is false, so that

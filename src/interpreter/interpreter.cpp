@@ -170,12 +170,102 @@ POLYTRAN_INLINE const CInstruction* CInterpreter::NumberWay(Operation op, const 
 
 #include "interpreter/dispatch.h"
 
+// The value in hand op right, for the operation of a step (compared: of a
+// comparison); false where the result is no number or the step fails.
+POLYTRAN_INLINE bool CInterpreter::ExpressionStep(Operation op, Operation compared, CNumber& left,
+                                                  CNumber right) {
+    if (op != Operation::FDO_equal) return NumberStep(op, left, right);
+    left = {0, Holds(compared, NumberOrder(left, right)) ? 1 : 0};
+    return true;
+}
+
+// The steps are labels S_<kind>, reached by computed goto where the run
+// loop's dispatch has it, by a switch elsewhere.
+#define POLYTRAN_STEP_LABEL(kind) &&S_##kind,
+#define POLYTRAN_STEP_LABELS(name, op) &&S_k##name, &&S_k##name##Variable, &&S_k##name##Constant,
+#define POLYTRAN_STEP_CASE(kind)                                                                             \
+    case CExpressionStep::kind:                                                                              \
+        goto S_##kind;
+#define POLYTRAN_STEP_CASES(name, op)                                                                        \
+    POLYTRAN_STEP_CASE(k##name) POLYTRAN_STEP_CASE(k##name##Variable) POLYTRAN_STEP_CASE(k##name##Constant)
+#ifdef POLYTRAN_COMPUTED_GOTO
+#define STEP_DISPATCH() goto* kStepLabels[step->kind]
+#else
+#define STEP_DISPATCH() goto step_dispatch
+#endif
+#define STEP_NEXT()                                                                                          \
+    do {                                                                                                     \
+        ++step;                                                                                              \
+        STEP_DISPATCH();                                                                                     \
+    } while (0)
+
+// A number expression at ip (CExpression): where the run goes on, or null,
+// with nothing changed, where its fallback does the work.  A function of its
+// own, so that its state takes no registers from the run loop.
+const CInstruction* CInterpreter::NumberExpression(const CInstruction* ip, const CInstruction* base) {
+    // A number expression (CExpression); where a value is not a number or
+    // a result would not be one, its fallback from the start.
+    const CExpression* const expression = &compiled_.expressions[static_cast<std::size_t>(
+        compiled_.expression_at[static_cast<std::size_t>(ip - base)])];
+    const CVariables reached = Variables();
+    if (!reached.Reach(expression->deepest)) return nullptr;
+    CNumber stack[kMaxExpressionDepth + 1];
+    CNumber* below = stack; // past the values under the one in hand (stack[0]: the first load's nothing)
+    CNumber hand{0, 0}, given{0, 0};
+    const CExpressionStep* step = compiled_.steps.data() + expression->first;
+#ifdef POLYTRAN_COMPUTED_GOTO
+    static const void* const kStepLabels[] = {POLYTRAN_EXPRESSION_STEPS(POLYTRAN_STEP_LABEL)
+                                                  POLYTRAN_EXPRESSION_OPERATIONS(POLYTRAN_STEP_LABELS)};
+    STEP_DISPATCH();
+#else
+step_dispatch:
+    switch (step->kind) {
+        POLYTRAN_EXPRESSION_STEPS(POLYTRAN_STEP_CASE)
+        POLYTRAN_EXPRESSION_OPERATIONS(POLYTRAN_STEP_CASES)
+    }
+#endif
+S_kVariable:
+    *below++ = hand;
+    if (!reached.Deep(step->operand)->Number(hand.exponent, hand.coefficient)) return nullptr;
+    STEP_NEXT();
+S_kConstant:
+    *below++ = hand;
+    hand = compiled_.numbers.data()[static_cast<std::uint32_t>(step->operand)];
+    STEP_NEXT();
+S_kNegate:
+    hand.coefficient = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(hand.coefficient));
+    STEP_NEXT();
+S_kStore:
+    reached.Deep(step->operand)->SetTerm(hand.exponent, hand.coefficient);
+    return ip + expression->length;
+S_kPush:
+    operand_stack.PushSlot().SetTerm(hand.exponent, hand.coefficient);
+    return ip + expression->length;
+S_kBranch:
+    if (hand.coefficient != 0) return base + step->operand;
+    return ip + expression->length;
+#define POLYTRAN_EXPRESSION_CASES(name, op)                                                                  \
+    S_k##name : given = hand;                                                                                \
+    hand = *--below;                                                                                         \
+    if (!ExpressionStep(Operation::op, step->compared, hand, given)) return nullptr;                         \
+    STEP_NEXT();                                                                                             \
+    S_k##name##Variable : if (!reached.Deep(step->operand)->Number(given.exponent, given.coefficient) ||     \
+                              !ExpressionStep(Operation::op, step->compared, hand, given)) return nullptr;   \
+    STEP_NEXT();                                                                                             \
+    S_k##name##Constant                                                                                      \
+        : if (!ExpressionStep(                                                                               \
+                  Operation::op, step->compared, hand,                                                       \
+                  compiled_.numbers.data()[static_cast<std::uint32_t>(step->operand)])) return nullptr;      \
+    STEP_NEXT();
+    POLYTRAN_EXPRESSION_OPERATIONS(POLYTRAN_EXPRESSION_CASES)
+#undef POLYTRAN_EXPRESSION_CASES
+}
+
 template <bool kBounded> void CInterpreter::Execute() {
     const CInstruction* const base = compiled_.instructions.data();
     const CInstruction* ip = base;
     std::int64_t steps_left = step_limit_;
     auto at = [&](std::int32_t k) { return static_cast<std::int32_t>(ip - base) + k; };
-
     DISPATCH_BEGIN
 // --- The elements by themselves.
 L_FDO_label:
@@ -394,6 +484,15 @@ L_kTestJump:
 
     // --- Number units: the unit's number way, with the operation a constant.
     POLYTRAN_NUMBER_UNITS(NUMBER_UNIT_CASE)
+L_kExpression:
+    if (const CInstruction* next = NumberExpression(ip, base)) {
+        ip = next;
+        STEP();
+    }
+    RUN(compiled_
+            .expressions[static_cast<std::size_t>(
+                compiled_.expression_at[static_cast<std::size_t>(ip - base)])]
+            .fallback);
 
 L_kEnd:
     return;

@@ -240,6 +240,8 @@ private:
         return true;
     }
     static bool NumberStep(Operation op, CNumber& left, CNumber right);
+    static bool ExpressionStep(Operation op, Operation compared, CNumber& left, CNumber right);
+    const CInstruction* NumberExpression(const CInstruction* ip, const CInstruction* base);
     template <Code kUnit>
     const CInstruction* NumberWay(Operation op, const CInstruction* ip, const CInstruction* base);
     // The order of left and right (as CompareValues gives it): the
