@@ -146,11 +146,14 @@ public:
         out_.steps.clear();
         out_.expressions.clear();
         out_.expression_at.clear();
+        out_.takes.assign(out_.entries.size(), 0);
         if (fuse_) {
             Fuse();
             ChooseNumberUnits();
-            SkipEmptyDrops();
+            Drops();
+            ThreadJumps();
             FindExpressions();
+            FindTakes(program);
         }
     }
 
@@ -272,18 +275,50 @@ private:
         }
     }
 
-    // DeleteVar of no variable does nothing: it runs as a jump to where the
-    // code goes on, past the labels, or to the jump behind it.
-    void SkipEmptyDrops() {
+    // Where the code goes on from element i: past the labels and function
+    // starts, and through the jumps that do nothing else.
+    std::int32_t GoesOn(std::int32_t i) const {
+        std::int32_t t = Resolve(i);
+        for (int hops = 0; t < n_ && hops < 16; ++hops) { // a loop of jumps stays one
+            const CInstruction& at = out_.instructions[static_cast<std::size_t>(t)];
+            if (at.code != Code::FDO_jmp) break;
+            t = at.target;
+        }
+        return t;
+    }
+
+    // A drop goes on where the code does behind it; one of no variable does
+    // nothing and runs as a jump there.
+    void Drops() {
         for (std::int32_t i = 0; i < n_; ++i) {
             CInstruction& instruction = out_.instructions[static_cast<std::size_t>(i)];
-            if (instruction.operation != Operation::FDO_DeleteVar || instruction.operand != 0) continue;
-            if (instruction.code == Code::kDropJump) {
-                instruction.target = out_.instructions[static_cast<std::size_t>(i) + 1].target;
-            } else {
-                instruction.target = Resolve(i + 1);
+            if (instruction.code != Code::kDropJump &&
+                (instruction.code != Code::FDO_DeleteVar || instruction.operand != 0)) {
+                continue;
             }
-            instruction.code = Code::FDO_jmp;
+            instruction.target = Resolve(i + 1);
+            if (instruction.operand == 0) instruction.code = Code::FDO_jmp;
+        }
+    }
+
+    // Every jump goes to where the jumps at its target lead.
+    void ThreadJumps() {
+        for (std::int32_t i = 0; i < n_; ++i) {
+            CInstruction& instruction = out_.instructions[static_cast<std::size_t>(i)];
+            if (instruction.code == Code::kDropJump || instruction.code == Code::FDO_jmp ||
+                operation::Jumps(*operation::Facts(instruction.operation))) {
+                instruction.target = GoesOn(instruction.target);
+            }
+        }
+    }
+
+    // Per function, what a call may give its first unit at once.
+    void FindTakes(const CProgram& program) {
+        for (std::size_t f = 0; f < out_.entries.size(); ++f) {
+            const CFunction_Record& function = *program.functions[static_cast<std::int32_t>(f)];
+            if (function.start < 0 || function.start >= n_) continue;
+            const Code first = out_.instructions[static_cast<std::size_t>(out_.entries[f])].code;
+            out_.takes[f] = first == Code::kParameter ? 1 : first == Code::kParameterTwo ? 2 : 0;
         }
     }
 

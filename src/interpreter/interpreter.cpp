@@ -335,7 +335,7 @@ L_FDO_jmp_var:
     }
     JUMP(ip->target);
 L_FDO_CreateVar:
-    CreateVariables(1);
+    variable_storage.PushSlot().Clear();
     NEXT(1);
 L_FDO_DeleteVar:
     if (ip->operand > variable_storage.count) Fail("FDO_DeleteVar : не могу удолить"_cp, at(0));
@@ -408,7 +408,7 @@ L_kCallOne : {
     const CPolynomial* first = Load(ip->operation, ip->operand);
     const CPolynomial* second = two ? Load(ip[1].operation, ip[1].operand) : first;
     if (first == nullptr || second == nullptr) BY_ITSELF();
-    const std::int32_t entry = QuickEntry(ip[call].operand, two ? Code::kParameterTwo : Code::kParameter);
+    const std::int32_t entry = QuickEntry(ip[call].operand, call);
     if (entry >= 0) {
         // The function takes its parameters first: the arguments go straight
         // into them, the one pushed last first.
@@ -476,7 +476,11 @@ L_kLoadApply : {
 L_kDropJump:
     if (ip->operand > variable_storage.count) BY_ITSELF();
     variable_storage.Drop(ip->operand);
-    JUMP(ip[1].target);
+    JUMP(ip->target);
+L_kCreateTwo:
+    variable_storage.PushSlot().Clear();
+    variable_storage.PushSlot().Clear();
+    NEXT(2);
 L_kBinary:
 L_kPushNested:
 L_kTestJump:
