@@ -150,8 +150,7 @@ public:
         if (fuse_) {
             Fuse();
             ChooseNumberUnits();
-            Drops();
-            ThreadJumps();
+            SkipEmptyDrops();
             FindExpressions();
             FindTakes(program);
         }
@@ -275,40 +274,18 @@ private:
         }
     }
 
-    // Where the code goes on from element i: past the labels and function
-    // starts, and through the jumps that do nothing else.
-    std::int32_t GoesOn(std::int32_t i) const {
-        std::int32_t t = Resolve(i);
-        for (int hops = 0; t < n_ && hops < 16; ++hops) { // a loop of jumps stays one
-            const CInstruction& at = out_.instructions[static_cast<std::size_t>(t)];
-            if (at.code != Code::FDO_jmp) break;
-            t = at.target;
-        }
-        return t;
-    }
-
-    // A drop goes on where the code does behind it; one of no variable does
-    // nothing and runs as a jump there.
-    void Drops() {
+    // DeleteVar of no variable does nothing: it runs as a jump to where the
+    // code goes on, past the labels, or to the jump behind it.
+    void SkipEmptyDrops() {
         for (std::int32_t i = 0; i < n_; ++i) {
             CInstruction& instruction = out_.instructions[static_cast<std::size_t>(i)];
-            if (instruction.code != Code::kDropJump &&
-                (instruction.code != Code::FDO_DeleteVar || instruction.operand != 0)) {
-                continue;
+            if (instruction.operation != Operation::FDO_DeleteVar || instruction.operand != 0) continue;
+            if (instruction.code == Code::kDropJump) {
+                instruction.target = out_.instructions[static_cast<std::size_t>(i) + 1].target;
+            } else {
+                instruction.target = Resolve(i + 1);
             }
-            instruction.target = Resolve(i + 1);
-            if (instruction.operand == 0) instruction.code = Code::FDO_jmp;
-        }
-    }
-
-    // Every jump goes to where the jumps at its target lead.
-    void ThreadJumps() {
-        for (std::int32_t i = 0; i < n_; ++i) {
-            CInstruction& instruction = out_.instructions[static_cast<std::size_t>(i)];
-            if (instruction.code == Code::kDropJump || instruction.code == Code::FDO_jmp ||
-                operation::Jumps(*operation::Facts(instruction.operation))) {
-                instruction.target = GoesOn(instruction.target);
-            }
+            instruction.code = Code::FDO_jmp;
         }
     }
 

@@ -65,13 +65,12 @@ enum class Shape : std::uint8_t {
     X(kCallOne, (kLoad, kCall), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                           /* push an argument, call */ \
     X(kParameterTwo, (kCreateVar, kReadTop, kCreateVar, kReadTop), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__) /* two of them new variables */ \
     X(kParameter, (kCreateVar, kReadTop), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                 /* the top value a new variable */ \
-    X(kCreateTwo, (kCreateVar, kCreateVar), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)               /* two new variables */ \
     X(kStoreTwo, (kRead, kRead), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                          /* two values into variables */ \
     X(kPushBinary, (kLoad, kLoad, kArithmetic), POLYTRAN_ARITHMETIC, 2 __VA_OPT__(,) __VA_ARGS__)           /* push a op b */ \
     X(kApplyAssign, (kLoad, kArithmetic, kRead), POLYTRAN_ARITHMETIC, 1 __VA_OPT__(,) __VA_ARGS__)          /* x = pop op a */ \
     X(kAssign, (kLoad, kRead), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                            /* x = a */ \
     X(kLoadApply, (kLoad, kArithmetic), POLYTRAN_ARITHMETIC, 1 __VA_OPT__(,) __VA_ARGS__)                   /* top = top op a */ \
-    X(kDropJump, (kDeleteVar), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                             /* drop n variables, go on past labels and jumps */ \
+    X(kDropJump, (kDeleteVar, kJmp), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                      /* drop n variables, jump */ \
     X(kTestJump, (kComparison, kIj, kJmp), POLYTRAN_ORDER, 0 __VA_OPT__(,) __VA_ARGS__)                     /* pop b, pop a, jump by a cmp b */ \
     X(kBinary, (kArithmetic), POLYTRAN_ARITHMETIC, 0 __VA_OPT__(,) __VA_ARGS__)                             /* the element itself */
 // clang-format on
@@ -118,8 +117,7 @@ struct CInstruction {
     std::int32_t operand = 0; // its value
     std::int32_t target = 0;  // its resolved jump target; in the first element of a number
                               // unit (never a jump), the deepest variable the unit uses; in
-                              // a call, how deep the stores behind it reach; in a drop,
-                              // where the code goes on (Compile)
+                              // a call, how deep the stores behind it reach (Compile)
 };
 static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not a unit's");
 

@@ -476,11 +476,7 @@ L_kLoadApply : {
 L_kDropJump:
     if (ip->operand > variable_storage.count) BY_ITSELF();
     variable_storage.Drop(ip->operand);
-    JUMP(ip->target);
-L_kCreateTwo:
-    variable_storage.PushSlot().Clear();
-    variable_storage.PushSlot().Clear();
-    NEXT(2);
+    JUMP(ip[1].target);
 L_kBinary:
 L_kPushNested:
 L_kTestJump:
