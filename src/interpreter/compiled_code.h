@@ -45,7 +45,6 @@ enum class Shape : std::uint8_t {
 #define POLYTRAN_ORDER(X, unit)                                                                              \
     X(unit, FDO_equal)                                                                                       \
     X(unit, FDO_unequal) X(unit, FDO_less) X(unit, FDO_lessIs) X(unit, FDO_more) X(unit, FDO_moreIs)
-#define POLYTRAN_UNEQUAL(X, unit) X(unit, FDO_unequal) // a case of a switch
 #define POLYTRAN_NO_NUMBERS(X, unit)
 
 // X(unit, (shapes of its elements), number way, its element whose operation
@@ -57,22 +56,14 @@ enum class Shape : std::uint8_t {
     X(kWhileHead, (kLoad, kLoad, kComparison, kIj, kJmp), POLYTRAN_ORDER, 2 __VA_OPT__(,) __VA_ARGS__)       /* to the body or past the loop */ \
     X(kAssignTwo, (kLoad, kLoad, kArithmetic, kLoad, kArithmetic, kRead), POLYTRAN_ARITHMETIC, 2 __VA_OPT__(,) __VA_ARGS__) /* x = a op b op c */ \
     X(kAssignNested, (kLoad, kLoad, kLoad, kArithmetic, kArithmetic, kRead), POLYTRAN_ARITHMETIC, 4 __VA_OPT__(,) __VA_ARGS__) /* x = a op (b op c) */ \
-    X(kPushNested, (kLoad, kLoad, kLoad, kArithmetic, kArithmetic), POLYTRAN_ARITHMETIC, 4 __VA_OPT__(,) __VA_ARGS__) /* push a op (b op c) */ \
     X(kAssignBinary, (kLoad, kLoad, kArithmetic, kRead), POLYTRAN_ARITHMETIC, 2 __VA_OPT__(,) __VA_ARGS__)  /* x = a op b */ \
-    X(kCompareJump, (kLoad, kLoad, kComparison, kIj), POLYTRAN_UNEQUAL, 2 __VA_OPT__(,) __VA_ARGS__)          /* jump when a cmp b */ \
     X(kReturn, (kGetResult, kDeleteVar, kEndFunction), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)    /* parameters moved out, return */ \
     X(kCallTwo, (kLoad, kLoad, kCall), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                    /* push two arguments, call */ \
     X(kCallOne, (kLoad, kCall), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                           /* push an argument, call */ \
     X(kParameterTwo, (kCreateVar, kReadTop, kCreateVar, kReadTop), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__) /* two of them new variables */ \
     X(kParameter, (kCreateVar, kReadTop), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                 /* the top value a new variable */ \
-    X(kStoreTwo, (kRead, kRead), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                          /* two values into variables */ \
-    X(kPushBinary, (kLoad, kLoad, kArithmetic), POLYTRAN_ARITHMETIC, 2 __VA_OPT__(,) __VA_ARGS__)           /* push a op b */ \
-    X(kApplyAssign, (kLoad, kArithmetic, kRead), POLYTRAN_ARITHMETIC, 1 __VA_OPT__(,) __VA_ARGS__)          /* x = pop op a */ \
     X(kAssign, (kLoad, kRead), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                            /* x = a */ \
-    X(kLoadApply, (kLoad, kArithmetic), POLYTRAN_ARITHMETIC, 1 __VA_OPT__(,) __VA_ARGS__)                   /* top = top op a */ \
     X(kDropJump, (kDeleteVar, kJmp), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                      /* drop n variables, jump */ \
-    X(kTestJump, (kComparison, kIj, kJmp), POLYTRAN_ORDER, 0 __VA_OPT__(,) __VA_ARGS__)                     /* pop b, pop a, jump by a cmp b */ \
-    X(kBinary, (kArithmetic), POLYTRAN_ARITHMETIC, 0 __VA_OPT__(,) __VA_ARGS__)                             /* the element itself */
 // clang-format on
 
 // Number units: X(unit, operation) for every unit's number way and each

@@ -87,78 +87,33 @@ template <Code kUnit>
 POLYTRAN_INLINE const CInstruction* CInterpreter::NumberWay(Operation op, const CInstruction* ip,
                                                             const CInstruction* base) {
     CNumber a, b;
-    if constexpr (kUnit == Code::kBinary || kUnit == Code::kTestJump) {
-        // The two values on top.
-        if (operand_stack.count < 2) return nullptr;
-        CPolynomial& left = operand_stack.Slot(operand_stack.count - 2);
-        if (!AsNumber(&left, a) || !AsNumber(&operand_stack.Top(), b)) return nullptr;
-        if constexpr (kUnit == Code::kTestJump) {
-            operand_stack.count -= 2;
-            return base + (Holds(op, NumberOrder(a, b)) ? ip[1].target : ip[2].target);
-        } else {
-            if (!NumberStep(op, a, b)) return nullptr;
-            left.SetTerm(a.exponent, a.coefficient);
-        }
-        operand_stack.Pop();
-        return ip + 1;
+    const CVariables variables = Variables();
+    if (!variables.Reach(ip->target)) return nullptr;
+    // Two loads, and for the nested unit a third.
+    if (!LoadNumber(variables, ip[0], a) || !LoadNumber(variables, ip[1], b)) return nullptr;
+    if constexpr (kUnit == Code::kWhileHead) {
+        // The loop head jumps past the loop when the comparison fails.
+        return base + (Holds(op, NumberOrder(a, b)) ? ip[3].target : ip[4].target);
+    } else if constexpr (kUnit == Code::kAssignNested) {
+        // a op (b op' c): op' first, then op, written for.
+        CNumber c;
+        if (!LoadNumber(variables, ip[2], c)) return nullptr;
+        CNumber inner = b;
+        if (!NumberStep(ip[3].operation, inner, c)) return nullptr;
+        if (!NumberStep(op, a, inner)) return nullptr;
+        variables.Deep(ip[5].operand)->SetTerm(a.exponent, a.coefficient);
+        return ip + 6;
     } else {
-        const CVariables variables = Variables();
-        if (!variables.Reach(ip->target)) return nullptr;
-        if constexpr (kUnit == Code::kLoadApply || kUnit == Code::kApplyAssign) {
-            // The top value and a load.
-            if (operand_stack.count == 0) return nullptr;
-            CPolynomial& top = operand_stack.Top();
-            if (!AsNumber(&top, a) || !LoadNumber(variables, ip[0], b) || !NumberStep(op, a, b))
-                return nullptr;
-            if constexpr (kUnit == Code::kLoadApply) {
-                top.SetTerm(a.exponent, a.coefficient);
-                return ip + 2;
-            } else {
-                variables.Deep(ip[2].operand)->SetTerm(a.exponent, a.coefficient);
-                operand_stack.Pop();
-                return ip + 3;
-            }
+        if (!NumberStep(op, a, b)) return nullptr;
+        if constexpr (kUnit == Code::kAssignBinary) {
+            variables.Deep(ip[3].operand)->SetTerm(a.exponent, a.coefficient);
+            return ip + 4;
         } else {
-            // Two loads, and for the nested units a third.
-            if (!LoadNumber(variables, ip[0], a) || !LoadNumber(variables, ip[1], b)) return nullptr;
-            if constexpr (kUnit == Code::kWhileHead || kUnit == Code::kCompareJump) {
-                // The loop head jumps past the loop when the comparison fails,
-                // the conditional jump goes on behind itself.
-                if (Holds(op, NumberOrder(a, b))) return base + ip[3].target;
-                return kUnit == Code::kWhileHead ? base + ip[4].target : ip + 4;
-            } else {
-                if constexpr (kUnit != Code::kAssignNested && kUnit != Code::kPushNested) {
-                    if (!NumberStep(op, a, b)) return nullptr;
-                }
-                if constexpr (kUnit == Code::kPushBinary) {
-                    operand_stack.PushSlot().SetTerm(a.exponent, a.coefficient);
-                    return ip + 3;
-                } else if constexpr (kUnit == Code::kAssignNested || kUnit == Code::kPushNested) {
-                    // a op (b op' c): op' first, then op, written for.
-                    CNumber c;
-                    if (!LoadNumber(variables, ip[2], c)) return nullptr;
-                    CNumber inner = b;
-                    if (!NumberStep(ip[3].operation, inner, c)) return nullptr;
-                    if (!NumberStep(op, a, inner)) return nullptr;
-                    if constexpr (kUnit == Code::kPushNested) {
-                        operand_stack.PushSlot().SetTerm(a.exponent, a.coefficient);
-                        return ip + 5;
-                    } else {
-                        variables.Deep(ip[5].operand)->SetTerm(a.exponent, a.coefficient);
-                        return ip + 6;
-                    }
-                } else if constexpr (kUnit == Code::kAssignBinary) {
-                    variables.Deep(ip[3].operand)->SetTerm(a.exponent, a.coefficient);
-                    return ip + 4;
-                } else {
-                    static_assert(kUnit == Code::kAssignTwo, "a unit with a number way");
-                    CNumber c;
-                    if (!LoadNumber(variables, ip[3], c) || !NumberStep(ip[4].operation, a, c))
-                        return nullptr;
-                    variables.Deep(ip[5].operand)->SetTerm(a.exponent, a.coefficient);
-                    return ip + 6;
-                }
-            }
+            static_assert(kUnit == Code::kAssignTwo, "a unit with a number way");
+            CNumber c;
+            if (!LoadNumber(variables, ip[3], c) || !NumberStep(ip[4].operation, a, c)) return nullptr;
+            variables.Deep(ip[5].operand)->SetTerm(a.exponent, a.coefficient);
+            return ip + 6;
         }
     }
 }
@@ -357,14 +312,11 @@ L_FDO_stop:
     NEXT(1);
 
 // --- Units: the general way of each.
-L_kWhileHead:
-L_kCompareJump : {
+L_kWhileHead : {
     const CPolynomial* left = Load(ip->operation, ip->operand);
     const CPolynomial* right = Load(ip[1].operation, ip[1].operand);
     if (left == nullptr || right == nullptr) BY_ITSELF();
-    if (Relation(ip[2].operation, *left, *right)) JUMP(ip[3].target);
-    if (ip->code == Code::kWhileHead) JUMP(ip[4].target);
-    NEXT(4);
+    JUMP(Relation(ip[2].operation, *left, *right) ? ip[3].target : ip[4].target);
 }
 L_kAssignTwo:
     if (!AssignUnit(ip, at(0), true)) BY_ITSELF();
@@ -430,36 +382,6 @@ L_kParameter:
     if (operand_stack.count == 0) BY_ITSELF();
     TakeParameter();
     NEXT(2);
-L_kStoreTwo : {
-    CPolynomial* first = Variable(ip->operand);
-    CPolynomial* second = Variable(ip[1].operand);
-    if (operand_stack.count < 2 || first == nullptr || second == nullptr) BY_ITSELF();
-    first->Swap(operand_stack.Top());
-    operand_stack.Pop();
-    second->Swap(operand_stack.Top());
-    operand_stack.Pop();
-    NEXT(2);
-}
-L_kPushBinary:
-    if (!PushBinaryUnit(ip, at(0))) BY_ITSELF();
-    NEXT(3);
-L_kApplyAssign : {
-    const CPolynomial* right = Load(ip->operation, ip->operand);
-    CPolynomial* x = Variable(ip[2].operand);
-    if (operand_stack.count == 0 || right == nullptr || x == nullptr || Refuses(ip[1].operation, *right)) {
-        BY_ITSELF();
-    }
-    CPolynomial& top = operand_stack.Top();
-    const Operation op = ip[1].operation;
-    if (x == right && (op == Operation::FDO_plus || op == Operation::FDO_multiply)) {
-        Arithmetic(op, *x, top, at(1)); // x = top + x and x = top * x, worked in x
-    } else {
-        Arithmetic(op, top, *right, at(1));
-        x->Swap(top);
-    }
-    operand_stack.Pop();
-    NEXT(3);
-}
 L_kAssign : {
     const CPolynomial* value = Load(ip->operation, ip->operand);
     CPolynomial* variable = Variable(ip[1].operand);
@@ -467,20 +389,10 @@ L_kAssign : {
     if (variable != value) *variable = *value;
     NEXT(2);
 }
-L_kLoadApply : {
-    const CPolynomial* right = Load(ip->operation, ip->operand);
-    if (operand_stack.count == 0 || right == nullptr || Refuses(ip[1].operation, *right)) BY_ITSELF();
-    Arithmetic(ip[1].operation, operand_stack.Top(), *right, at(1));
-    NEXT(2);
-}
 L_kDropJump:
     if (ip->operand > variable_storage.count) BY_ITSELF();
     variable_storage.Drop(ip->operand);
     JUMP(ip[1].target);
-L_kBinary:
-L_kPushNested:
-L_kTestJump:
-    BY_ITSELF();
 
     // --- Number units: the unit's number way, with the operation a constant.
     POLYTRAN_NUMBER_UNITS(NUMBER_UNIT_CASE)

@@ -271,7 +271,6 @@ private:
 
     // --- Units; each returns false when its elements must run one by one.
     bool AssignUnit(const CInstruction* unit, std::int32_t pc, bool two_operations);
-    bool PushBinaryUnit(const CInstruction* unit, std::int32_t pc);
     bool AssignNestedUnit(const CInstruction* unit, std::int32_t pc);
     void MoveParametersOut(std::int32_t drop);
     // The call protocol's fast way: the first instruction of function f when
