@@ -275,16 +275,12 @@ private:
     }
 
     // DeleteVar of no variable does nothing: it runs as a jump to where the
-    // code goes on, past the labels, or to the jump behind it.
+    // code goes on, past the labels.
     void SkipEmptyDrops() {
         for (std::int32_t i = 0; i < n_; ++i) {
             CInstruction& instruction = out_.instructions[static_cast<std::size_t>(i)];
             if (instruction.operation != Operation::FDO_DeleteVar || instruction.operand != 0) continue;
-            if (instruction.code == Code::kDropJump) {
-                instruction.target = out_.instructions[static_cast<std::size_t>(i) + 1].target;
-            } else {
-                instruction.target = Resolve(i + 1);
-            }
+            instruction.target = Resolve(i + 1);
             instruction.code = Code::FDO_jmp;
         }
     }

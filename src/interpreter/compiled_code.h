@@ -62,8 +62,6 @@ enum class Shape : std::uint8_t {
     X(kCallOne, (kLoad, kCall), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                           /* push an argument, call */ \
     X(kParameterTwo, (kCreateVar, kReadTop, kCreateVar, kReadTop), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__) /* two of them new variables */ \
     X(kParameter, (kCreateVar, kReadTop), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                 /* the top value a new variable */ \
-    X(kAssign, (kLoad, kRead), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                            /* x = a */ \
-    X(kDropJump, (kDeleteVar, kJmp), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                      /* drop n variables, jump */ \
 // clang-format on
 
 // Number units: X(unit, operation) for every unit's number way and each

@@ -382,18 +382,6 @@ L_kParameter:
     if (operand_stack.count == 0) BY_ITSELF();
     TakeParameter();
     NEXT(2);
-L_kAssign : {
-    const CPolynomial* value = Load(ip->operation, ip->operand);
-    CPolynomial* variable = Variable(ip[1].operand);
-    if (value == nullptr || variable == nullptr) BY_ITSELF();
-    if (variable != value) *variable = *value;
-    NEXT(2);
-}
-L_kDropJump:
-    if (ip->operand > variable_storage.count) BY_ITSELF();
-    variable_storage.Drop(ip->operand);
-    JUMP(ip[1].target);
-
     // --- Number units: the unit's number way, with the operation a constant.
     POLYTRAN_NUMBER_UNITS(NUMBER_UNIT_CASE)
 L_kExpression:
