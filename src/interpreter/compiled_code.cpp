@@ -102,9 +102,11 @@ struct NumberUnitTable {
     std::size_t length[kCodes] = {};
     int at[kCodes] = {};
     Code codes[kCodes][kOps] = {};
+    Code unit[kCodes] = {}; // of a number unit, its unit (Code::kCount for other codes)
     constexpr NumberUnitTable() {
         for (std::size_t c = 0; c < kCodes; ++c) {
             at[c] = -1;
+            unit[c] = Code::kCount;
             for (Code& code : codes[c]) code = Code::kCount;
         }
         for (std::size_t p = 0; p < std::size(kPatterns); ++p)
@@ -112,8 +114,9 @@ struct NumberUnitTable {
 #define POLYTRAN_NUMBER_AT(unit, shapes, numbers, element) at[static_cast<std::size_t>(Code::unit)] = element;
         POLYTRAN_UNITS(POLYTRAN_NUMBER_AT)
 #undef POLYTRAN_NUMBER_AT
-#define POLYTRAN_NUMBER_UNIT_ROW(unit, op)                                                                   \
-    codes[static_cast<std::size_t>(Code::unit)][static_cast<std::size_t>(Operation::op)] = Code::unit##_##op;
+#define POLYTRAN_NUMBER_UNIT_ROW(of, op)                                                                     \
+    codes[static_cast<std::size_t>(Code::of)][static_cast<std::size_t>(Operation::op)] = Code::of##_##op;    \
+    unit[static_cast<std::size_t>(Code::of##_##op)] = Code::of;
         POLYTRAN_NUMBER_UNITS(POLYTRAN_NUMBER_UNIT_ROW)
 #undef POLYTRAN_NUMBER_UNIT_ROW
     }
@@ -145,7 +148,6 @@ public:
         MarkStoresBehindCalls(program);
         out_.steps.clear();
         out_.expressions.clear();
-        out_.expression_at.clear();
         out_.takes.assign(out_.entries.size(), 0);
         if (fuse_) {
             Fuse();
@@ -404,10 +406,13 @@ private:
                 continue;
             }
             CInstruction& instruction = out_.instructions[static_cast<std::size_t>(i)];
-            expression.fallback = instruction.code;
-            if (out_.expression_at.empty()) out_.expression_at.assign(static_cast<std::size_t>(n_), -1);
-            out_.expression_at[static_cast<std::size_t>(i)] =
-                static_cast<std::int32_t>(out_.expressions.size());
+            // A number unit's first instruction keeps the deepest variable in its target, which now
+            // says which expression it is: the expression falls back on the unit's general way.
+            const auto code = static_cast<std::size_t>(instruction.code);
+            expression.fallback = code < NumberUnitTable::kCodes && kNumberUnits.unit[code] != Code::kCount
+                                      ? kNumberUnits.unit[code]
+                                      : instruction.code;
+            instruction.target = static_cast<std::int32_t>(out_.expressions.size());
             out_.expressions.push_back(expression);
             instruction.code = Code::kExpression;
             i += length;

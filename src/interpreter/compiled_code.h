@@ -105,8 +105,9 @@ struct CInstruction {
     Operation operation = {}; // the element's operation
     std::int32_t operand = 0; // its value
     std::int32_t target = 0;  // its resolved jump target; in the first element of a number
-                              // unit (never a jump), the deepest variable the unit uses; in
-                              // a call, how deep the stores behind it reach (Compile)
+                              // unit (never a jump), the deepest variable the unit uses; of
+                              // a number expression, which one it is; in a call, how deep
+                              // the stores behind it reach (Compile)
 };
 static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not a unit's");
 
@@ -150,7 +151,7 @@ struct CExpression {
     std::int32_t first;   // its first step
     std::int32_t length;  // the elements it does
     std::int32_t deepest; // the deepest variable it uses
-    Code fallback;        // the instruction's code without it
+    Code fallback;        // the instruction's code without it; of a number unit, its unit
 };
 
 // The deepest a number expression's stack goes.
@@ -165,7 +166,6 @@ struct CCompiled_Code {
                                                // (kParameter 1, kParameterTwo 2), if it starts at all; else 0
     std::vector<CExpressionStep> steps;        // the number expressions' steps, one after another
     std::vector<CExpression> expressions;
-    std::vector<std::int32_t> expression_at; // per instruction of code kExpression, its expression
 };
 
 // Compiles the code of program; without units when fuse is false, so that

@@ -160,8 +160,7 @@ POLYTRAN_INLINE bool CInterpreter::ExpressionStep(Operation op, Operation compar
 const CInstruction* CInterpreter::NumberExpression(const CInstruction* ip, const CInstruction* base) {
     // A number expression (CExpression); where a value is not a number or
     // a result would not be one, its fallback from the start.
-    const CExpression* const expression = &compiled_.expressions[static_cast<std::size_t>(
-        compiled_.expression_at[static_cast<std::size_t>(ip - base)])];
+    const CExpression* const expression = &compiled_.expressions[static_cast<std::uint32_t>(ip->target)];
     const CVariables reached = Variables();
     if (!reached.Reach(expression->deepest)) return nullptr;
     CNumber stack[kMaxExpressionDepth + 1];
@@ -389,10 +388,7 @@ L_kExpression:
         ip = next;
         STEP();
     }
-    RUN(compiled_
-            .expressions[static_cast<std::size_t>(
-                compiled_.expression_at[static_cast<std::size_t>(ip - base)])]
-            .fallback);
+    RUN(compiled_.expressions[static_cast<std::uint32_t>(ip->target)].fallback);
 
 L_kEnd:
     return;
