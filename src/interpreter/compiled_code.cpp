@@ -102,9 +102,11 @@ struct NumberUnitTable {
     std::size_t length[kCodes] = {};
     int at[kCodes] = {};
     Code codes[kCodes][kOps] = {};
+    Code unit[kCodes] = {}; // of a number unit, its unit (Code::kCount for other codes)
     constexpr NumberUnitTable() {
         for (std::size_t c = 0; c < kCodes; ++c) {
             at[c] = -1;
+            unit[c] = Code::kCount;
             for (Code& code : codes[c]) code = Code::kCount;
         }
         for (std::size_t p = 0; p < std::size(kPatterns); ++p)
@@ -112,8 +114,9 @@ struct NumberUnitTable {
 #define POLYTRAN_NUMBER_AT(unit, shapes, numbers, element) at[static_cast<std::size_t>(Code::unit)] = element;
         POLYTRAN_UNITS(POLYTRAN_NUMBER_AT)
 #undef POLYTRAN_NUMBER_AT
-#define POLYTRAN_NUMBER_UNIT_ROW(unit, op)                                                                   \
-    codes[static_cast<std::size_t>(Code::unit)][static_cast<std::size_t>(Operation::op)] = Code::unit##_##op;
+#define POLYTRAN_NUMBER_UNIT_ROW(of, op)                                                                     \
+    codes[static_cast<std::size_t>(Code::of)][static_cast<std::size_t>(Operation::op)] = Code::of##_##op;    \
+    unit[static_cast<std::size_t>(Code::of##_##op)] = Code::of;
         POLYTRAN_NUMBER_UNITS(POLYTRAN_NUMBER_UNIT_ROW)
 #undef POLYTRAN_NUMBER_UNIT_ROW
     }
@@ -143,10 +146,15 @@ public:
         for (std::int32_t f = 0; f < program.functions.Count(); ++f)
             out_.entries.push_back(Resolve(program.functions[f]->start));
         MarkStoresBehindCalls(program);
+        out_.steps.clear();
+        out_.expressions.clear();
+        out_.takes.assign(out_.entries.size(), 0);
         if (fuse_) {
             Fuse();
             ChooseNumberUnits();
             SkipEmptyDrops();
+            FindExpressions();
+            FindTakes(program);
         }
     }
 
@@ -155,6 +163,8 @@ private:
     const std::int32_t n_;
     const bool fuse_;
     CCompiled_Code& out_;
+    std::vector<bool> entry_;  // where execution can arrive other than from the element before
+    std::vector<bool> starts_; // where an instruction that runs begins: a unit, or an element by itself
 
     const CCode_Element& Element(std::int32_t i) const { return *code_[i]; }
 
@@ -267,22 +277,152 @@ private:
     }
 
     // DeleteVar of no variable does nothing: it runs as a jump to where the
-    // code goes on, past the labels, or to the jump behind it.
+    // code goes on, past the labels.
     void SkipEmptyDrops() {
         for (std::int32_t i = 0; i < n_; ++i) {
             CInstruction& instruction = out_.instructions[static_cast<std::size_t>(i)];
             if (instruction.operation != Operation::FDO_DeleteVar || instruction.operand != 0) continue;
-            if (instruction.code == Code::kDropJump) {
-                instruction.target = out_.instructions[static_cast<std::size_t>(i) + 1].target;
-            } else {
-                instruction.target = Resolve(i + 1);
-            }
+            instruction.target = Resolve(i + 1);
             instruction.code = Code::FDO_jmp;
         }
     }
 
+    // Per function, what a call may give its first unit at once.
+    void FindTakes(const CProgram& program) {
+        for (std::size_t f = 0; f < out_.entries.size(); ++f) {
+            const CFunction_Record& function = *program.functions[static_cast<std::int32_t>(f)];
+            if (function.start < 0 || function.start >= n_) continue;
+            const Code first = out_.instructions[static_cast<std::size_t>(out_.entries[f])].code;
+            out_.takes[f] = first == Code::kParameter ? 1 : first == Code::kParameterTwo ? 2 : 0;
+        }
+    }
+
+    // A run of loads and operations from element i on that leaves one value
+    // and ends where an instruction begins, none of its elements but the
+    // first an entry: the steps that work it in numbers, appended to
+    // out_.steps, and its length; 0 (nothing appended) where the run would
+    // not save an instruction.
+    std::int32_t Expression(std::int32_t i, CExpression& expression) {
+        using Step = CExpressionStep;
+        std::int32_t depth = 0, end = 0, at_end = 0, instructions = 0;
+        std::size_t steps = 0; // the steps up to the end
+        Step last{};
+        const std::size_t first = out_.steps.size();
+        // Where the run may end: an instruction begins there, or a jump that
+        // costs as much by itself.
+        auto continues = [&](std::int32_t k) {
+            return k >= n_ || starts_[static_cast<std::size_t>(k)] ||
+                   Element(k).operation == Operation::FDO_jmp;
+        };
+        for (std::int32_t k = i; k < n_ && (k == i || !entry_[static_cast<std::size_t>(k)]); ++k) {
+            const CCode_Element& element = Element(k);
+            const Operation op = element.operation;
+            const EOperationKind kind = operation::Facts(op)->kind;
+            CNumber number;
+            if (op == Operation::FDO_write && element.value >= 0) {
+                out_.steps.push_back({Step::kVariable, op, element.value});
+                ++depth;
+            } else if (op == Operation::FDO_writeConst &&
+                       static_cast<std::uint32_t>(element.value) < out_.constants.size() &&
+                       out_.constants[static_cast<std::uint32_t>(element.value)]->Number(
+                           number.exponent, number.coefficient)) {
+                out_.steps.push_back({Step::kConstant, op, element.value});
+                ++depth;
+            } else if (op == Operation::FDO_unarMinus && depth >= 1) {
+                out_.steps.push_back({Step::kNegate, op, 0});
+            } else if (((kind == EOperationKind::kArithmetic && op != Operation::FDO_unarMinus) ||
+                        (kind == EOperationKind::kComparison && op != Operation::FDO_is)) &&
+                       depth >= 2) {
+                Step& right = out_.steps.back(); // a load right before becomes the operand
+                const int by = right.kind == Step::kVariable ? 1 : right.kind == Step::kConstant ? 2 : 0;
+                const Step step{static_cast<Step::Kind>(OperationStep(op) + by), op,
+                                by != 0 ? right.operand : 0};
+                if (by != 0) {
+                    right = step;
+                } else {
+                    out_.steps.push_back(step);
+                }
+                --depth;
+            } else {
+                break;
+            }
+            if (depth > kMaxExpressionDepth) break;
+            if (starts_[static_cast<std::size_t>(k)]) ++instructions;
+            if (depth != 1) continue;
+            // It may end here: pushed, or stored or tested by the element behind.
+            const std::size_t next = static_cast<std::size_t>(k) + 1;
+            const CCode_Element* behind = k + 1 < n_ ? &Element(k + 1) : nullptr;
+            const bool store =
+                behind != nullptr && behind->operation == Operation::FDO_read && behind->value >= 0;
+            const bool test = behind != nullptr && behind->operation == Operation::FDO_ij;
+            if ((store || test) && !entry_[next] && continues(k + 2)) {
+                end = k + 2;
+                last = store ? Step{Step::kStore, behind->operation, behind->value}
+                             : Step{Step::kBranch, behind->operation, out_.instructions[next].target};
+                at_end = instructions + (starts_[next] ? 1 : 0);
+                steps = out_.steps.size();
+            } else if (continues(k + 1)) {
+                end = k + 1;
+                last = {Step::kPush, op, 0};
+                at_end = instructions;
+                steps = out_.steps.size();
+            }
+        }
+        if (at_end < 2) {
+            out_.steps.resize(first);
+            return 0;
+        }
+        out_.steps.resize(steps);
+        out_.steps.push_back(last);
+        std::int32_t deepest = 0;
+        for (std::size_t k = first; k < out_.steps.size(); ++k) {
+            const Step& step = out_.steps[k];
+            const bool variable = step.kind == Step::kVariable || step.kind == Step::kStore ||
+                                  (step.kind >= Step::kPlus && (step.kind - Step::kPlus) % 3 == 1);
+            if (variable) deepest = std::max(deepest, step.operand);
+        }
+        expression = {static_cast<std::int32_t>(first), end - i, deepest, Code::kCount};
+        return end - i;
+    }
+    // The step of operation op with its right operand popped; the steps with
+    // it a variable and a constant follow.
+    static CExpressionStep::Kind OperationStep(Operation op) {
+        if (operation::Facts(op)->kind == EOperationKind::kComparison) return CExpressionStep::kCompare;
+#define POLYTRAN_STEP_OF(name, operation)                                                                    \
+    if (op == Operation::operation) return CExpressionStep::k##name;
+        POLYTRAN_EXPRESSION_OPERATIONS(POLYTRAN_STEP_OF)
+#undef POLYTRAN_STEP_OF
+        return CExpressionStep::kCompare;
+    }
+
+    // Runs of loads and operations worked as numbers where they save
+    // instructions; each keeps its first instruction's code to fall back on.
+    void FindExpressions() {
+        for (std::int32_t i = 0; i < n_;) {
+            CExpression expression;
+            const std::int32_t length = starts_[static_cast<std::size_t>(i)] ? Expression(i, expression) : 0;
+            if (length == 0) {
+                ++i;
+                continue;
+            }
+            CInstruction& instruction = out_.instructions[static_cast<std::size_t>(i)];
+            // A number unit's first instruction keeps the deepest variable in its target, which now
+            // says which expression it is: the expression falls back on the unit's general way.
+            const auto code = static_cast<std::size_t>(instruction.code);
+            expression.fallback = code < NumberUnitTable::kCodes && kNumberUnits.unit[code] != Code::kCount
+                                      ? kNumberUnits.unit[code]
+                                      : instruction.code;
+            instruction.target = static_cast<std::int32_t>(out_.expressions.size());
+            out_.expressions.push_back(expression);
+            instruction.code = Code::kExpression;
+            i += length;
+        }
+    }
+
     void Fuse() {
-        const std::vector<bool> entry = Entries();
+        entry_ = Entries();
+        const std::vector<bool>& entry = entry_;
+        starts_.assign(static_cast<std::size_t>(n_) + 1, true);
         std::vector<ShapeMask> shapes(static_cast<std::size_t>(n_));
         ShapeMask starts = 0; // the shapes a unit starts with
         for (const Pattern& pattern : kPatterns)
@@ -298,6 +438,7 @@ private:
             }
             // The unit's elements keep their own instructions, which it reads.
             out_.instructions[static_cast<std::size_t>(i)].code = pattern->unit;
+            for (std::size_t k = 1; k < length; ++k) starts_[static_cast<std::size_t>(i) + k] = false;
             i += static_cast<std::int32_t>(length);
         }
     }

@@ -45,7 +45,6 @@ enum class Shape : std::uint8_t {
 #define POLYTRAN_ORDER(X, unit)                                                                              \
     X(unit, FDO_equal)                                                                                       \
     X(unit, FDO_unequal) X(unit, FDO_less) X(unit, FDO_lessIs) X(unit, FDO_more) X(unit, FDO_moreIs)
-#define POLYTRAN_UNEQUAL(X, unit) X(unit, FDO_unequal) // a case of a switch
 #define POLYTRAN_NO_NUMBERS(X, unit)
 
 // X(unit, (shapes of its elements), number way, its element whose operation
@@ -57,22 +56,12 @@ enum class Shape : std::uint8_t {
     X(kWhileHead, (kLoad, kLoad, kComparison, kIj, kJmp), POLYTRAN_ORDER, 2 __VA_OPT__(,) __VA_ARGS__)       /* to the body or past the loop */ \
     X(kAssignTwo, (kLoad, kLoad, kArithmetic, kLoad, kArithmetic, kRead), POLYTRAN_ARITHMETIC, 2 __VA_OPT__(,) __VA_ARGS__) /* x = a op b op c */ \
     X(kAssignNested, (kLoad, kLoad, kLoad, kArithmetic, kArithmetic, kRead), POLYTRAN_ARITHMETIC, 4 __VA_OPT__(,) __VA_ARGS__) /* x = a op (b op c) */ \
-    X(kPushNested, (kLoad, kLoad, kLoad, kArithmetic, kArithmetic), POLYTRAN_ARITHMETIC, 4 __VA_OPT__(,) __VA_ARGS__) /* push a op (b op c) */ \
     X(kAssignBinary, (kLoad, kLoad, kArithmetic, kRead), POLYTRAN_ARITHMETIC, 2 __VA_OPT__(,) __VA_ARGS__)  /* x = a op b */ \
-    X(kCompareJump, (kLoad, kLoad, kComparison, kIj), POLYTRAN_UNEQUAL, 2 __VA_OPT__(,) __VA_ARGS__)          /* jump when a cmp b */ \
     X(kReturn, (kGetResult, kDeleteVar, kEndFunction), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)    /* parameters moved out, return */ \
     X(kCallTwo, (kLoad, kLoad, kCall), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                    /* push two arguments, call */ \
     X(kCallOne, (kLoad, kCall), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                           /* push an argument, call */ \
     X(kParameterTwo, (kCreateVar, kReadTop, kCreateVar, kReadTop), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__) /* two of them new variables */ \
     X(kParameter, (kCreateVar, kReadTop), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                 /* the top value a new variable */ \
-    X(kStoreTwo, (kRead, kRead), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                          /* two values into variables */ \
-    X(kPushBinary, (kLoad, kLoad, kArithmetic), POLYTRAN_ARITHMETIC, 2 __VA_OPT__(,) __VA_ARGS__)           /* push a op b */ \
-    X(kApplyAssign, (kLoad, kArithmetic, kRead), POLYTRAN_ARITHMETIC, 1 __VA_OPT__(,) __VA_ARGS__)          /* x = pop op a */ \
-    X(kAssign, (kLoad, kRead), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                            /* x = a */ \
-    X(kLoadApply, (kLoad, kArithmetic), POLYTRAN_ARITHMETIC, 1 __VA_OPT__(,) __VA_ARGS__)                   /* top = top op a */ \
-    X(kDropJump, (kDeleteVar, kJmp), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                      /* drop n variables, jump */ \
-    X(kTestJump, (kComparison, kIj, kJmp), POLYTRAN_ORDER, 0 __VA_OPT__(,) __VA_ARGS__)                     /* pop b, pop a, jump by a cmp b */ \
-    X(kBinary, (kArithmetic), POLYTRAN_ARITHMETIC, 0 __VA_OPT__(,) __VA_ARGS__)                             /* the element itself */
 // clang-format on
 
 // Number units: X(unit, operation) for every unit's number way and each
@@ -94,7 +83,8 @@ enum class Code : std::uint8_t {
 #define POLYTRAN_CODE_OF_NUMBER_UNIT(unit, op) unit##_##op,
             POLYTRAN_NUMBER_UNITS(POLYTRAN_CODE_OF_NUMBER_UNIT)
 #undef POLYTRAN_CODE_OF_NUMBER_UNIT
-                kEnd,
+                kExpression, // a run of loads and operations worked in numbers (CExpression)
+    kEnd,
     kCount
 };
 
@@ -115,16 +105,67 @@ struct CInstruction {
     Operation operation = {}; // the element's operation
     std::int32_t operand = 0; // its value
     std::int32_t target = 0;  // its resolved jump target; in the first element of a number
-                              // unit (never a jump), the deepest variable the unit uses; in
-                              // a call, how deep the stores behind it reach (Compile)
+                              // unit (never a jump), the deepest variable the unit uses; of
+                              // a number expression, which one it is; in a call, how deep
+                              // the stores behind it reach (Compile)
 };
 static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not a unit's");
+
+// A number expression: a run of loads and operations that leaves one value,
+// which it stores into a variable, pushes, or tests as FDO_ij does, worked
+// as numbers in one step: a value in hand (the accumulator) and a small
+// stack under it.  An operation whose right operand is loaded right before
+// it takes that load as its operand.  The instruction keeps the code it had
+// before (fallback), which runs where a value is not a number or a result
+// would not be one; nothing is changed before the end.
+#define POLYTRAN_EXPRESSION_OPERATIONS(X)                                                                    \
+    X(Plus, FDO_plus)                                                                                        \
+    X(Minus, FDO_minus)                                                                                      \
+    X(Multiply, FDO_multiply) X(Divide, FDO_divide) X(Remainder, FDO_remainder) X(Compare, FDO_equal)
+// The steps besides the operations:
+//   kVariable  push the value in hand, take the variable at depth operand
+//   kConstant  push the value in hand, take the constant operand
+//   kNegate    the value in hand 0 - itself
+//   kStore     the value in hand into the variable at depth operand; the end
+//   kPush      the value in hand onto the operand stack; the end
+//   kBranch    jump to operand when the value in hand is not zero; the end
+#define POLYTRAN_EXPRESSION_STEPS(X) X(kVariable) X(kConstant) X(kNegate) X(kStore) X(kPush) X(kBranch)
+struct CExpressionStep {
+    enum Kind : std::uint8_t {
+#define POLYTRAN_EXPRESSION_STEP(kind) kind,
+        POLYTRAN_EXPRESSION_STEPS(POLYTRAN_EXPRESSION_STEP)
+#undef POLYTRAN_EXPRESSION_STEP
+    // For each operation: the value popped op the value in hand, the value in
+    // hand op a variable, the value in hand op a constant.  Compare does the
+    // comparison op and gives 1 or 0.
+#define POLYTRAN_EXPRESSION_KINDS(name, op) k##name, k##name##Variable, k##name##Constant,
+            POLYTRAN_EXPRESSION_OPERATIONS(POLYTRAN_EXPRESSION_KINDS)
+#undef POLYTRAN_EXPRESSION_KINDS
+    };
+    Kind kind;
+    Operation compared; // the comparison of a Compare step
+    std::int32_t operand;
+};
+
+struct CExpression {
+    std::int32_t first;   // its first step
+    std::int32_t length;  // the elements it does
+    std::int32_t deepest; // the deepest variable it uses
+    Code fallback;        // the instruction's code without it; of a number unit, its unit
+};
+
+// The deepest a number expression's stack goes.
+inline constexpr int kMaxExpressionDepth = 8;
 
 struct CCompiled_Code {
     std::vector<CInstruction> instructions;    // one per element, then the end
     std::vector<const CPolynomial*> constants; // the program's constant values
     std::vector<CNumber> numbers;              // the same constants as numbers, for the number units
     std::vector<std::int32_t> entries;         // per function, where a call continues
+    std::vector<std::int8_t> takes;            // per function, the parameters its first unit takes
+                                               // (kParameter 1, kParameterTwo 2), if it starts at all; else 0
+    std::vector<CExpressionStep> steps;        // the number expressions' steps, one after another
+    std::vector<CExpression> expressions;
 };
 
 // Compiles the code of program; without units when fuse is false, so that

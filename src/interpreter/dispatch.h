@@ -32,10 +32,11 @@
 
 #ifdef POLYTRAN_COMPUTED_GOTO
 #define DISPATCH_BEGIN                                                                                       \
-    static const void* const kLabels[] = {POLYTRAN_OPERATIONS(POLYTRAN_LABEL_OF_OPERATION)                   \
-                                              POLYTRAN_UNITS(POLYTRAN_LABEL_OF_UNIT)                         \
-                                                  POLYTRAN_NUMBER_UNITS(POLYTRAN_LABEL_OF_NUMBER_UNIT) &&    \
-                                          L_kEnd};                                                           \
+    static const void* const kLabels[] = {                                                                   \
+        POLYTRAN_OPERATIONS(POLYTRAN_LABEL_OF_OPERATION) POLYTRAN_UNITS(POLYTRAN_LABEL_OF_UNIT)              \
+                POLYTRAN_NUMBER_UNITS(POLYTRAN_LABEL_OF_NUMBER_UNIT) &&                                      \
+            L_kExpression,                                                                                   \
+        &&L_kEnd};                                                                                           \
     static_assert(sizeof kLabels / sizeof kLabels[0] == static_cast<std::size_t>(Code::kCount));             \
     STEP();
 #define RUN(code) goto* kLabels[static_cast<std::size_t>(code)]
@@ -48,6 +49,8 @@
         POLYTRAN_OPERATIONS(POLYTRAN_SWITCH_CASE_OF_OPERATION)                                               \
         POLYTRAN_UNITS(POLYTRAN_SWITCH_CASE_OF_UNIT)                                                         \
         POLYTRAN_NUMBER_UNITS(POLYTRAN_SWITCH_CASE_OF_NUMBER_UNIT)                                           \
+    case Code::kExpression:                                                                                  \
+        goto L_kExpression;                                                                                  \
     case Code::kEnd:                                                                                         \
         goto L_kEnd;                                                                                         \
     case Code::kCount:                                                                                       \

@@ -87,78 +87,33 @@ template <Code kUnit>
 POLYTRAN_INLINE const CInstruction* CInterpreter::NumberWay(Operation op, const CInstruction* ip,
                                                             const CInstruction* base) {
     CNumber a, b;
-    if constexpr (kUnit == Code::kBinary || kUnit == Code::kTestJump) {
-        // The two values on top.
-        if (operand_stack.count < 2) return nullptr;
-        CPolynomial& left = operand_stack.Slot(operand_stack.count - 2);
-        if (!AsNumber(&left, a) || !AsNumber(&operand_stack.Top(), b)) return nullptr;
-        if constexpr (kUnit == Code::kTestJump) {
-            operand_stack.count -= 2;
-            return base + (Holds(op, NumberOrder(a, b)) ? ip[1].target : ip[2].target);
-        } else {
-            if (!NumberStep(op, a, b)) return nullptr;
-            left.SetTerm(a.exponent, a.coefficient);
-        }
-        operand_stack.Pop();
-        return ip + 1;
+    const CVariables variables = Variables();
+    if (!variables.Reach(ip->target)) return nullptr;
+    // Two loads, and for the nested unit a third.
+    if (!LoadNumber(variables, ip[0], a) || !LoadNumber(variables, ip[1], b)) return nullptr;
+    if constexpr (kUnit == Code::kWhileHead) {
+        // The loop head jumps past the loop when the comparison fails.
+        return base + (Holds(op, NumberOrder(a, b)) ? ip[3].target : ip[4].target);
+    } else if constexpr (kUnit == Code::kAssignNested) {
+        // a op (b op' c): op' first, then op, written for.
+        CNumber c;
+        if (!LoadNumber(variables, ip[2], c)) return nullptr;
+        CNumber inner = b;
+        if (!NumberStep(ip[3].operation, inner, c)) return nullptr;
+        if (!NumberStep(op, a, inner)) return nullptr;
+        variables.Deep(ip[5].operand)->SetTerm(a.exponent, a.coefficient);
+        return ip + 6;
     } else {
-        const CVariables variables = Variables();
-        if (!variables.Reach(ip->target)) return nullptr;
-        if constexpr (kUnit == Code::kLoadApply || kUnit == Code::kApplyAssign) {
-            // The top value and a load.
-            if (operand_stack.count == 0) return nullptr;
-            CPolynomial& top = operand_stack.Top();
-            if (!AsNumber(&top, a) || !LoadNumber(variables, ip[0], b) || !NumberStep(op, a, b))
-                return nullptr;
-            if constexpr (kUnit == Code::kLoadApply) {
-                top.SetTerm(a.exponent, a.coefficient);
-                return ip + 2;
-            } else {
-                variables.Deep(ip[2].operand)->SetTerm(a.exponent, a.coefficient);
-                operand_stack.Pop();
-                return ip + 3;
-            }
+        if (!NumberStep(op, a, b)) return nullptr;
+        if constexpr (kUnit == Code::kAssignBinary) {
+            variables.Deep(ip[3].operand)->SetTerm(a.exponent, a.coefficient);
+            return ip + 4;
         } else {
-            // Two loads, and for the nested units a third.
-            if (!LoadNumber(variables, ip[0], a) || !LoadNumber(variables, ip[1], b)) return nullptr;
-            if constexpr (kUnit == Code::kWhileHead || kUnit == Code::kCompareJump) {
-                // The loop head jumps past the loop when the comparison fails,
-                // the conditional jump goes on behind itself.
-                if (Holds(op, NumberOrder(a, b))) return base + ip[3].target;
-                return kUnit == Code::kWhileHead ? base + ip[4].target : ip + 4;
-            } else {
-                if constexpr (kUnit != Code::kAssignNested && kUnit != Code::kPushNested) {
-                    if (!NumberStep(op, a, b)) return nullptr;
-                }
-                if constexpr (kUnit == Code::kPushBinary) {
-                    operand_stack.PushSlot().SetTerm(a.exponent, a.coefficient);
-                    return ip + 3;
-                } else if constexpr (kUnit == Code::kAssignNested || kUnit == Code::kPushNested) {
-                    // a op (b op' c): op' first, then op, written for.
-                    CNumber c;
-                    if (!LoadNumber(variables, ip[2], c)) return nullptr;
-                    CNumber inner = b;
-                    if (!NumberStep(ip[3].operation, inner, c)) return nullptr;
-                    if (!NumberStep(op, a, inner)) return nullptr;
-                    if constexpr (kUnit == Code::kPushNested) {
-                        operand_stack.PushSlot().SetTerm(a.exponent, a.coefficient);
-                        return ip + 5;
-                    } else {
-                        variables.Deep(ip[5].operand)->SetTerm(a.exponent, a.coefficient);
-                        return ip + 6;
-                    }
-                } else if constexpr (kUnit == Code::kAssignBinary) {
-                    variables.Deep(ip[3].operand)->SetTerm(a.exponent, a.coefficient);
-                    return ip + 4;
-                } else {
-                    static_assert(kUnit == Code::kAssignTwo, "a unit with a number way");
-                    CNumber c;
-                    if (!LoadNumber(variables, ip[3], c) || !NumberStep(ip[4].operation, a, c))
-                        return nullptr;
-                    variables.Deep(ip[5].operand)->SetTerm(a.exponent, a.coefficient);
-                    return ip + 6;
-                }
-            }
+            static_assert(kUnit == Code::kAssignTwo, "a unit with a number way");
+            CNumber c;
+            if (!LoadNumber(variables, ip[3], c) || !NumberStep(ip[4].operation, a, c)) return nullptr;
+            variables.Deep(ip[5].operand)->SetTerm(a.exponent, a.coefficient);
+            return ip + 6;
         }
     }
 }
@@ -170,12 +125,101 @@ POLYTRAN_INLINE const CInstruction* CInterpreter::NumberWay(Operation op, const 
 
 #include "interpreter/dispatch.h"
 
+// The value in hand op right, for the operation of a step (compared: of a
+// comparison); false where the result is no number or the step fails.
+POLYTRAN_INLINE bool CInterpreter::ExpressionStep(Operation op, Operation compared, CNumber& left,
+                                                  CNumber right) {
+    if (op != Operation::FDO_equal) return NumberStep(op, left, right);
+    left = {0, Holds(compared, NumberOrder(left, right)) ? 1 : 0};
+    return true;
+}
+
+// The steps are labels S_<kind>, reached by computed goto where the run
+// loop's dispatch has it, by a switch elsewhere.
+#define POLYTRAN_STEP_LABEL(kind) &&S_##kind,
+#define POLYTRAN_STEP_LABELS(name, op) &&S_k##name, &&S_k##name##Variable, &&S_k##name##Constant,
+#define POLYTRAN_STEP_CASE(kind)                                                                             \
+    case CExpressionStep::kind:                                                                              \
+        goto S_##kind;
+#define POLYTRAN_STEP_CASES(name, op)                                                                        \
+    POLYTRAN_STEP_CASE(k##name) POLYTRAN_STEP_CASE(k##name##Variable) POLYTRAN_STEP_CASE(k##name##Constant)
+#ifdef POLYTRAN_COMPUTED_GOTO
+#define STEP_DISPATCH() goto* kStepLabels[step->kind]
+#else
+#define STEP_DISPATCH() goto step_dispatch
+#endif
+#define STEP_NEXT()                                                                                          \
+    do {                                                                                                     \
+        ++step;                                                                                              \
+        STEP_DISPATCH();                                                                                     \
+    } while (0)
+
+// A number expression at ip (CExpression): where the run goes on, or null,
+// with nothing changed, where its fallback does the work.  A function of its
+// own, so that its state takes no registers from the run loop.
+const CInstruction* CInterpreter::NumberExpression(const CInstruction* ip, const CInstruction* base) {
+    // A number expression (CExpression); where a value is not a number or
+    // a result would not be one, its fallback from the start.
+    const CExpression* const expression = &compiled_.expressions[static_cast<std::uint32_t>(ip->target)];
+    const CVariables reached = Variables();
+    if (!reached.Reach(expression->deepest)) return nullptr;
+    CNumber stack[kMaxExpressionDepth + 1];
+    CNumber* below = stack; // past the values under the one in hand (stack[0]: the first load's nothing)
+    CNumber hand{0, 0}, given{0, 0};
+    const CExpressionStep* step = compiled_.steps.data() + expression->first;
+#ifdef POLYTRAN_COMPUTED_GOTO
+    static const void* const kStepLabels[] = {POLYTRAN_EXPRESSION_STEPS(POLYTRAN_STEP_LABEL)
+                                                  POLYTRAN_EXPRESSION_OPERATIONS(POLYTRAN_STEP_LABELS)};
+    STEP_DISPATCH();
+#else
+step_dispatch:
+    switch (step->kind) {
+        POLYTRAN_EXPRESSION_STEPS(POLYTRAN_STEP_CASE)
+        POLYTRAN_EXPRESSION_OPERATIONS(POLYTRAN_STEP_CASES)
+    }
+#endif
+S_kVariable:
+    *below++ = hand;
+    if (!reached.Deep(step->operand)->Number(hand.exponent, hand.coefficient)) return nullptr;
+    STEP_NEXT();
+S_kConstant:
+    *below++ = hand;
+    hand = compiled_.numbers.data()[static_cast<std::uint32_t>(step->operand)];
+    STEP_NEXT();
+S_kNegate:
+    hand.coefficient = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(hand.coefficient));
+    STEP_NEXT();
+S_kStore:
+    reached.Deep(step->operand)->SetTerm(hand.exponent, hand.coefficient);
+    return ip + expression->length;
+S_kPush:
+    operand_stack.PushSlot().SetTerm(hand.exponent, hand.coefficient);
+    return ip + expression->length;
+S_kBranch:
+    if (hand.coefficient != 0) return base + step->operand;
+    return ip + expression->length;
+#define POLYTRAN_EXPRESSION_CASES(name, op)                                                                  \
+    S_k##name : given = hand;                                                                                \
+    hand = *--below;                                                                                         \
+    if (!ExpressionStep(Operation::op, step->compared, hand, given)) return nullptr;                         \
+    STEP_NEXT();                                                                                             \
+    S_k##name##Variable : if (!reached.Deep(step->operand)->Number(given.exponent, given.coefficient) ||     \
+                              !ExpressionStep(Operation::op, step->compared, hand, given)) return nullptr;   \
+    STEP_NEXT();                                                                                             \
+    S_k##name##Constant                                                                                      \
+        : if (!ExpressionStep(                                                                               \
+                  Operation::op, step->compared, hand,                                                       \
+                  compiled_.numbers.data()[static_cast<std::uint32_t>(step->operand)])) return nullptr;      \
+    STEP_NEXT();
+    POLYTRAN_EXPRESSION_OPERATIONS(POLYTRAN_EXPRESSION_CASES)
+#undef POLYTRAN_EXPRESSION_CASES
+}
+
 template <bool kBounded> void CInterpreter::Execute() {
     const CInstruction* const base = compiled_.instructions.data();
     const CInstruction* ip = base;
     std::int64_t steps_left = step_limit_;
     auto at = [&](std::int32_t k) { return static_cast<std::int32_t>(ip - base) + k; };
-
     DISPATCH_BEGIN
 // --- The elements by themselves.
 L_FDO_label:
@@ -245,7 +289,7 @@ L_FDO_jmp_var:
     }
     JUMP(ip->target);
 L_FDO_CreateVar:
-    CreateVariables(1);
+    variable_storage.PushSlot().Clear();
     NEXT(1);
 L_FDO_DeleteVar:
     if (ip->operand > variable_storage.count) Fail("FDO_DeleteVar : не могу удолить"_cp, at(0));
@@ -267,14 +311,11 @@ L_FDO_stop:
     NEXT(1);
 
 // --- Units: the general way of each.
-L_kWhileHead:
-L_kCompareJump : {
+L_kWhileHead : {
     const CPolynomial* left = Load(ip->operation, ip->operand);
     const CPolynomial* right = Load(ip[1].operation, ip[1].operand);
     if (left == nullptr || right == nullptr) BY_ITSELF();
-    if (Relation(ip[2].operation, *left, *right)) JUMP(ip[3].target);
-    if (ip->code == Code::kWhileHead) JUMP(ip[4].target);
-    NEXT(4);
+    JUMP(Relation(ip[2].operation, *left, *right) ? ip[3].target : ip[4].target);
 }
 L_kAssignTwo:
     if (!AssignUnit(ip, at(0), true)) BY_ITSELF();
@@ -318,7 +359,7 @@ L_kCallOne : {
     const CPolynomial* first = Load(ip->operation, ip->operand);
     const CPolynomial* second = two ? Load(ip[1].operation, ip[1].operand) : first;
     if (first == nullptr || second == nullptr) BY_ITSELF();
-    const std::int32_t entry = QuickEntry(ip[call].operand, two ? Code::kParameterTwo : Code::kParameter);
+    const std::int32_t entry = QuickEntry(ip[call].operand, call);
     if (entry >= 0) {
         // The function takes its parameters first: the arguments go straight
         // into them, the one pushed last first.
@@ -340,60 +381,14 @@ L_kParameter:
     if (operand_stack.count == 0) BY_ITSELF();
     TakeParameter();
     NEXT(2);
-L_kStoreTwo : {
-    CPolynomial* first = Variable(ip->operand);
-    CPolynomial* second = Variable(ip[1].operand);
-    if (operand_stack.count < 2 || first == nullptr || second == nullptr) BY_ITSELF();
-    first->Swap(operand_stack.Top());
-    operand_stack.Pop();
-    second->Swap(operand_stack.Top());
-    operand_stack.Pop();
-    NEXT(2);
-}
-L_kPushBinary:
-    if (!PushBinaryUnit(ip, at(0))) BY_ITSELF();
-    NEXT(3);
-L_kApplyAssign : {
-    const CPolynomial* right = Load(ip->operation, ip->operand);
-    CPolynomial* x = Variable(ip[2].operand);
-    if (operand_stack.count == 0 || right == nullptr || x == nullptr || Refuses(ip[1].operation, *right)) {
-        BY_ITSELF();
-    }
-    CPolynomial& top = operand_stack.Top();
-    const Operation op = ip[1].operation;
-    if (x == right && (op == Operation::FDO_plus || op == Operation::FDO_multiply)) {
-        Arithmetic(op, *x, top, at(1)); // x = top + x and x = top * x, worked in x
-    } else {
-        Arithmetic(op, top, *right, at(1));
-        x->Swap(top);
-    }
-    operand_stack.Pop();
-    NEXT(3);
-}
-L_kAssign : {
-    const CPolynomial* value = Load(ip->operation, ip->operand);
-    CPolynomial* variable = Variable(ip[1].operand);
-    if (value == nullptr || variable == nullptr) BY_ITSELF();
-    if (variable != value) *variable = *value;
-    NEXT(2);
-}
-L_kLoadApply : {
-    const CPolynomial* right = Load(ip->operation, ip->operand);
-    if (operand_stack.count == 0 || right == nullptr || Refuses(ip[1].operation, *right)) BY_ITSELF();
-    Arithmetic(ip[1].operation, operand_stack.Top(), *right, at(1));
-    NEXT(2);
-}
-L_kDropJump:
-    if (ip->operand > variable_storage.count) BY_ITSELF();
-    variable_storage.Drop(ip->operand);
-    JUMP(ip[1].target);
-L_kBinary:
-L_kPushNested:
-L_kTestJump:
-    BY_ITSELF();
-
     // --- Number units: the unit's number way, with the operation a constant.
     POLYTRAN_NUMBER_UNITS(NUMBER_UNIT_CASE)
+L_kExpression:
+    if (const CInstruction* next = NumberExpression(ip, base)) {
+        ip = next;
+        STEP();
+    }
+    RUN(compiled_.expressions[static_cast<std::uint32_t>(ip->target)].fallback);
 
 L_kEnd:
     return;

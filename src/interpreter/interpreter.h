@@ -240,6 +240,8 @@ private:
         return true;
     }
     static bool NumberStep(Operation op, CNumber& left, CNumber right);
+    static bool ExpressionStep(Operation op, Operation compared, CNumber& left, CNumber right);
+    const CInstruction* NumberExpression(const CInstruction* ip, const CInstruction* base);
     template <Code kUnit>
     const CInstruction* NumberWay(Operation op, const CInstruction* ip, const CInstruction* base);
     // The order of left and right (as CompareValues gives it): the
@@ -269,21 +271,18 @@ private:
 
     // --- Units; each returns false when its elements must run one by one.
     bool AssignUnit(const CInstruction* unit, std::int32_t pc, bool two_operations);
-    bool PushBinaryUnit(const CInstruction* unit, std::int32_t pc);
     bool AssignNestedUnit(const CInstruction* unit, std::int32_t pc);
     void MoveParametersOut(std::int32_t drop);
     // The call protocol's fast way: the first instruction of function f when
-    // the call can enter it at once and it starts with the unit expected;
-    // -1 where the call element must do it.
-    POLYTRAN_INLINE std::int32_t QuickEntry(std::int32_t f, Code expected) const {
-        if (static_cast<std::uint32_t>(f) >= static_cast<std::uint32_t>(compiled_.entries.size()) ||
+    // the call can enter it at once, the function taking its call arguments
+    // (one or two) in its first unit; -1 where the call element must do it.
+    POLYTRAN_INLINE std::int32_t QuickEntry(std::int32_t f, std::int32_t arguments) const {
+        if (static_cast<std::uint32_t>(f) >= static_cast<std::uint32_t>(compiled_.takes.size()) ||
+            compiled_.takes[static_cast<std::uint32_t>(f)] != arguments ||
             function_stack.count >= kMaxCallDepth) {
             return -1;
         }
-        const CFunction_Record& function = *program_->functions[f];
-        if (function.start < 0 || function.start >= program_->code.Count()) return -1;
-        const std::int32_t entry = compiled_.entries[static_cast<std::uint32_t>(f)];
-        return compiled_.instructions[static_cast<std::uint32_t>(entry)].code == expected ? entry : -1;
+        return compiled_.entries[static_cast<std::uint32_t>(f)];
     }
     // The top value moved into a new variable (CreateVar, then read at depth 0).
     void TakeParameter() {

@@ -256,16 +256,6 @@ bool CInterpreter::AssignNestedUnit(const CInstruction* unit, std::int32_t pc) {
     return true;
 }
 
-bool CInterpreter::PushBinaryUnit(const CInstruction* unit, std::int32_t pc) {
-    const CPolynomial* a = Load(unit[0].operation, unit[0].operand);
-    const CPolynomial* b = Load(unit[1].operation, unit[1].operand);
-    if (a == nullptr || b == nullptr || Refuses(unit[2].operation, *b)) return false;
-    CPolynomial& result = operand_stack.PushSlot();
-    result = *a;
-    Arithmetic(unit[2].operation, result, *b, pc + 2);
-    return true;
-}
-
 // The parameters of the return unit (its checks passed), moved onto the
 // operand stack instead of copied, since the DeleteVar behind get_result
 // drops them; the deepest first.

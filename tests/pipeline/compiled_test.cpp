@@ -50,6 +50,12 @@ std::set<Code>& CodesUsed() {
     return used;
 }
 
+// The kinds of number expression steps that the compiled forms use.
+std::set<int>& StepsUsed() {
+    static std::set<int> used;
+    return used;
+}
+
 // True when the source translates; then both runs must agree.
 bool Compare(const std::string& source, const std::string& input, const std::string& name) {
     static CLexical_Analyzer lexer;
@@ -69,6 +75,7 @@ bool Compare(const std::string& source, const std::string& input, const std::str
     CCompiled_Code compiled;
     Compile(program, true, compiled);
     for (const CInstruction& instruction : compiled.instructions) CodesUsed().insert(instruction.code);
+    for (const CExpressionStep& step : compiled.steps) StepsUsed().insert(step.kind);
     EXPECT_EQ(RunOnce(program, input, true), RunOnce(program, input, false)) << name << "\n" << source;
     return true;
 }
@@ -189,6 +196,7 @@ TEST(CompiledCode, EndToEndProgramsRunAlike) {
 TEST(CompiledCode, GeneratedProgramsRunAlike) {
     CGenerator generator(7);
     CodesUsed().clear();
+    StepsUsed().clear();
     int compared = 0;
     for (int round = 0; round < 400; ++round) {
         // Every third run has its input end before the second value, so that
@@ -203,6 +211,17 @@ TEST(CompiledCode, GeneratedProgramsRunAlike) {
     EXPECT_TRUE(CodesUsed().count(Code::unit##_##op)) << #unit " " #op " is not compared";
     POLYTRAN_NUMBER_UNITS(POLYTRAN_EXPECT_USED)
 #undef POLYTRAN_EXPECT_USED
+    EXPECT_TRUE(CodesUsed().count(Code::kExpression)) << "no number expression is compared";
+    // And every step of the number expressions.
+#define POLYTRAN_EXPECT_STEP(kind)                                                                           \
+    EXPECT_TRUE(StepsUsed().count(CExpressionStep::kind)) << #kind " is not compared";
+#define POLYTRAN_EXPECT_STEPS(name, op)                                                                      \
+    POLYTRAN_EXPECT_STEP(k##name)                                                                            \
+    POLYTRAN_EXPECT_STEP(k##name##Variable) POLYTRAN_EXPECT_STEP(k##name##Constant)
+    POLYTRAN_EXPRESSION_STEPS(POLYTRAN_EXPECT_STEP)
+    POLYTRAN_EXPRESSION_OPERATIONS(POLYTRAN_EXPECT_STEPS)
+#undef POLYTRAN_EXPECT_STEPS
+#undef POLYTRAN_EXPECT_STEP
 }
 
 // A long code compiled beside the translation's listing (as a run prepares
