@@ -1,6 +1,7 @@
 // The recorded run as a fuzz target: a program and its input as RunCase takes
 // them, run for a bounded number of steps with the recorder watching.  At
-// every step the record must show the values the interpreter's stores hold,
+// every step the record, worked out again from its snapshots, must show the
+// values the interpreter's stores held,
 // and stepping back from the end must meet every state that stepping forward
 // met; a program whose record disagrees ends the process.
 #pragma once
@@ -37,13 +38,16 @@ inline void RecordCase(const std::uint8_t* data, std::size_t size) {
     });
     interpreter.SetObserver(nullptr);
     const record::CRun_Record& record = checked.record;
+    checked.Verify();
     if (!checked.disagreement.empty() || !record.Complete()) std::abort();
-    std::vector<record::CState> states;
+    // Stepping back meets the states stepping forward met (in the values
+    // they name: a state's value numbers are its window's).
+    std::vector<CChecked_Record::CDigest> states;
     record::CCursor cursor(record);
-    states.push_back(cursor.State());
-    while (cursor.Forward()) states.push_back(cursor.State());
+    states.push_back(CChecked_Record::Of(cursor));
+    while (cursor.Forward()) states.push_back(CChecked_Record::Of(cursor));
     while (cursor.Back()) {
-        if (!(cursor.State() == states[static_cast<std::size_t>(cursor.Step())])) std::abort();
+        if (!(CChecked_Record::Of(cursor) == states[static_cast<std::size_t>(cursor.Step())])) std::abort();
     }
 }
 

@@ -25,7 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using record::CCursor;
 using record::CRun_Record;
-using record::CState;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -90,27 +89,42 @@ std::string RunWith(CProgram& program, const std::string& input, CRun_Observer* 
     return testing::internal::GetCapturedStdout() + "|" + failure;
 }
 
+// What a cursor shows: the values (a digest of them; the value numbers are
+// those of a window), the variables' names and blocks, and the calls.
+struct CSeen {
+    CChecked_Record::CDigest values;
+    std::vector<std::pair<std::int32_t, std::int32_t>> names;
+    std::vector<record::CFrame> frames;
+    bool operator==(const CSeen&) const = default;
+};
+
+CSeen Seen(const CCursor& cursor) {
+    CSeen seen{CChecked_Record::Of(cursor), {}, cursor.State().frames};
+    for (const record::CVariable& v : cursor.State().variables) seen.names.emplace_back(v.name, v.block);
+    return seen;
+}
+
 // Steps forwards from 0 and backwards from the end, and to steps by Seek:
 // the states agree everywhere.
 void ExpectExactSteps(const CRun_Record& record, const std::string& name) {
-    std::vector<CState> states;
+    std::vector<CSeen> states;
     CCursor forward(record);
-    states.push_back(forward.State());
-    while (forward.Forward()) states.push_back(forward.State());
+    states.push_back(Seen(forward));
+    while (forward.Forward()) states.push_back(Seen(forward));
     ASSERT_EQ(static_cast<std::int64_t>(states.size()), record.Steps() + 1) << name;
     CCursor back(record);
     back.Seek(record.Steps());
-    EXPECT_EQ(back.State(), states.back()) << name;
+    EXPECT_EQ(Seen(back), states.back()) << name;
     for (std::int64_t k = record.Steps(); k > 0; --k) {
         ASSERT_TRUE(back.Back());
-        ASSERT_EQ(back.State(), states[static_cast<std::size_t>(k - 1)]) << name << " step " << (k - 1);
+        ASSERT_EQ(Seen(back), states[static_cast<std::size_t>(k - 1)]) << name << " step " << (k - 1);
     }
     EXPECT_FALSE(back.Back());
     CCursor seek(record);
     for (std::int64_t k : {record.Steps() / 2, record.Steps(), std::int64_t{1}, record.Steps() * 3 / 4,
                            record.Steps() / 3, std::int64_t{0}}) {
         seek.Seek(k);
-        EXPECT_EQ(seek.State(), states[static_cast<std::size_t>(seek.Step())]) << name << " seek " << k;
+        EXPECT_EQ(Seen(seek), states[static_cast<std::size_t>(seek.Step())]) << name << " seek " << k;
     }
 }
 
@@ -127,6 +141,7 @@ TEST(RunRecord, EveryStepShowsTheStoresAndStepsBackExactly) {
         CChecked_Record checked;
         const std::string watched = RunWith(program, sample.input, &checked);
         EXPECT_EQ(watched, RunWith(program, sample.input, nullptr)) << sample.name << ": the run changed";
+        checked.Verify();
         const CRun_Record& record = checked.record;
         EXPECT_EQ(checked.disagreement, "") << sample.name;
         EXPECT_GE(checked.checked, record.Steps() - 1) << sample.name;
@@ -151,14 +166,13 @@ TEST(RunRecord, LongRunIsReachedFromItsSnapshots) {
     ASSERT_TRUE(Translate(source, program));
     CChecked_Record checked;
     RunWith(program, "", &checked);
+    checked.Verify();
     const CRun_Record& record = checked.record;
     ASSERT_TRUE(record.Complete());
     ASSERT_GT(record.Steps(), 10 * record::kSnapshotSteps);
     EXPECT_EQ(checked.disagreement, "");
     ExpectExactSteps(record, "long");
-    std::int64_t at = -1;
-    ASSERT_NE(record.SnapshotBefore(record.Steps(), at), nullptr);
-    EXPECT_GT(at, 0) << "no snapshot after the first";
+    EXPECT_GT(record.SnapshotBefore(record.Steps()), 0) << "no snapshot after the first";
 }
 
 // The failing element is the last step; it changes nothing, and the record
@@ -177,6 +191,7 @@ TEST(RunRecord, FailingElementIsTheLastStep) {
         ASSERT_TRUE(Translate(c.source, program)) << c.source;
         CChecked_Record checked;
         RunWith(program, c.input, &checked);
+        checked.Verify();
         const CRun_Record& record = checked.record;
         EXPECT_EQ(checked.disagreement, "") << c.source;
         ASSERT_TRUE(record.Complete()) << c.source;
@@ -186,9 +201,9 @@ TEST(RunRecord, FailingElementIsTheLastStep) {
             << record.FailureMessage();
         CCursor cursor(record);
         cursor.Seek(record.Steps() - 1);
-        const CState before = cursor.State();
+        const CSeen before = Seen(cursor);
         cursor.Forward();
-        EXPECT_EQ(cursor.State(), before) << c.source;
+        EXPECT_EQ(Seen(cursor), before) << c.source;
         ExpectExactSteps(record, c.source);
     }
 }
