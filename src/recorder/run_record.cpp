@@ -108,6 +108,7 @@ void CRun_Record::Begin(const CInterpreter&, const CProgram& program) {
         const CCode_Element& element = *program.code[i];
         code_.push_back(element);
         const bool creates = element.operation == Operation::FDO_CreateVar;
+        marks_.push_back(element.operation == Operation::FDO_input || element.operation == Operation::FDO_output);
         declared_.push_back(creates ? DeclaredName(program, element) : -1);
         const auto name = static_cast<std::size_t>(element.lexeme - 1);
         blocks_.push_back(creates && name < enclosing.size() ? enclosing[name] : -1);
@@ -120,6 +121,7 @@ void CRun_Record::Begin(const CInterpreter&, const CProgram& program) {
         identifiers_.emplace_back(name.Data(), static_cast<std::size_t>(name.Length()));
     }
     for (std::int32_t f = 0; f < program.functions.Count(); ++f) functions_.push_back(*program.functions[f]);
+    wide_ = program.code.Count() > 1 << 16;
     snapshots_.push_back({0, 0, CShape(), CRun_Point()});
 }
 
@@ -142,38 +144,65 @@ void CRun_Record::Next(const CInterpreter& interpreter, std::int32_t pc) {
     const std::int32_t ran = last_;
     last_ = pc;
     if (full_) return;
-    try {
-        if (ran >= 0) Keep(interpreter, ran);
-        if (Steps() == kMaxSteps) {
-            full_ = true;
-            return;
-        }
-        if (Steps() >= next_snapshot_) TakeSnapshot(interpreter, pc);
-        elements_.push_back(pc);
-    } catch (const std::bad_alloc&) {
-        // The record keeps the steps before; the run goes on without it.
-        full_ = true;
+    // Most elements need no more than their index kept.
+    if (ran >= 0 && (marks_[static_cast<std::size_t>(ran)] != 0 ||
+                     interpreter.variable_storage.count != shape_variables_ ||
+                     interpreter.function_stack.count != shape_frames_)) {
+        Keep(interpreter, ran);
+        if (full_) return;
     }
+    if (held_ == next_check_) {
+        Check(interpreter, pc);
+        if (full_) return;
+    }
+    const std::size_t at = static_cast<std::size_t>(held_) & (kPieceSteps - 1);
+    low_.back()[at] = static_cast<std::uint16_t>(pc);
+    if (wide_) high_.back()[at] = static_cast<std::uint16_t>(static_cast<std::uint32_t>(pc) >> 16);
+    ++held_;
 }
 
-// Element pc, the last step, has run.
-void CRun_Record::Keep(const CInterpreter& interpreter, std::int32_t pc) {
-    const Operation op = code_[static_cast<std::size_t>(pc)].operation;
-    if (op == Operation::FDO_input) {
+// The budget, a snapshot, or a new piece for the steps' elements.
+void CRun_Record::Check(const CInterpreter& interpreter, std::int32_t pc) {
+    if (held_ == kMaxSteps) {
+        full_ = true;
+        return;
+    }
+    if (held_ == next_snapshot_) TakeSnapshot(interpreter, pc);
+    if ((static_cast<std::size_t>(held_) & (kPieceSteps - 1)) == 0) {
         try {
-            input_steps_.push_back(Steps());
-            inputs_.push_back(*interpreter.operand_stack.At(interpreter.operand_stack.count - 1));
+            low_.emplace_back(new std::uint16_t[kPieceSteps]);
+            if (wide_) high_.emplace_back(new std::uint16_t[kPieceSteps]);
         } catch (const std::bad_alloc&) {
-            // A step whose value is lost cannot be replayed: it goes.
-            input_steps_.resize(inputs_.size());
-            elements_.pop_back();
-            throw;
+            // The record keeps the steps before; the run goes on without it.
+            full_ = true;
         }
     }
-    if (op == Operation::FDO_output) print_steps_.push_back(Steps());
-    if (static_cast<std::size_t>(interpreter.variable_storage.count) != shape_.variables.size() ||
-        static_cast<std::size_t>(interpreter.function_stack.count) != shape_.frames.size()) {
+    const std::int64_t piece = (held_ | static_cast<std::int64_t>(kPieceSteps - 1)) + 1;
+    next_check_ = std::min({next_snapshot_, kMaxSteps, piece});
+}
+
+// Element pc, the last step, has run: the value it read, the value it
+// printed, the variables and the calls it began or ended.
+void CRun_Record::Keep(const CInterpreter& interpreter, std::int32_t pc) {
+    const Operation op = code_[static_cast<std::size_t>(pc)].operation;
+    try {
+        if (op == Operation::FDO_input) {
+            input_steps_.push_back(Steps());
+            try {
+                inputs_.push_back(*interpreter.operand_stack.At(interpreter.operand_stack.count - 1));
+            } catch (const std::bad_alloc&) {
+                // A step whose value is lost cannot be replayed: it goes.
+                input_steps_.pop_back();
+                --held_;
+                throw;
+            }
+        }
+        if (op == Operation::FDO_output) print_steps_.push_back(Steps());
         Track(interpreter, pc, shape_);
+        shape_variables_ = interpreter.variable_storage.count;
+        shape_frames_ = interpreter.function_stack.count;
+    } catch (const std::bad_alloc&) {
+        full_ = true;
     }
 }
 
@@ -203,11 +232,7 @@ void CRun_Record::TakeSnapshot(const CInterpreter& interpreter, std::int32_t pc)
 }
 
 void CRun_Record::End(const CInterpreter& interpreter) {
-    try {
-        if (!full_ && last_ >= 0) Keep(interpreter, last_);
-    } catch (const std::bad_alloc&) {
-        full_ = true;
-    }
+    if (!full_ && last_ >= 0) Keep(interpreter, last_);
     end_ = EEnd::kCompleted;
 }
 
@@ -431,6 +456,11 @@ std::shared_ptr<const CWindow> CRun_Record::Build(std::int64_t first) const {
     if (fails && window->Last() == last - 1) builder.KeepFailure();
     if (window->ends.empty()) throw CReplay_Differs();
     return window;
+}
+
+void CRun_Record::ForgetWindows() const {
+    windows_.clear();
+    replay_.reset();
 }
 
 std::shared_ptr<const CWindow> CRun_Record::WindowOf(std::int64_t k) const {

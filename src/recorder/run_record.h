@@ -163,7 +163,7 @@ public:
     CRun_Record& operator=(CRun_Record&&) noexcept;
 
     // --- What was kept.
-    std::int64_t Steps() const { return static_cast<std::int64_t>(elements_.size()); }
+    std::int64_t Steps() const { return held_; }
     // The steps the run executed in all; more than Steps() when the budget was reached.
     std::int64_t StepsRun() const { return steps_run_; }
     // Whether the record holds every step the run executed.
@@ -178,7 +178,11 @@ public:
     }
 
     // Step k (1 .. Steps()): its element.
-    std::int32_t Element(std::int64_t k) const { return elements_[static_cast<std::size_t>(k - 1)]; }
+    std::int32_t Element(std::int64_t k) const {
+        const auto i = static_cast<std::size_t>(k - 1);
+        const std::size_t piece = i >> kPieceBits, at = i & (kPieceSteps - 1);
+        return static_cast<std::int32_t>(low_[piece][at] | (wide_ ? high_[piece][at] << 16 : 0u));
+    }
     // The values printed, and the values read, by steps 1 .. k.
     std::int64_t PrintedBy(std::int64_t k) const;
     std::int64_t ReadBy(std::int64_t k) const;
@@ -189,6 +193,8 @@ public:
     // worked out when none kept does.  The program recorded must still be
     // there.  Throws std::bad_alloc when there is no memory for it.
     std::shared_ptr<const CWindow> WindowOf(std::int64_t k) const;
+    // Forgets the windows worked out, and the replay, as if none had been.
+    void ForgetWindows() const;
 
     // What the steps name, copied from the program.
     const std::vector<CCode_Element>& Code() const { return code_; }
@@ -221,7 +227,15 @@ private:
     // Where the interpreter that replays the run stands.
     struct CReplay;
 
-    std::vector<std::int32_t> elements_; // per step from 1
+    // The element of every step from 1, in pieces of kPieceSteps: its low 16
+    // bits, and where the code is longer than 65,536 elements its high ones.
+    static constexpr int kPieceBits = 16;
+    static constexpr std::size_t kPieceSteps = std::size_t{1} << kPieceBits;
+    std::vector<std::unique_ptr<std::uint16_t[]>> low_, high_;
+    std::int64_t held_ = 0;
+    bool wide_ = false;
+    std::vector<std::uint8_t> marks_; // per element, whether the record looks at what it did
+    std::int64_t next_check_ = 0; // the next snapshot, piece or the budget
     std::vector<CPolynomial> inputs_;
     std::vector<std::int64_t> input_steps_, print_steps_;
     std::vector<CSnapshot> snapshots_;
@@ -236,6 +250,7 @@ private:
     const CProgram* program_ = nullptr;
 
     CShape shape_;           // the stores' shape as the run goes
+    std::int32_t shape_variables_ = 0, shape_frames_ = 0; // its counts
     std::int32_t last_ = -1; // the element announced last
     std::int64_t steps_run_ = 0;
     bool full_ = false; // the budget is reached: nothing more is kept
@@ -247,6 +262,7 @@ private:
     mutable std::vector<std::shared_ptr<const CWindow>> windows_; // the one used last, last
 
     void Keep(const CInterpreter& interpreter, std::int32_t pc);
+    void Check(const CInterpreter& interpreter, std::int32_t pc);
     void TakeSnapshot(const CInterpreter& interpreter, std::int32_t pc);
     std::shared_ptr<const CWindow> Build(std::int64_t first) const;
     // The variables and the frames element pc (which ran last) added to
