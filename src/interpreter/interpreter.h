@@ -49,6 +49,15 @@ public:
     virtual void End(const CInterpreter& interpreter) = 0;
     // The element announced last failed with failure (null: for want of memory).
     virtual void Fail(const CInterpreter& interpreter, const CFailure* failure) = 0;
+
+    // Where the run writes the elements it is about to run, one after the
+    // other, instead of announcing each by Next, while log is below log_end
+    // (the observer sets them, in Next); the element that finds the log full
+    // is announced.  An input ends the log, so the element behind it is
+    // announced.  (64-bit entries: the run's stores of them alias none of
+    // its own 32-bit counts.)
+    std::int64_t* log = nullptr;
+    std::int64_t* log_end = nullptr;
 };
 
 class CInterpreter {

@@ -79,6 +79,29 @@ std::vector<std::int32_t> EnclosingBlocks(const CProgram& program) {
     return enclosing;
 }
 
+// What an element that runs does to what a record keeps as the run goes.
+EEffect EffectOf(const CCode_Element& element) {
+    const bool moves = element.value != 0; // a jump or a block end that moves no variable does nothing
+    switch (element.operation) {
+    case Operation::FDO_CreateVar:
+        return EEffect::kCreate;
+    case Operation::FDO_DeleteVar:
+        return moves ? EEffect::kDelete : EEffect::kNone;
+    case Operation::FDO_jmp_var:
+        return moves ? EEffect::kJumpVariables : EEffect::kNone;
+    case Operation::FDO_call_function:
+        return EEffect::kCall;
+    case Operation::FDO_end_function:
+        return EEffect::kEndFunction;
+    case Operation::FDO_output:
+        return EEffect::kPrint;
+    case Operation::FDO_input:
+        return EEffect::kInput;
+    default:
+        return EEffect::kNone;
+    }
+}
+
 } // namespace
 
 // Where the interpreter that replays the run stands: after step at, with
@@ -108,7 +131,7 @@ void CRun_Record::Begin(const CInterpreter&, const CProgram& program) {
         const CCode_Element& element = *program.code[i];
         code_.push_back(element);
         const bool creates = element.operation == Operation::FDO_CreateVar;
-        marks_.push_back(element.operation == Operation::FDO_input || element.operation == Operation::FDO_output);
+        effects_.push_back(EffectOf(element));
         declared_.push_back(creates ? DeclaredName(program, element) : -1);
         const auto name = static_cast<std::size_t>(element.lexeme - 1);
         blocks_.push_back(creates && name < enclosing.size() ? enclosing[name] : -1);
@@ -139,71 +162,145 @@ void CRun_Record::Track(const CInterpreter& interpreter, std::int32_t pc, CShape
         shape.frames.push_back({code_[at].value, pc, static_cast<std::int32_t>(variables)});
 }
 
-void CRun_Record::Next(const CInterpreter& interpreter, std::int32_t pc) {
+// Whether the record has room for one more step: the budget, and a piece
+// for it.
+bool CRun_Record::Room() {
+    if (full_) return false;
+    if (held_ == kMaxSteps) {
+        full_ = true;
+        return false;
+    }
+    if ((static_cast<std::size_t>(held_) & (kPieceSteps - 1)) != 0) return true;
+    try {
+        low_.emplace_back(new std::uint16_t[kPieceSteps]);
+        if (wide_) high_.emplace_back(new std::uint16_t[kPieceSteps]);
+    } catch (const std::bad_alloc&) {
+        // The record keeps the steps before; the run goes on without it.
+        full_ = true;
+        return false;
+    }
+    return true;
+}
+
+// A step begins with element pc: it is kept while the budget lasts.
+inline void CRun_Record::Announce(std::int32_t pc) {
     ++steps_run_;
-    const std::int32_t ran = last_;
     last_ = pc;
-    if (full_) return;
-    // Most elements need no more than their index kept.
-    if (ran >= 0 && (marks_[static_cast<std::size_t>(ran)] != 0 ||
-                     interpreter.variable_storage.count != shape_variables_ ||
-                     interpreter.function_stack.count != shape_frames_)) {
-        Keep(interpreter, ran);
-        if (full_) return;
-    }
-    if (held_ == next_check_) {
-        Check(interpreter, pc);
-        if (full_) return;
-    }
     const std::size_t at = static_cast<std::size_t>(held_) & (kPieceSteps - 1);
+    if ((full_ || at == 0 || held_ == kMaxSteps) && !Room()) {
+        last_held_ = false;
+        return;
+    }
     low_.back()[at] = static_cast<std::uint16_t>(pc);
     if (wide_) high_.back()[at] = static_cast<std::uint16_t>(static_cast<std::uint32_t>(pc) >> 16);
     ++held_;
+    last_held_ = true;
 }
 
-// The budget, a snapshot, or a new piece for the steps' elements.
-void CRun_Record::Check(const CInterpreter& interpreter, std::int32_t pc) {
-    if (held_ == kMaxSteps) {
-        full_ = true;
-        return;
-    }
-    if (held_ == next_snapshot_) TakeSnapshot(interpreter, pc);
-    if ((static_cast<std::size_t>(held_) & (kPieceSteps - 1)) == 0) {
-        try {
-            low_.emplace_back(new std::uint16_t[kPieceSteps]);
-            if (wide_) high_.emplace_back(new std::uint16_t[kPieceSteps]);
-        } catch (const std::bad_alloc&) {
-            // The record keeps the steps before; the run goes on without it.
-            full_ = true;
-        }
-    }
-    const std::int64_t piece = (held_ | static_cast<std::int64_t>(kPieceSteps - 1)) + 1;
-    next_check_ = std::min({next_snapshot_, kMaxSteps, piece});
-}
-
-// Element pc, the last step, has run: the value it read, the value it
-// printed, the variables and the calls it began or ended.
-void CRun_Record::Keep(const CInterpreter& interpreter, std::int32_t pc) {
-    const Operation op = code_[static_cast<std::size_t>(pc)].operation;
+// The step begun last has run: what it did to the variables and the calls,
+// what it printed, and the value it read, from the stores (interpreter; it
+// is an input only where the stores stand right behind it).
+void CRun_Record::Completed(const CInterpreter* interpreter) {
+    if (!last_held_ || full_) return;
+    const auto at = static_cast<std::size_t>(last_);
+    const std::int32_t operand = code_[at].value;
+    std::vector<CVariable>& variables = shape_.variables;
     try {
-        if (op == Operation::FDO_input) {
-            input_steps_.push_back(Steps());
+        switch (effects_[at]) {
+        case EEffect::kNone:
+            break;
+        case EEffect::kCreate:
+            variables.push_back({0, declared_[at], blocks_[at]});
+            break;
+        case EEffect::kDelete:
+            if (static_cast<std::size_t>(std::max(operand, 0)) > variables.size()) throw CReplay_Differs();
+            variables.resize(variables.size() - static_cast<std::size_t>(std::max(operand, 0)));
+            break;
+        case EEffect::kJumpVariables:
+            if (operand < 0) {
+                variables.resize(variables.size() -
+                                 std::min(variables.size(),
+                                          static_cast<std::size_t>(-static_cast<std::int64_t>(operand))));
+            } else {
+                variables.resize(variables.size() + static_cast<std::size_t>(operand), CVariable());
+            }
+            break;
+        case EEffect::kCall:
+            shape_.frames.push_back({operand, last_, static_cast<std::int32_t>(variables.size())});
+            break;
+        case EEffect::kEndFunction:
+            if (!shape_.frames.empty()) shape_.frames.pop_back();
+            break;
+        case EEffect::kPrint:
+            print_steps_.push_back(held_);
+            break;
+        case EEffect::kInput:
+            if (interpreter == nullptr) throw CReplay_Differs();
+            input_steps_.push_back(held_);
             try {
-                inputs_.push_back(*interpreter.operand_stack.At(interpreter.operand_stack.count - 1));
+                inputs_.push_back(*interpreter->operand_stack.At(interpreter->operand_stack.count - 1));
             } catch (const std::bad_alloc&) {
                 // A step whose value is lost cannot be replayed: it goes.
                 input_steps_.pop_back();
                 --held_;
                 throw;
             }
+            break;
         }
-        if (op == Operation::FDO_output) print_steps_.push_back(Steps());
-        Track(interpreter, pc, shape_);
-        shape_variables_ = interpreter.variable_storage.count;
-        shape_frames_ = interpreter.function_stack.count;
     } catch (const std::bad_alloc&) {
         full_ = true;
     }
+}
+
+// The steps the run wrote into the log since the last Next: each has run
+// but the last.
+void CRun_Record::Flush() {
+    if (log == nullptr) return;
+    const std::int64_t* e = log_buffer_.data();
+    const std::int64_t* const end = log;
+    const EEffect* const effects = effects_.data();
+    while (e != end) {
+        if (effects[static_cast<std::size_t>(last_)] != EEffect::kNone) Completed(nullptr);
+        Announce(static_cast<std::int32_t>(*e++));
+        // The usual way: steps that change nothing kept, inside a piece.
+        if (!last_held_ || wide_) continue;
+        std::uint16_t* const piece = low_.back().get();
+        std::size_t at = static_cast<std::size_t>(held_) & (kPieceSteps - 1);
+        const std::size_t room = std::min<std::size_t>({kPieceSteps - at, static_cast<std::size_t>(end - e),
+                                                        static_cast<std::size_t>(kMaxSteps - held_)});
+        std::int32_t last = last_;
+        const std::size_t first = at;
+        for (const std::size_t stop = at + room;
+             at < stop && effects[static_cast<std::size_t>(last)] == EEffect::kNone; ++at) {
+            last = static_cast<std::int32_t>(*e++);
+            piece[at] = static_cast<std::uint16_t>(last);
+        }
+        held_ += static_cast<std::int64_t>(at - first);
+        steps_run_ += static_cast<std::int64_t>(at - first);
+        last_ = last;
+    }
+    log = log_buffer_.data();
+    log_end = log;
+}
+
+void CRun_Record::Next(const CInterpreter& interpreter, std::int32_t pc) {
+    Flush();
+    if (last_ >= 0) Completed(&interpreter);
+    if (!full_ && last_held_) {
+        // What the elements did agrees with the stores.
+        if (static_cast<std::size_t>(interpreter.variable_storage.count) != shape_.variables.size() ||
+            static_cast<std::size_t>(interpreter.function_stack.count) != shape_.frames.size()) {
+            throw CReplay_Differs();
+        }
+        if (held_ >= next_snapshot_) TakeSnapshot(interpreter, pc);
+    }
+    Announce(pc);
+    // The next steps go into the log, up to the budget; an input ends it
+    // early, so that the value it read is taken here.
+    if (log_buffer_.empty()) log_buffer_.resize(kLogSteps);
+    log = log_buffer_.data();
+    const std::int64_t room = full_ ? kLogSteps : std::min<std::int64_t>(kLogSteps, kMaxSteps - held_);
+    log_end = log + room;
 }
 
 void CRun_Record::TakeSnapshot(const CInterpreter& interpreter, std::int32_t pc) {
@@ -232,11 +329,15 @@ void CRun_Record::TakeSnapshot(const CInterpreter& interpreter, std::int32_t pc)
 }
 
 void CRun_Record::End(const CInterpreter& interpreter) {
-    if (!full_ && last_ >= 0) Keep(interpreter, last_);
+    Flush();
+    if (last_ >= 0) Completed(&interpreter);
+    log = log_end = nullptr;
     end_ = EEnd::kCompleted;
 }
 
 void CRun_Record::Fail(const CInterpreter&, const CFailure* failure) {
+    Flush(); // the last step is the failing one
+    log = log_end = nullptr;
     end_ = failure != nullptr ? EEnd::kFailed : EEnd::kOutOfMemory;
     failed_element_ = last_;
     try {

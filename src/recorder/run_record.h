@@ -148,6 +148,18 @@ enum class EEnd : std::uint8_t {
     kOutOfMemory, // memory ran out
 };
 
+// What an element does to what a record keeps as a run goes.
+enum class EEffect : std::uint8_t {
+    kNone,
+    kCreate,
+    kDelete,
+    kJumpVariables,
+    kCall,
+    kEndFunction,
+    kPrint,
+    kInput
+};
+
 // What a record keeps of the variables and the calls, as a run goes: the
 // stores' shape without the values.
 struct CShape {
@@ -234,8 +246,10 @@ private:
     std::vector<std::unique_ptr<std::uint16_t[]>> low_, high_;
     std::int64_t held_ = 0;
     bool wide_ = false;
-    std::vector<std::uint8_t> marks_; // per element, whether the record looks at what it did
-    std::int64_t next_check_ = 0; // the next snapshot, piece or the budget
+    // The steps a run writes one after the other before it calls Next (log).
+    static constexpr std::int64_t kLogSteps = 4096;
+    std::vector<std::int64_t> log_buffer_;
+    std::vector<EEffect> effects_; // per element
     std::vector<CPolynomial> inputs_;
     std::vector<std::int64_t> input_steps_, print_steps_;
     std::vector<CSnapshot> snapshots_;
@@ -250,8 +264,8 @@ private:
     const CProgram* program_ = nullptr;
 
     CShape shape_;           // the stores' shape as the run goes
-    std::int32_t shape_variables_ = 0, shape_frames_ = 0; // its counts
     std::int32_t last_ = -1; // the element announced last
+    bool last_held_ = false; // and whether the record holds its step
     std::int64_t steps_run_ = 0;
     bool full_ = false; // the budget is reached: nothing more is kept
     EEnd end_ = EEnd::kRunning;
@@ -261,8 +275,10 @@ private:
     mutable std::unique_ptr<CReplay> replay_;
     mutable std::vector<std::shared_ptr<const CWindow>> windows_; // the one used last, last
 
-    void Keep(const CInterpreter& interpreter, std::int32_t pc);
-    void Check(const CInterpreter& interpreter, std::int32_t pc);
+    bool Room();
+    void Announce(std::int32_t pc);
+    void Completed(const CInterpreter* interpreter);
+    void Flush();
     void TakeSnapshot(const CInterpreter& interpreter, std::int32_t pc);
     std::shared_ptr<const CWindow> Build(std::int64_t first) const;
     // The variables and the frames element pc (which ran last) added to

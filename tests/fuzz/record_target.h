@@ -49,6 +49,22 @@ inline void RecordCase(const std::uint8_t* data, std::size_t size) {
     while (cursor.Back()) {
         if (!(CChecked_Record::Of(cursor) == states[static_cast<std::size_t>(cursor.Step())])) std::abort();
     }
+    // A record watching by itself takes the steps from the run's log: the
+    // same steps, the same states.
+    record::CRun_Record logged;
+    std::istringstream again(std::string(bytes + source_size, size - source_size));
+    interpreter.SetInput(again);
+    interpreter.SetObserver(&logged);
+    RunGuarded([&] { interpreter.Run(&program); });
+    interpreter.SetObserver(nullptr);
+    if (logged.Steps() != record.Steps() || logged.StepsRun() != record.StepsRun()) std::abort();
+    record::CCursor other(logged);
+    while (other.Forward()) {
+        if (logged.Element(other.Step()) != record.Element(other.Step()) ||
+            !(CChecked_Record::Of(other) == states[static_cast<std::size_t>(other.Step())])) {
+            std::abort();
+        }
+    }
 }
 
 } // namespace fuzz

@@ -104,6 +104,15 @@ CSeen Seen(const CCursor& cursor) {
     return seen;
 }
 
+// The whole trace of a record.
+std::string TraceOf(const CRun_Record& record) {
+    CCursor cursor(record);
+    std::string trace;
+    while (cursor.Step() < record.Steps()) record::AppendTraceLine(record, cursor, trace);
+    record::AppendTraceEnd(record, trace);
+    return trace;
+}
+
 // Steps forwards from 0 and backwards from the end, and to steps by Seek:
 // the states agree everywhere.
 void ExpectExactSteps(const CRun_Record& record, const std::string& name) {
@@ -144,6 +153,11 @@ TEST(RunRecord, EveryStepShowsTheStoresAndStepsBackExactly) {
         checked.Verify();
         const CRun_Record& record = checked.record;
         EXPECT_EQ(checked.disagreement, "") << sample.name;
+        // A record watching by itself takes the steps from the run's log, not
+        // one by one as the checking one does: the same record.
+        CRun_Record logged;
+        RunWith(program, sample.input, &logged);
+        EXPECT_EQ(TraceOf(logged), TraceOf(record)) << sample.name;
         EXPECT_GE(checked.checked, record.Steps() - 1) << sample.name;
         // The loop of the budget's case is kept up to the budget.
         EXPECT_EQ(record.Complete(), sample.name != "trace-budget-loop") << sample.name;
@@ -235,33 +249,29 @@ TEST(Trace, LinesOfASmallProgram) {
     ASSERT_TRUE(Translate(source, program));
     CRun_Record record;
     RunWith(program, "[2x^1]", &record);
-    CCursor cursor(record);
-    std::string trace;
-    while (cursor.Step() < record.Steps()) record::AppendTraceLine(record, cursor, trace);
-    record::AppendTraceEnd(record, trace);
-    EXPECT_EQ(trace, "1\t0\tjmp_14\t0\t\t\t\n"
-                     "2\t14\tlabel_-2\t0\t\t\t\n"
-                     "3\t15\tCreateVar_0\t0\t\t\tnew x@0\n"
-                     "4\t16\t?\t1\t[2 x^1]\t\tinput [2 x^1]\n"
-                     "5\t17\t>x_0\t0\t\t\tx@0 = [2 x^1]\n"
-                     "6\t18\t<x_0\t1\t[2 x^1]\t\t\n"
-                     "7\t19\tcall_function_0\t1\t[2 x^1]\t\tcall sq from 19\n"
-                     "8\t1\tFDO_start_function_-3\t1\t[2 x^1]\t\t\n"
-                     "9\t2\tCreateVar_0\t1\t[2 x^1]\t\tnew p@1\n"
-                     "10\t3\t>x_0\t0\t\t\tp@1 = [2 x^1]\n"
-                     "11\t4\t<x_0\t1\t[2 x^1]\t\t\n"
-                     "12\t5\t<x_0\t2\t[2 x^1]\t[2 x^1]\t\n"
-                     "13\t6\t*\t1\t[4 x^2]\t\t\n"
-                     "14\t7\t>x_0\t0\t\t\tp@1 = [4 x^2]\n"
-                     "15\t8\tDeleteVar_0\t0\t\t\t\n"
-                     "16\t9\tlabel_-3\t0\t\t\t\n"
-                     "17\t10\tget_result_0\t1\t[4 x^2]\t\t\n"
-                     "18\t11\tDeleteVar_1\t1\t[4 x^2]\t\tdelete p@1\n"
-                     "19\t12\tend_function_0\t1\t[4 x^2]\t\treturn from sq to 20\n"
-                     "20\t20\t>x_0\t0\t\t\tx@0 = [4 x^2]\n"
-                     "21\t21\t<x_0\t1\t[4 x^2]\t\t\n"
-                     "22\t22\t!\t0\t\t\tprint [4 x^2]\n"
-                     "23\t23\tDeleteVar_1\t0\t\t\tdelete x@0\n"
-                     "24\t24\tlabel_-5\t0\t\t\t\n"
-                     "25\t25\tend_function_0\t0\t\t\t\n");
+    EXPECT_EQ(TraceOf(record), "1\t0\tjmp_14\t0\t\t\t\n"
+                               "2\t14\tlabel_-2\t0\t\t\t\n"
+                               "3\t15\tCreateVar_0\t0\t\t\tnew x@0\n"
+                               "4\t16\t?\t1\t[2 x^1]\t\tinput [2 x^1]\n"
+                               "5\t17\t>x_0\t0\t\t\tx@0 = [2 x^1]\n"
+                               "6\t18\t<x_0\t1\t[2 x^1]\t\t\n"
+                               "7\t19\tcall_function_0\t1\t[2 x^1]\t\tcall sq from 19\n"
+                               "8\t1\tFDO_start_function_-3\t1\t[2 x^1]\t\t\n"
+                               "9\t2\tCreateVar_0\t1\t[2 x^1]\t\tnew p@1\n"
+                               "10\t3\t>x_0\t0\t\t\tp@1 = [2 x^1]\n"
+                               "11\t4\t<x_0\t1\t[2 x^1]\t\t\n"
+                               "12\t5\t<x_0\t2\t[2 x^1]\t[2 x^1]\t\n"
+                               "13\t6\t*\t1\t[4 x^2]\t\t\n"
+                               "14\t7\t>x_0\t0\t\t\tp@1 = [4 x^2]\n"
+                               "15\t8\tDeleteVar_0\t0\t\t\t\n"
+                               "16\t9\tlabel_-3\t0\t\t\t\n"
+                               "17\t10\tget_result_0\t1\t[4 x^2]\t\t\n"
+                               "18\t11\tDeleteVar_1\t1\t[4 x^2]\t\tdelete p@1\n"
+                               "19\t12\tend_function_0\t1\t[4 x^2]\t\treturn from sq to 20\n"
+                               "20\t20\t>x_0\t0\t\t\tx@0 = [4 x^2]\n"
+                               "21\t21\t<x_0\t1\t[4 x^2]\t\t\n"
+                               "22\t22\t!\t0\t\t\tprint [4 x^2]\n"
+                               "23\t23\tDeleteVar_1\t0\t\t\tdelete x@0\n"
+                               "24\t24\tlabel_-5\t0\t\t\t\n"
+                               "25\t25\tend_function_0\t0\t\t\t\n");
 }
