@@ -263,9 +263,9 @@ void CRun_Record::Flush() {
         if (effects[static_cast<std::size_t>(last_)] != EEffect::kNone) Completed(nullptr);
         Announce(static_cast<std::int32_t>(*e++));
         // The usual way: steps that change nothing kept, inside a piece.
-        if (!last_held_ || wide_) continue;
-        std::uint16_t* const piece = low_.back().get();
         std::size_t at = static_cast<std::size_t>(held_) & (kPieceSteps - 1);
+        if (!last_held_ || wide_ || at == 0) continue; // at 0, a new piece first
+        std::uint16_t* const piece = low_.back().get();
         const std::size_t room = std::min<std::size_t>({kPieceSteps - at, static_cast<std::size_t>(end - e),
                                                         static_cast<std::size_t>(kMaxSteps - held_)});
         std::int32_t last = last_;

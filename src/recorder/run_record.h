@@ -193,7 +193,8 @@ public:
     std::int32_t Element(std::int64_t k) const {
         const auto i = static_cast<std::size_t>(k - 1);
         const std::size_t piece = i >> kPieceBits, at = i & (kPieceSteps - 1);
-        return static_cast<std::int32_t>(low_[piece][at] | (wide_ ? high_[piece][at] << 16 : 0u));
+        return static_cast<std::int32_t>(low_[piece][at] |
+                                         (wide_ ? static_cast<std::uint32_t>(high_[piece][at]) << 16 : 0u));
     }
     // The values printed, and the values read, by steps 1 .. k.
     std::int64_t PrintedBy(std::int64_t k) const;
@@ -216,7 +217,7 @@ public:
     std::int32_t ParameterCount(std::int32_t f) const {
         return functions_[static_cast<std::size_t>(f)].parameter_count;
     }
-    // The source line of block b (a CVariable's block).
+    // The source line of block b (a CVariable's block), counted from 0 as the lexemes count.
     std::int32_t BlockLine(std::int32_t b) const { return block_lines_[static_cast<std::size_t>(b)]; }
 
     // The step of the snapshot nearest before step k.

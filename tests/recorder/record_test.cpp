@@ -240,6 +240,38 @@ TEST(RunRecord, LongerRunIsKeptUpToTheBudget) {
                        std::to_string(record.StepsRun()) + ": the run went on to its end\n");
 }
 
+// The elements a run announces one by one, as many as a record holds.
+class CElements final : public CRun_Observer {
+public:
+    std::vector<std::int32_t> elements;
+    void Begin(const CInterpreter&, const CProgram&) override {}
+    void Next(const CInterpreter&, std::int32_t pc) override {
+        if (static_cast<std::int64_t>(elements.size()) < record::kMaxSteps) elements.push_back(pc);
+    }
+    void End(const CInterpreter&) override {}
+    void Fail(const CInterpreter&, const CFailure*) override {}
+};
+
+// Past the budget, with calls and variables at every few steps: the steps a
+// record takes from the run's log are the elements the run announces one by
+// one, across every piece they are kept in.
+TEST(RunRecord, StepsTakenFromTheLogAreTheElementsRun) {
+    for (const char* name : {"run-endless-recursion-error", "trace-budget-loop"}) {
+        CProgram program;
+        ASSERT_TRUE(Translate(
+            ReadFile(fs::path(POLYTRAN_SOURCE_DIR) / "tests/e2e/cases" / name / "input.txt"), program));
+        CElements elements;
+        RunWith(program, "", &elements);
+        CRun_Record record;
+        RunWith(program, "", &record);
+        ASSERT_EQ(record.Steps(), record::kMaxSteps) << name;
+        ASSERT_EQ(static_cast<std::int64_t>(elements.elements.size()), record.Steps()) << name;
+        for (std::int64_t k = 1; k <= record.Steps(); ++k)
+            ASSERT_EQ(record.Element(k), elements.elements[static_cast<std::size_t>(k - 1)])
+                << name << " step " << k;
+    }
+}
+
 // The trace's lines of a small program, whole: calls, parameters by name,
 // variables created, assigned and deleted, input and print.
 TEST(Trace, LinesOfASmallProgram) {
