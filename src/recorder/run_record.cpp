@@ -213,7 +213,7 @@ void CRun_Record::Completed(const CInterpreter* interpreter) {
             variables.push_back({0, declared_[at], blocks_[at]});
             break;
         case EEffect::kDelete:
-            if (static_cast<std::size_t>(std::max(operand, 0)) > variables.size()) throw CReplay_Differs();
+            if (static_cast<std::size_t>(std::max(operand, 0)) > variables.size()) return GiveUp();
             variables.resize(variables.size() - static_cast<std::size_t>(std::max(operand, 0)));
             break;
         case EEffect::kJumpVariables:
@@ -235,7 +235,7 @@ void CRun_Record::Completed(const CInterpreter* interpreter) {
             print_steps_.push_back(held_);
             break;
         case EEffect::kInput:
-            if (interpreter == nullptr) throw CReplay_Differs();
+            if (interpreter == nullptr) return GiveUp();
             input_steps_.push_back(held_);
             try {
                 inputs_.push_back(*interpreter->operand_stack.At(interpreter->operand_stack.count - 1));
@@ -250,6 +250,14 @@ void CRun_Record::Completed(const CInterpreter* interpreter) {
     } catch (const std::bad_alloc&) {
         full_ = true;
     }
+}
+
+// What the elements did disagrees with the stores (a fault of the record's
+// own): the steps since they last agreed are given up, and the run goes on
+// unrecorded.
+void CRun_Record::GiveUp() {
+    held_ = agreed_;
+    full_ = true;
 }
 
 // The steps the run wrote into the log since the last Next: each has run
@@ -290,9 +298,11 @@ void CRun_Record::Next(const CInterpreter& interpreter, std::int32_t pc) {
         // What the elements did agrees with the stores.
         if (static_cast<std::size_t>(interpreter.variable_storage.count) != shape_.variables.size() ||
             static_cast<std::size_t>(interpreter.function_stack.count) != shape_.frames.size()) {
-            throw CReplay_Differs();
+            GiveUp();
+        } else {
+            agreed_ = held_;
+            if (held_ >= next_snapshot_) TakeSnapshot(interpreter, pc);
         }
-        if (held_ >= next_snapshot_) TakeSnapshot(interpreter, pc);
     }
     Announce(pc);
     // The next steps go into the log, up to the budget; an input ends it

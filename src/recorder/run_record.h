@@ -246,6 +246,7 @@ private:
     static constexpr std::size_t kPieceSteps = std::size_t{1} << kPieceBits;
     std::vector<std::unique_ptr<std::uint16_t[]>> low_, high_;
     std::int64_t held_ = 0;
+    std::int64_t agreed_ = 0; // the steps held when the stores last agreed with them
     bool wide_ = false;
     // The steps a run writes one after the other before it calls Next (log).
     static constexpr std::int64_t kLogSteps = 4096;
@@ -280,6 +281,7 @@ private:
     void Announce(std::int32_t pc);
     void Completed(const CInterpreter* interpreter);
     void Flush();
+    void GiveUp();
     void TakeSnapshot(const CInterpreter& interpreter, std::int32_t pc);
     std::shared_ptr<const CWindow> Build(std::int64_t first) const;
     // The variables and the frames element pc (which ran last) added to
