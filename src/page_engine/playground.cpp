@@ -46,8 +46,8 @@
 //   variables         [name ("" when none), place from the bottom, value,
 //                     block, block line] per variable, the bottom first; the
 //                     block is the lexeme "{" of the block that declares it
-//                     and the line that "{" is on, from 1 (-1 and -1: none,
-//                     as for a parameter)
+//                     and the line that "{" is on, from 0 as the system
+//                     counts lines (-1 and -1: none, as for a parameter)
 //   changed           the places of the variables the step created or assigned
 //   frames            [function name, call element, variables below the call,
 //                     parameters] per active call, the outermost first: the
@@ -642,7 +642,7 @@ std::string RecordStep(std::int64_t k) {
         json += ',';
         AppendNumber(json, block);
         json += ',';
-        AppendNumber(json, block >= 0 ? g_record.BlockLine(block) + 1 : -1);
+        AppendNumber(json, block >= 0 ? g_record.BlockLine(block) : -1);
         json += ']';
     }
     json += "],\"changed\":[";

@@ -378,8 +378,9 @@ try {
     await slideTo(page, inner);
     await stepShown(page, st.steps.length, inner);
     await expectStep(page, st, inner, "shadowing");
-    // Rows top first: the while's block (line 4) with the inner a, then
-    // main's (line 1) with k and the outer a, hidden.
+    // Rows top first: the while's block (line 3, as the page counts lines
+    // unless told to count them from 1) with the inner a, then main's
+    // (line 0) with k and the outer a, hidden.
     const rows = await page.$$eval("#run-vars tr", (trs) =>
       trs.map((tr) => ({
         head: tr.classList.contains("run-block"),
@@ -388,14 +389,14 @@ try {
       })),
     );
     const heads = rows.filter((r) => r.head).map((r) => r.cells[0]);
-    expectEqual(heads.join(" | "), "блок со строки 4 | блок со строки 1", "the blocks, the inner first");
+    expectEqual(heads.join(" | "), "блок со строки 3 | блок со строки 0", "the blocks, the inner first");
     const names = rows.filter((r) => !r.head).map((r) => r.cells.slice(0, 3).join(" "));
     expectEqual(names.join(" | "), "a @2 [2 x^0] | k @1 [] | a @0 [1 x^0]", "the variables under their blocks");
     const hidden = rows.filter((r) => r.shadowed).map((r) => r.cells[1]);
     expectEqual(hidden.join(" "), "@0", "only the outer a is hidden");
     expect(
       rows.indexOf(rows.find((r) => r.cells[1] === "@2")) <
-        rows.indexOf(rows.find((r) => r.cells[0] === "блок со строки 1")),
+        rows.indexOf(rows.find((r) => r.cells[0] === "блок со строки 0")),
       "the inner a above the outer block",
     );
   });

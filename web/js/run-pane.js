@@ -9,6 +9,7 @@
 import { editor } from "./editor.js";
 import { engine } from "./engine.js";
 import { addTexts, onLanguage, t } from "./i18n.js";
+import { lines } from "./lines.js";
 import { share } from "./share.js";
 import { view } from "./view.js";
 
@@ -322,7 +323,7 @@ function drawVariables() {
         const th = document.createElement("th");
         th.colSpan = 4;
         th.scope = "rowgroup";
-        th.textContent = from >= 0 ? t("runBlock", { line }) : t("runNoBlock");
+        th.textContent = from >= 0 ? t("runBlock", { line: lines.label(line) }) : t("runNoBlock");
         head.append(th);
         body.append(head);
       }
@@ -768,6 +769,10 @@ onLanguage(() => {
   if (state) draw();
   else if (first) drawCounter();
   if (counts) drawCounts();
+});
+// The blocks' lines follow the switch of line numbers.
+lines.onChange(() => {
+  if (state) drawVariables();
 });
 
 // ---- The run.
