@@ -230,7 +230,8 @@ POLYTRAN_INLINE const CInstruction* CInterpreter::NumberWay(Operation op, const 
 
 template <bool kBounded> void CInterpreter::Execute(std::int32_t start) {
     const CInstruction* const base = compiled_.instructions.data();
-    const CInstruction* ip = base + start;
+    // A run from the start, unless it resumes a watched one.
+    const CInstruction* ip = kBounded ? base + start : base;
     std::int64_t steps_left = step_limit_;
     auto at = [&](std::int32_t k) { return static_cast<std::int32_t>(ip - base) + k; };
 
