@@ -31,9 +31,11 @@ inline void RecordCase(const std::uint8_t* data, std::size_t size) {
     interpreter.SetInput(input);
     interpreter.SetStepLimit(5000); // far below the record's budget
     interpreter.SetObserver(&checked);
+    bool translated = false;
     RunGuarded([&] {
         lexer.Run(&program);
         parser.Run(&program);
+        translated = true;
         interpreter.Run(&program);
     });
     interpreter.SetObserver(nullptr);
@@ -49,6 +51,7 @@ inline void RecordCase(const std::uint8_t* data, std::size_t size) {
     while (cursor.Back()) {
         if (!(CChecked_Record::Of(cursor) == states[static_cast<std::size_t>(cursor.Step())])) std::abort();
     }
+    if (!translated) return;
     // A record watching by itself takes the steps from the run's log: the
     // same steps, the same states.
     record::CRun_Record logged;

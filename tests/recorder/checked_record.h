@@ -37,6 +37,7 @@ public:
     // Every step the record holds against the stores then, forwards; a
     // failing element shows the stores as they were before it.
     void Verify() {
+        if (digests_.empty() && record.Steps() == 0) return; // no run began
         record::CCursor cursor(record);
         for (std::int64_t k = 0; k <= record.Steps() && disagreement.empty(); ++k) {
             if (k > 0) cursor.Forward();
