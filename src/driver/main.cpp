@@ -4,6 +4,7 @@
 // was lost.
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -112,10 +113,14 @@ int Run(int argc, char** argv, const COptions& options) {
     EStage stage = EStage::kLoad;
     record::CRun_Record record;
     g_stages.interpreter.SetObserver(options.trace != nullptr ? &record : nullptr);
+    // The program is destroyed before the handler prints its failure, unless
+    // the trace is still to be written from it (the record replays it).
+    std::unique_ptr<CProgram> traced;
     try {
-        // The program is destroyed before the handler prints its failure.
-        CProgram program;
-        stages::Run(g_stages, program, argc < 2 ? nullptr : argv[1], stage,
+        auto program = std::make_unique<CProgram>();
+        CProgram& run = *program;
+        if (options.trace != nullptr) traced = std::move(program);
+        stages::Run(g_stages, run, argc < 2 ? nullptr : argv[1], stage,
                     options.tree == nullptr ? nullptr : &tree);
     } catch (const CFailure& failure) {
         status = stages::FailureStatus(failure.Stage());

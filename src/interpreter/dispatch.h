@@ -5,8 +5,9 @@
 // (JUMP), to another code for the same instruction (RUN), or, for a unit
 // whose fast way does not apply, to its first element by itself
 // (BY_ITSELF), after which the unit's elements run one by one.  In a bounded
-// or watched run (kBounded) every step is announced to the observer, if any,
-// and counts against the step limit, if any.
+// or watched run (kBounded) every step is written into the observer's log or
+// announced to it, if there is one, and counts against the step limit, if
+// any.
 //
 // Execute names ip (the instruction running), base (the first one),
 // steps_left and kBounded; DISPATCH_BEGIN starts the run at ip.
@@ -67,7 +68,13 @@
     do {                                                                                                     \
         if constexpr (kBounded) {                                                                            \
             if (ip->code != Code::kEnd) {                                                                    \
-                if (observer_ != nullptr) observer_->Next(*this, static_cast<std::int32_t>(ip - base));      \
+                if (observer_ != nullptr) {                                                                  \
+                    if (observer_->log < observer_->log_end) {                                               \
+                        *observer_->log++ = ip - base;                                                       \
+                    } else {                                                                                 \
+                        observer_->Next(*this, static_cast<std::int32_t>(ip - base));                        \
+                    }                                                                                        \
+                }                                                                                            \
                 if (steps_left-- == 0) FailStepLimit();                                                      \
             }                                                                                                \
         }                                                                                                    \

@@ -23,12 +23,13 @@ void CInterpreter::Run(CProgram* program) {
     const std::exception_ptr failure = std::exchange(prepare_failure_, nullptr);
     if (prepared && failure) std::rethrow_exception(failure);
     if (!prepared) Compile(*program, Fuses(), compiled_);
+    resumable_ = Fuses() ? nullptr : program;
     if (observer_ != nullptr) {
         Watched(*program);
     } else if (step_limit_ >= 0) {
-        Execute<true>();
+        Execute<true>(0);
     } else {
-        Execute<false>();
+        Execute<false>(0);
     }
 
     if (operand_stack.count == 0 && variable_storage.count == 0 && function_stack.count == 0) return;
@@ -45,7 +46,7 @@ void CInterpreter::Run(CProgram* program) {
 void CInterpreter::Watched(const CProgram& program) {
     observer_->Begin(*this, program);
     try {
-        Execute<true>();
+        Execute<true>(0);
     } catch (const CFailure& failure) {
         observer_->Fail(*this, &failure);
         throw;
@@ -56,8 +57,65 @@ void CInterpreter::Watched(const CProgram& program) {
     observer_->End(*this);
 }
 
+void CInterpreter::Save(std::int32_t pc, CRun_Point& point) const {
+    point.pc = pc;
+    point.stack.assign(operand_stack.Begin(), operand_stack.End());
+    point.variables.assign(variable_storage.Begin(), variable_storage.End());
+    point.frames.assign(function_stack.Begin(), function_stack.End());
+}
+
+namespace {
+
+template <class T> void Fill(CValue_Store<T>& store, const std::vector<T>& values) {
+    store.Clear();
+    for (const T& value : values) store.PushSlot() = value;
+}
+
+} // namespace
+
+void CInterpreter::Restore(const CRun_Point& point) {
+    Fill(operand_stack, point.stack);
+    Fill(variable_storage, point.variables);
+    Fill(function_stack, point.frames);
+}
+
+bool CInterpreter::Resume(const CProgram& program, std::int32_t pc, std::int64_t steps,
+                          const std::vector<CPolynomial>& inputs, std::size_t& next) {
+    compiling_.Wait();
+    prepared_ = nullptr;
+    if (resumable_ != &program) {
+        resumable_ = nullptr;
+        Compile(program, false, compiled_);
+        resumable_ = &program;
+    }
+    program_ = &program;
+    failed_element_ = -1;
+    step_limit_reached_ = false;
+    // The settings of a run, put back however the replay ends.
+    struct CReplay {
+        CInterpreter& self;
+        std::int64_t limit;
+        ~CReplay() {
+            self.step_limit_ = limit;
+            self.replay_inputs_ = nullptr;
+            self.replay_next_ = nullptr;
+        }
+    } replay{*this, step_limit_};
+    step_limit_ = steps;
+    replay_inputs_ = &inputs;
+    replay_next_ = &next;
+    try {
+        Execute<true>(pc);
+    } catch (const CFailure&) {
+        if (step_limit_reached_) return true;
+        throw;
+    }
+    return false;
+}
+
 void CInterpreter::Prepare(const CProgram& program, bool beside) {
     compiling_.Wait();
+    resumable_ = nullptr;
     prepared_ = &program;
     prepared_fuse_ = Fuses();
     prepare_failure_ = nullptr;
@@ -215,9 +273,10 @@ S_kBranch:
 #undef POLYTRAN_EXPRESSION_CASES
 }
 
-template <bool kBounded> void CInterpreter::Execute() {
+template <bool kBounded> void CInterpreter::Execute(std::int32_t start) {
     const CInstruction* const base = compiled_.instructions.data();
-    const CInstruction* ip = base;
+    // A run from the start, unless it resumes a watched one.
+    const CInstruction* ip = kBounded ? base + start : base;
     std::int64_t steps_left = step_limit_;
     auto at = [&](std::int32_t k) { return static_cast<std::int32_t>(ip - base) + k; };
     DISPATCH_BEGIN

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <exception>
 #include <iosfwd>
+#include <vector>
 
 #include "foundation/failure.h"
 #include "foundation/text.h"
@@ -24,6 +25,15 @@
 #include "program/program.h"
 
 class CInterpreter;
+
+// The stores of a run between two elements, kept whole, and the element to
+// run next: a place from which a watched run is run again (replayed).
+struct CRun_Point {
+    std::int32_t pc = 0;
+    std::vector<CPolynomial> stack;
+    std::vector<CPolynomial> variables;
+    std::vector<CFunction_Record> frames;
+};
 
 // Watches a run element by element: the recorder of a run that can be
 // stepped through, for one.  A watched run runs every element by itself, so
@@ -39,6 +49,15 @@ public:
     virtual void End(const CInterpreter& interpreter) = 0;
     // The element announced last failed with failure (null: for want of memory).
     virtual void Fail(const CInterpreter& interpreter, const CFailure* failure) = 0;
+
+    // Where the run writes the elements it is about to run, one after the
+    // other, instead of announcing each by Next, while log is below log_end
+    // (the observer sets them, in Next); the element that finds the log full
+    // is announced.  An input ends the log, so the element behind it is
+    // announced.  (64-bit entries: the run's stores of them alias none of
+    // its own 32-bit counts.)
+    std::int64_t* log = nullptr;
+    std::int64_t* log_end = nullptr;
 };
 
 class CInterpreter {
@@ -95,14 +114,33 @@ public:
     // Who watches the runs (none when null); a watched run runs every element by itself.
     void SetObserver(CRun_Observer* observer) { observer_ = observer; }
 
+    // --- Replaying a watched run, part by part.
+    // The stores as they stand, with pc the element to run next.
+    void Save(std::int32_t pc, CRun_Point& point) const;
+    // The stores made those of point.
+    void Restore(const CRun_Point& point);
+    // Runs at most steps elements of program (the one watched), element by
+    // element from element pc over the stores as they stand, telling the
+    // observer each as a watched run does (Begin, End and Fail excepted).
+    // input takes the values the watched run read, inputs[next] on (next
+    // counts them); output and the debugging stop write nothing.  True when
+    // steps elements ran, false when the run ended before; a failure is
+    // thrown as Run throws it.
+    bool Resume(const CProgram& program, std::int32_t pc, std::int64_t steps,
+                const std::vector<CPolynomial>& inputs, std::size_t& next);
+
 private:
-    CProgram* program_ = nullptr; // the program being run; not owned
+    const CProgram* program_ = nullptr; // the program being run; not owned
     std::istream* input_;
     bool input_line_open_ = false; // the line of the last value's "]" has not ended yet
     std::int64_t step_limit_ = -1;
     bool fusion_ = true;
     bool step_limit_reached_ = false;
     CRun_Observer* observer_ = nullptr;
+    // While a replay runs: the values input takes, and the next one.
+    const std::vector<CPolynomial>* replay_inputs_ = nullptr;
+    std::size_t* replay_next_ = nullptr;
+    const CProgram* resumable_ = nullptr; // the program compiled_ runs element by element, for Resume
     mutable std::int32_t failed_element_ = -1;
     CCompiled_Code compiled_;
     CPolynomial scratch_; // a value being computed outside the stores
@@ -117,7 +155,7 @@ private:
     // Calls that may be active at once.
     static constexpr std::int32_t kMaxCallDepth = 1 << 22;
 
-    template <bool kBounded> void Execute();
+    template <bool kBounded> void Execute(std::int32_t start);
     void Watched(const CProgram& program); // Execute with the observer told
 
     // --- Failures: every one leaves through Throw.

@@ -91,6 +91,7 @@ void CInterpreter::BinaryElement(Operation op, std::int32_t pc) {
 void CInterpreter::OutputElement(std::int32_t pc) {
     if (operand_stack.count == 0) FailEmpty(pc);
     operand_stack.Pop();
+    if (replay_inputs_ != nullptr) return; // a replay writes nothing
     console::WriteMessage("Вывод : "_cp);
     CText printed;
     operand_stack.Slot(operand_stack.count).Print(printed);
@@ -124,6 +125,8 @@ bool IsInputCharacter(char c) {
     }
 }
 
+const char* const kInputEnded = "FDO_input : ввод закончился раньше \"]\""_cp;
+
 // The line after one that ended before the value's "]", at a terminal.
 const char* const kInputHint =
     "  значение вводится целиком в квадратных скобках, например [3x^0], и кончается знаком ]\n"_cp;
@@ -150,14 +153,20 @@ bool CInterpreter::NextTypedCharacter(char& c, bool value_begun, bool hints) {
 // line ends; what follows the closing "]" stays in the stream for the next
 // input.
 void CInterpreter::InputElement(std::int32_t pc) {
+    if (replay_inputs_ != nullptr) {
+        // A replay reads what the run it replays read.
+        if (*replay_next_ >= replay_inputs_->size()) Fail(kInputEnded, pc);
+        operand_stack.PushSlot() = (*replay_inputs_)[(*replay_next_)++];
+        if (observer_ != nullptr) observer_->log_end = observer_->log;
+        return;
+    }
     console::WriteMessage("Ввод : "_cp);
     platform::Flush();
     const bool hints = input_ == &std::cin && platform::InputIsTerminal() && platform::OutputIsTerminal();
     CText typed;
     char c = 0;
     do {
-        if (!NextTypedCharacter(c, typed.Length() > 0, hints))
-            Fail("FDO_input : ввод закончился раньше \"]\""_cp, pc);
+        if (!NextTypedCharacter(c, typed.Length() > 0, hints)) Fail(kInputEnded, pc);
         if (!IsInputCharacter(c)) {
             Fail("FDO_input : можно использовать только эти сомволы при вводе \" [0123456789-x^] \""_cp, pc);
         }
@@ -171,9 +180,11 @@ void CInterpreter::InputElement(std::int32_t pc) {
         throw;
     }
     operand_stack.PushSlot().Swap(scratch_);
+    if (observer_ != nullptr) observer_->log_end = observer_->log; // the observer sees the value read
 }
 
 void CInterpreter::StopElement(std::int32_t pc) {
+    if (replay_inputs_ != nullptr) return;
     CText lines("stop\ni = ");
     lines += pc;
     lines += "\nlexem = ";

@@ -21,6 +21,9 @@ public:
     T& Top() { return slots_[Index(count - 1)]; }
     // The slots, the bottom first.
     T* Data() { return slots_.data(); }
+    // The values, the bottom first.
+    const T* Begin() const { return slots_.data(); }
+    const T* End() const { return slots_.data() + count; }
     // The slot above the top, which becomes the top; it holds whatever it
     // held before (the caller gives it its value).
     T& PushSlot() {

@@ -27,9 +27,10 @@
 //                     hold may not let another run start, so the page starts
 //                     a fresh engine for the next one
 //
-// A recorded run (polytran_set_recording) is kept whole in the engine; the
-// page asks for it one step at a time (polytran_record_step), which answers
-// from the step asked before or from the nearest snapshot, with one JSON
+// A recorded run (polytran_set_recording) is kept in the engine, with its
+// program; the page asks for it one step at a time (polytran_record_step),
+// which answers from the step asked before or from the nearest snapshot
+// (run_record.h), with one JSON
 // object (part kPartRecordStep):
 //   steps, stepsRun   the steps kept and the steps the run had (more past the
 //                     budget of 1,048,576 steps)
@@ -42,8 +43,11 @@
 //   stack             the operand stack after the step, the bottom first,
 //                     each value as print writes it
 //   popped, pushed    how many values the step took off and put on
-//   variables         [name ("" when none), place from the bottom, value]
-//                     per variable, the bottom first
+//   variables         [name ("" when none), place from the bottom, value,
+//                     block, block line] per variable, the bottom first; the
+//                     block is the lexeme "{" of the block that declares it
+//                     and the line that "{" is on, from 0 as the system
+//                     counts lines (-1 and -1: none, as for a parameter)
 //   changed           the places of the variables the step created or assigned
 //   frames            [function name, call element, variables below the call,
 //                     parameters] per active call, the outermost first: the
@@ -74,6 +78,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -137,7 +142,8 @@ std::int32_t ExitStatus(const Outcome& outcome) {
 stages::CStages g_stages;
 bool g_recording = false;
 record::CRun_Record g_record;
-bool g_recorded = false; // the last run was recorded
+bool g_recorded = false;                      // the last run was recorded
+std::unique_ptr<CProgram> g_recorded_program; // its program, which the record replays
 record::CCursor g_cursor(g_record);
 CConsole g_console;
 
@@ -446,6 +452,7 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
     g_stages.interpreter.SetInput(typed);
     g_record = record::CRun_Record();
     g_cursor = record::CCursor(g_record);
+    g_recorded_program.reset();
     g_recorded = g_recording;
     g_stages.interpreter.SetObserver(g_recording ? &g_record : nullptr);
 
@@ -467,8 +474,9 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
         ShowFailure(failure.Message());
     } catch (const std::bad_alloc&) {
         platform::browser::StreamOutput(false);
-        // What took the memory goes first, as in the driver.
-        program.reset();
+        // What took the memory goes first, as in the driver (but a record
+        // of the run replays its program).
+        if (!g_recorded) program.reset();
         out_of_memory = true;
         ShowFailure(stages::OutOfMemoryMessage());
     }
@@ -492,6 +500,7 @@ extern "C" std::int32_t polytran_run(const char* source, std::int32_t source_len
         SetPart(dumps::kPartSide,
                 SideChannel(outcome, nullptr, Failure(), partial_store, true, !g_run.pictured));
     }
+    if (g_recorded) g_recorded_program = std::move(program);
     return ExitStatus(outcome);
 }
 
@@ -521,7 +530,7 @@ void AppendJsonString(std::string& json, const std::string& text) {
 
 std::string Printed(std::uint32_t value) {
     CText printed;
-    g_record.Print(value, printed);
+    g_cursor.Print(value, printed);
     return std::string(printed.Data(), static_cast<std::size_t>(printed.Length()));
 }
 
@@ -545,29 +554,18 @@ std::string Identifier(std::int32_t name) { return name >= 0 ? g_record.Identifi
 // stood is as much of standard output.
 // The last values read (kReadShown at most) come too, as print writes them.
 void AppendConsole(std::string& json, std::int64_t k) {
-    constexpr std::size_t kReadShown = 100;
-    std::int64_t printed = 0, read = 0;
-    std::vector<std::uint32_t> last_read;
-    for (std::int64_t step = 1; step <= k; ++step) {
-        for (const std::uint32_t* w = g_record.ChangesBegin(step); w < g_record.ChangesEnd(step);
-             w += record::Length(record::KindOf(*w))) {
-            printed += record::KindOf(*w) == record::EChange::kPrint ? 1 : 0;
-            if (record::KindOf(*w) != record::EChange::kRead) continue;
-            ++read;
-            if (last_read.size() == 2 * kReadShown)
-                last_read.erase(last_read.begin(), last_read.begin() + kReadShown);
-            last_read.push_back(record::OperandOf(*w));
-        }
-    }
+    constexpr std::int64_t kReadShown = 100;
+    const std::int64_t read = g_record.ReadBy(k);
     json += ",\"printed\":";
-    AppendNumber(json, printed);
+    AppendNumber(json, g_record.PrintedBy(k));
     json += ",\"read\":";
     AppendNumber(json, read);
     json += ",\"input\":[";
-    const std::size_t from = last_read.size() > kReadShown ? last_read.size() - kReadShown : 0;
-    for (std::size_t i = from; i < last_read.size(); ++i) {
-        if (i != from) json += ',';
-        AppendJsonString(json, Printed(last_read[i]));
+    for (std::int64_t i = std::max<std::int64_t>(0, read - kReadShown); i < read; ++i) {
+        if (i != std::max<std::int64_t>(0, read - kReadShown)) json += ',';
+        CText printed;
+        g_record.Read(i).Print(printed);
+        AppendJsonString(json, std::string(printed.Data(), static_cast<std::size_t>(printed.Length())));
     }
     json += ']';
 }
@@ -587,7 +585,8 @@ std::string RecordStep(std::int64_t k) {
     std::vector<std::uint32_t> changed;
     if (k > 0) {
         std::size_t variables = 0;
-        for (const std::uint32_t* w = g_record.ChangesBegin(k); w < g_record.ChangesEnd(k);
+        const std::uint32_t* const end = g_cursor.ChangesEnd(k);
+        for (const std::uint32_t* w = g_cursor.ChangesBegin(k); w < end;
              w += record::Length(record::KindOf(*w))) {
             switch (record::KindOf(*w)) {
             case record::EChange::kPop:
@@ -638,6 +637,12 @@ std::string RecordStep(std::int64_t k) {
         AppendNumber(json, static_cast<std::int64_t>(i));
         json += ',';
         AppendJsonString(json, Printed(state.variables[i].value));
+        // The block that declares it: its "{", and the line of that.
+        const std::int32_t block = state.variables[i].block;
+        json += ',';
+        AppendNumber(json, block);
+        json += ',';
+        AppendNumber(json, block >= 0 ? g_record.BlockLine(block) : -1);
         json += ']';
     }
     json += "],\"changed\":[";
@@ -669,15 +674,10 @@ enum class EMove : std::int32_t { kOver, kOut, kBreakpoint, kPrint, kInput };
 
 std::vector<bool> g_breakpoints; // per element, whether a breakpoint is set
 
-// Calls entered less calls left at step k.
-std::int64_t CallsEntered(std::int64_t k) {
-    std::int64_t entered = 0;
-    for (const std::uint32_t* w = g_record.ChangesBegin(k); w < g_record.ChangesEnd(k);
-         w += record::Length(record::KindOf(*w))) {
-        entered += record::KindOf(*w) == record::EChange::kEnter ? 1 : 0;
-        entered -= record::KindOf(*w) == record::EChange::kLeave ? 1 : 0;
-    }
-    return entered;
+// The operation of step k, when it ran (a failing element did nothing).
+Operation StepOperation(std::int64_t k) {
+    if (g_record.Failed(k)) return Operation::FDO_label;
+    return g_record.Code()[static_cast<std::size_t>(g_record.Element(k))].operation;
 }
 
 // Whether step k is where a move to a breakpoint, a print or an input stops.
@@ -686,12 +686,7 @@ bool Reaches(EMove move, std::int64_t k) {
         const auto element = static_cast<std::size_t>(g_record.Element(k));
         return element < g_breakpoints.size() && g_breakpoints[element];
     }
-    const record::EChange kind = move == EMove::kPrint ? record::EChange::kPrint : record::EChange::kRead;
-    for (const std::uint32_t* w = g_record.ChangesBegin(k); w < g_record.ChangesEnd(k);
-         w += record::Length(record::KindOf(*w))) {
-        if (record::KindOf(*w) == kind) return true;
-    }
-    return false;
+    return StepOperation(k) == (move == EMove::kPrint ? Operation::FDO_output : Operation::FDO_input);
 }
 
 } // namespace
@@ -700,7 +695,11 @@ extern "C" void polytran_set_recording(std::int32_t on) { g_recording = on != 0;
 
 extern "C" std::int32_t polytran_record_step(std::int32_t k) {
     if (!g_recorded) return -1;
-    SetPart(kPartRecordStep, RecordStep(k));
+    try {
+        SetPart(kPartRecordStep, RecordStep(k));
+    } catch (const std::exception&) {
+        return -1; // no memory to work the step out
+    }
     return kPartRecordStep;
 }
 
@@ -736,11 +735,19 @@ extern "C" std::int32_t polytran_record_find(std::int32_t k, std::int32_t move, 
     const auto what = static_cast<EMove>(move);
     if (what == EMove::kOver || what == EMove::kOut) {
         // The calls active after a step follow from the calls entered and left.
-        g_cursor.Seek(from);
+        try {
+            g_cursor.Seek(from);
+        } catch (const std::exception&) {
+            return -1;
+        }
         std::int64_t depth = static_cast<std::int64_t>(g_cursor.State().frames.size());
         const std::int64_t stop = what == EMove::kOver ? depth : depth - 1;
+        // A call enters a frame; an end of a function leaves one, the last
+        // ends the run.
         for (std::int64_t j = from + 1; j <= steps; ++j) {
-            depth += CallsEntered(j);
+            const Operation op = StepOperation(j);
+            if (op == Operation::FDO_call_function) ++depth;
+            if (op == Operation::FDO_end_function && depth > 0) --depth;
             if (depth <= stop) return static_cast<std::int32_t>(j);
         }
         return static_cast<std::int32_t>(steps);

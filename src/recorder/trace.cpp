@@ -9,9 +9,9 @@ namespace record {
 namespace {
 
 // The printed form of value v, appended to out.
-void AppendValue(const CRun_Record& record, std::uint32_t v, std::string& out) {
+void AppendValue(const CCursor& cursor, std::uint32_t v, std::string& out) {
     CText printed;
-    record.Print(v, printed);
+    cursor.Print(v, printed);
     out.append(printed.Data(), static_cast<std::size_t>(printed.Length()));
 }
 
@@ -43,8 +43,10 @@ void AppendMessage(const std::string& message, std::string& out) {
     }
 }
 
-// The changes of step k in words, the stores before it in state.
-void AppendChanges(const CRun_Record& record, std::int64_t k, const CState& state, std::string& out) {
+// The changes of step k in words, the cursor standing before it.
+void AppendChanges(const CRun_Record& record, CCursor& cursor, std::int64_t k, std::string& out) {
+    const std::uint32_t* const end = cursor.ChangesEnd(k);
+    const CState& state = cursor.State();
     const std::size_t length = out.size();
     std::size_t variables = state.variables.size();
     EChange last = EChange::kPush; // the kind of the change written last, for "new" and "delete" lists
@@ -57,7 +59,7 @@ void AppendChanges(const CRun_Record& record, std::int64_t k, const CState& stat
         }
         last = kind;
     };
-    for (const std::uint32_t* w = record.ChangesBegin(k); w < record.ChangesEnd(k); w += Length(KindOf(*w))) {
+    for (const std::uint32_t* w = cursor.ChangesBegin(k); w < end; w += Length(KindOf(*w))) {
         const std::uint32_t operand = OperandOf(*w);
         switch (KindOf(*w)) {
         case EChange::kCreate:
@@ -72,7 +74,7 @@ void AppendChanges(const CRun_Record& record, std::int64_t k, const CState& stat
             begin_change(EChange::kAssign, "");
             AppendVariable(record, state.variables[operand].name, operand, out);
             out += " = ";
-            AppendValue(record, w[2], out);
+            AppendValue(cursor, w[2], out);
             break;
         case EChange::kEnter:
             begin_change(EChange::kEnter, "call ");
@@ -88,11 +90,11 @@ void AppendChanges(const CRun_Record& record, std::int64_t k, const CState& stat
             break;
         case EChange::kPrint:
             begin_change(EChange::kPrint, "print ");
-            AppendValue(record, operand, out);
+            AppendValue(cursor, operand, out);
             break;
         case EChange::kRead:
             begin_change(EChange::kRead, "input ");
-            AppendValue(record, operand, out);
+            AppendValue(cursor, operand, out);
             break;
         case EChange::kStop:
             begin_change(EChange::kStop, "stop");
@@ -117,7 +119,7 @@ void AppendTraceLine(const CRun_Record& record, CCursor& cursor, std::string& ou
     const std::int64_t k = cursor.Step() + 1;
     const std::int32_t element = record.Element(k);
     std::string changes;
-    AppendChanges(record, k, cursor.State(), changes);
+    AppendChanges(record, cursor, k, changes);
     cursor.Forward();
     const std::vector<std::uint32_t>& stack = cursor.State().stack;
     AppendNumber(k, out);
@@ -130,10 +132,10 @@ void AppendTraceLine(const CRun_Record& record, CCursor& cursor, std::string& ou
     out += '\t';
     AppendNumber(static_cast<std::int64_t>(stack.size()), out);
     out += '\t';
-    if (!stack.empty()) AppendValue(record, stack.back(), out);
+    if (!stack.empty()) AppendValue(cursor, stack.back(), out);
     out += '\t';
     for (std::size_t i = stack.size(); i-- > 1;) {
-        AppendValue(record, stack[i - 1], out);
+        AppendValue(cursor, stack[i - 1], out);
         if (i > 1) out += ' ';
     }
     out += '\t';

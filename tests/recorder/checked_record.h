@@ -1,6 +1,8 @@
 // A recorder that checks itself: whenever an element is about to run (and at
-// the end), the record of the steps before it must show the values that the
-// interpreter's stores hold.  Used by the recorder's tests and its fuzz target.
+// the end) it keeps a digest of what the interpreter's stores hold; Verify
+// then walks the record, whose steps are worked out by running the elements
+// again, and its state after every step must have the same digest.  Used by
+// the recorder's tests and its fuzz target.
 #pragma once
 
 #include <cstdint>
@@ -18,60 +20,97 @@ public:
 
     void Begin(const CInterpreter& interpreter, const CProgram& program) override {
         record.Begin(interpreter, program);
-        cursor_ = record::CCursor(record);
+        digests_.clear();
     }
     void Next(const CInterpreter& interpreter, std::int32_t pc) override {
         record.Next(interpreter, pc);
-        Check(interpreter);
+        Keep(interpreter);
     }
     void End(const CInterpreter& interpreter) override {
         record.End(interpreter);
-        Check(interpreter);
+        Keep(interpreter);
     }
     void Fail(const CInterpreter& interpreter, const CFailure* failure) override {
         record.Fail(interpreter, failure);
     }
 
-private:
-    record::CCursor cursor_{record};
+    // Every step the record holds against the stores then, forwards; a
+    // failing element shows the stores as they were before it.
+    void Verify() {
+        if (digests_.empty() && record.Steps() == 0) return; // no run began
+        record::CCursor cursor(record);
+        for (std::int64_t k = 0; k <= record.Steps() && disagreement.empty(); ++k) {
+            if (k > 0) cursor.Forward();
+            const std::size_t at = static_cast<std::size_t>(record.Failed(k) ? k - 1 : k);
+            if (at >= digests_.size()) {
+                disagreement = "no stores kept for step " + std::to_string(k);
+                break;
+            }
+            const CDigest got = Of(cursor), want = digests_[at];
+            if (!(got == want)) {
+                disagreement = std::string(got.stack != want.stack           ? "stack"
+                                           : got.variables != want.variables ? "variables"
+                                                                             : "frames") +
+                               " after step " + std::to_string(k);
+            }
+            ++checked;
+        }
+    }
 
-    // What differs between the values and the store; empty when nothing does.
-    std::string Differs(const CValue_Store<CPolynomial>& store, const std::vector<std::uint32_t>& values,
-                        const char* what) const {
-        if (static_cast<std::size_t>(store.count) != values.size())
-            return std::string(what) + " count " + std::to_string(store.count) + " vs " +
-                   std::to_string(values.size());
+    // A digest of the values in the stores, and of the calls.
+    struct CDigest {
+        std::uint64_t stack = 0, variables = 0, frames = 0;
+        bool operator==(const CDigest&) const = default;
+    };
+
+    static void Mix(std::uint64_t& h, std::uint64_t v) {
+        h = (h ^ v) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull;
+    }
+    static void Mix(std::uint64_t& h, const CPolynomial& p) {
+        Mix(h, static_cast<std::uint64_t>(p.Count()));
+        for (std::int32_t i = 0; i < p.Count(); ++i) {
+            Mix(h, static_cast<std::uint32_t>(p.Exponents()[i]));
+            Mix(h, static_cast<std::uint32_t>(p.Coefficients()[i]));
+        }
+    }
+    static CDigest Of(const CInterpreter& interpreter) {
+        CDigest d;
+        for (const CPolynomial* p = interpreter.operand_stack.Begin(); p != interpreter.operand_stack.End();
+             ++p)
+            Mix(d.stack, *p);
+        for (const CPolynomial* p = interpreter.variable_storage.Begin();
+             p != interpreter.variable_storage.End(); ++p)
+            Mix(d.variables, *p);
+        for (const CFunction_Record* f = interpreter.function_stack.Begin();
+             f != interpreter.function_stack.End(); ++f)
+            Mix(d.frames, static_cast<std::uint32_t>(f->return_index));
+        return d;
+    }
+    static CDigest Of(const record::CCursor& cursor) {
+        CDigest d;
         CPolynomial value;
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            record.Value(values[i], value);
-            if (value != *store.At(static_cast<std::int32_t>(i)))
-                return std::string(what) + " " + std::to_string(i);
+        const record::CState& state = cursor.State();
+        for (std::uint32_t v : state.stack) {
+            cursor.Value(v, value);
+            Mix(d.stack, value);
         }
-        return std::string();
+        for (const record::CVariable& variable : state.variables) {
+            cursor.Value(variable.value, value);
+            Mix(d.variables, value);
+        }
+        for (const record::CFrame& frame : state.frames)
+            Mix(d.frames, static_cast<std::uint32_t>(frame.call));
+        return d;
     }
-    std::string Differs(const CInterpreter& interpreter) const {
-        const record::CState& state = cursor_.State();
-        std::vector<std::uint32_t> variables;
-        for (const record::CVariable& v : state.variables) variables.push_back(v.value);
-        std::string differs = Differs(interpreter.operand_stack, state.stack, "stack");
-        if (differs.empty()) differs = Differs(interpreter.variable_storage, variables, "variable");
-        const CValue_Store<CFunction_Record>& frames = interpreter.function_stack;
-        if (differs.empty() && static_cast<std::size_t>(frames.count) != state.frames.size())
-            differs = "frames";
-        for (std::size_t i = 0; differs.empty() && i < state.frames.size(); ++i) {
-            if (frames.At(static_cast<std::int32_t>(i))->return_index != state.frames[i].call)
-                differs = "frame " + std::to_string(i);
-        }
-        return differs;
-    }
-    void Check(const CInterpreter& interpreter) {
-        while (cursor_.Forward()) {
-        }
+
+private:
+    std::vector<CDigest> digests_; // after step i, at i
+
+    // The stores after the step before the one announced, while the record holds it.
+    void Keep(const CInterpreter& interpreter) {
         const bool running = record.Ending() == record::EEnd::kRunning;
-        if (!disagreement.empty() || record.StepsRun() - (running ? 1 : 0) != record.Steps())
-            return; // past the budget
-        const std::string differs = Differs(interpreter);
-        if (!differs.empty()) disagreement = differs + " after step " + std::to_string(cursor_.Step());
-        ++checked;
+        const std::int64_t done = record.StepsRun() - (running ? 1 : 0);
+        if (static_cast<std::int64_t>(digests_.size()) == done && done <= record.Steps())
+            digests_.push_back(Of(interpreter));
     }
 };

@@ -25,7 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using record::CCursor;
 using record::CRun_Record;
-using record::CState;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -90,27 +89,51 @@ std::string RunWith(CProgram& program, const std::string& input, CRun_Observer* 
     return testing::internal::GetCapturedStdout() + "|" + failure;
 }
 
+// What a cursor shows: the values (a digest of them; the value numbers are
+// those of a window), the variables' names and blocks, and the calls.
+struct CSeen {
+    CChecked_Record::CDigest values;
+    std::vector<std::pair<std::int32_t, std::int32_t>> names;
+    std::vector<record::CFrame> frames;
+    bool operator==(const CSeen&) const = default;
+};
+
+CSeen Seen(const CCursor& cursor) {
+    CSeen seen{CChecked_Record::Of(cursor), {}, cursor.State().frames};
+    for (const record::CVariable& v : cursor.State().variables) seen.names.emplace_back(v.name, v.block);
+    return seen;
+}
+
+// The whole trace of a record.
+std::string TraceOf(const CRun_Record& record) {
+    CCursor cursor(record);
+    std::string trace;
+    while (cursor.Step() < record.Steps()) record::AppendTraceLine(record, cursor, trace);
+    record::AppendTraceEnd(record, trace);
+    return trace;
+}
+
 // Steps forwards from 0 and backwards from the end, and to steps by Seek:
 // the states agree everywhere.
 void ExpectExactSteps(const CRun_Record& record, const std::string& name) {
-    std::vector<CState> states;
+    std::vector<CSeen> states;
     CCursor forward(record);
-    states.push_back(forward.State());
-    while (forward.Forward()) states.push_back(forward.State());
+    states.push_back(Seen(forward));
+    while (forward.Forward()) states.push_back(Seen(forward));
     ASSERT_EQ(static_cast<std::int64_t>(states.size()), record.Steps() + 1) << name;
     CCursor back(record);
     back.Seek(record.Steps());
-    EXPECT_EQ(back.State(), states.back()) << name;
+    EXPECT_EQ(Seen(back), states.back()) << name;
     for (std::int64_t k = record.Steps(); k > 0; --k) {
         ASSERT_TRUE(back.Back());
-        ASSERT_EQ(back.State(), states[static_cast<std::size_t>(k - 1)]) << name << " step " << (k - 1);
+        ASSERT_EQ(Seen(back), states[static_cast<std::size_t>(k - 1)]) << name << " step " << (k - 1);
     }
     EXPECT_FALSE(back.Back());
     CCursor seek(record);
     for (std::int64_t k : {record.Steps() / 2, record.Steps(), std::int64_t{1}, record.Steps() * 3 / 4,
                            record.Steps() / 3, std::int64_t{0}}) {
         seek.Seek(k);
-        EXPECT_EQ(seek.State(), states[static_cast<std::size_t>(seek.Step())]) << name << " seek " << k;
+        EXPECT_EQ(Seen(seek), states[static_cast<std::size_t>(seek.Step())]) << name << " seek " << k;
     }
 }
 
@@ -127,8 +150,14 @@ TEST(RunRecord, EveryStepShowsTheStoresAndStepsBackExactly) {
         CChecked_Record checked;
         const std::string watched = RunWith(program, sample.input, &checked);
         EXPECT_EQ(watched, RunWith(program, sample.input, nullptr)) << sample.name << ": the run changed";
+        checked.Verify();
         const CRun_Record& record = checked.record;
         EXPECT_EQ(checked.disagreement, "") << sample.name;
+        // A record watching by itself takes the steps from the run's log, not
+        // one by one as the checking one does: the same record.
+        CRun_Record logged;
+        RunWith(program, sample.input, &logged);
+        EXPECT_EQ(TraceOf(logged), TraceOf(record)) << sample.name;
         EXPECT_GE(checked.checked, record.Steps() - 1) << sample.name;
         // The loop of the budget's case is kept up to the budget.
         EXPECT_EQ(record.Complete(), sample.name != "trace-budget-loop") << sample.name;
@@ -151,14 +180,13 @@ TEST(RunRecord, LongRunIsReachedFromItsSnapshots) {
     ASSERT_TRUE(Translate(source, program));
     CChecked_Record checked;
     RunWith(program, "", &checked);
+    checked.Verify();
     const CRun_Record& record = checked.record;
     ASSERT_TRUE(record.Complete());
     ASSERT_GT(record.Steps(), 10 * record::kSnapshotSteps);
     EXPECT_EQ(checked.disagreement, "");
     ExpectExactSteps(record, "long");
-    std::int64_t at = -1;
-    ASSERT_NE(record.SnapshotBefore(record.Steps(), at), nullptr);
-    EXPECT_GT(at, 0) << "no snapshot after the first";
+    EXPECT_GT(record.SnapshotBefore(record.Steps()), 0) << "no snapshot after the first";
 }
 
 // The failing element is the last step; it changes nothing, and the record
@@ -177,6 +205,7 @@ TEST(RunRecord, FailingElementIsTheLastStep) {
         ASSERT_TRUE(Translate(c.source, program)) << c.source;
         CChecked_Record checked;
         RunWith(program, c.input, &checked);
+        checked.Verify();
         const CRun_Record& record = checked.record;
         EXPECT_EQ(checked.disagreement, "") << c.source;
         ASSERT_TRUE(record.Complete()) << c.source;
@@ -186,9 +215,9 @@ TEST(RunRecord, FailingElementIsTheLastStep) {
             << record.FailureMessage();
         CCursor cursor(record);
         cursor.Seek(record.Steps() - 1);
-        const CState before = cursor.State();
+        const CSeen before = Seen(cursor);
         cursor.Forward();
-        EXPECT_EQ(cursor.State(), before) << c.source;
+        EXPECT_EQ(Seen(cursor), before) << c.source;
         ExpectExactSteps(record, c.source);
     }
 }
@@ -211,6 +240,38 @@ TEST(RunRecord, LongerRunIsKeptUpToTheBudget) {
                        std::to_string(record.StepsRun()) + ": the run went on to its end\n");
 }
 
+// The elements a run announces one by one, as many as a record holds.
+class CElements final : public CRun_Observer {
+public:
+    std::vector<std::int32_t> elements;
+    void Begin(const CInterpreter&, const CProgram&) override {}
+    void Next(const CInterpreter&, std::int32_t pc) override {
+        if (static_cast<std::int64_t>(elements.size()) < record::kMaxSteps) elements.push_back(pc);
+    }
+    void End(const CInterpreter&) override {}
+    void Fail(const CInterpreter&, const CFailure*) override {}
+};
+
+// Past the budget, with calls and variables at every few steps: the steps a
+// record takes from the run's log are the elements the run announces one by
+// one, across every piece they are kept in.
+TEST(RunRecord, StepsTakenFromTheLogAreTheElementsRun) {
+    for (const char* name : {"run-endless-recursion-error", "trace-budget-loop"}) {
+        CProgram program;
+        ASSERT_TRUE(Translate(
+            ReadFile(fs::path(POLYTRAN_SOURCE_DIR) / "tests/e2e/cases" / name / "input.txt"), program));
+        CElements elements;
+        RunWith(program, "", &elements);
+        CRun_Record record;
+        RunWith(program, "", &record);
+        ASSERT_EQ(record.Steps(), record::kMaxSteps) << name;
+        ASSERT_EQ(static_cast<std::int64_t>(elements.elements.size()), record.Steps()) << name;
+        for (std::int64_t k = 1; k <= record.Steps(); ++k)
+            ASSERT_EQ(record.Element(k), elements.elements[static_cast<std::size_t>(k - 1)])
+                << name << " step " << k;
+    }
+}
+
 // The trace's lines of a small program, whole: calls, parameters by name,
 // variables created, assigned and deleted, input and print.
 TEST(Trace, LinesOfASmallProgram) {
@@ -220,33 +281,29 @@ TEST(Trace, LinesOfASmallProgram) {
     ASSERT_TRUE(Translate(source, program));
     CRun_Record record;
     RunWith(program, "[2x^1]", &record);
-    CCursor cursor(record);
-    std::string trace;
-    while (cursor.Step() < record.Steps()) record::AppendTraceLine(record, cursor, trace);
-    record::AppendTraceEnd(record, trace);
-    EXPECT_EQ(trace, "1\t0\tjmp_14\t0\t\t\t\n"
-                     "2\t14\tlabel_-2\t0\t\t\t\n"
-                     "3\t15\tCreateVar_0\t0\t\t\tnew x@0\n"
-                     "4\t16\t?\t1\t[2 x^1]\t\tinput [2 x^1]\n"
-                     "5\t17\t>x_0\t0\t\t\tx@0 = [2 x^1]\n"
-                     "6\t18\t<x_0\t1\t[2 x^1]\t\t\n"
-                     "7\t19\tcall_function_0\t1\t[2 x^1]\t\tcall sq from 19\n"
-                     "8\t1\tFDO_start_function_-3\t1\t[2 x^1]\t\t\n"
-                     "9\t2\tCreateVar_0\t1\t[2 x^1]\t\tnew p@1\n"
-                     "10\t3\t>x_0\t0\t\t\tp@1 = [2 x^1]\n"
-                     "11\t4\t<x_0\t1\t[2 x^1]\t\t\n"
-                     "12\t5\t<x_0\t2\t[2 x^1]\t[2 x^1]\t\n"
-                     "13\t6\t*\t1\t[4 x^2]\t\t\n"
-                     "14\t7\t>x_0\t0\t\t\tp@1 = [4 x^2]\n"
-                     "15\t8\tDeleteVar_0\t0\t\t\t\n"
-                     "16\t9\tlabel_-3\t0\t\t\t\n"
-                     "17\t10\tget_result_0\t1\t[4 x^2]\t\t\n"
-                     "18\t11\tDeleteVar_1\t1\t[4 x^2]\t\tdelete p@1\n"
-                     "19\t12\tend_function_0\t1\t[4 x^2]\t\treturn from sq to 20\n"
-                     "20\t20\t>x_0\t0\t\t\tx@0 = [4 x^2]\n"
-                     "21\t21\t<x_0\t1\t[4 x^2]\t\t\n"
-                     "22\t22\t!\t0\t\t\tprint [4 x^2]\n"
-                     "23\t23\tDeleteVar_1\t0\t\t\tdelete x@0\n"
-                     "24\t24\tlabel_-5\t0\t\t\t\n"
-                     "25\t25\tend_function_0\t0\t\t\t\n");
+    EXPECT_EQ(TraceOf(record), "1\t0\tjmp_14\t0\t\t\t\n"
+                               "2\t14\tlabel_-2\t0\t\t\t\n"
+                               "3\t15\tCreateVar_0\t0\t\t\tnew x@0\n"
+                               "4\t16\t?\t1\t[2 x^1]\t\tinput [2 x^1]\n"
+                               "5\t17\t>x_0\t0\t\t\tx@0 = [2 x^1]\n"
+                               "6\t18\t<x_0\t1\t[2 x^1]\t\t\n"
+                               "7\t19\tcall_function_0\t1\t[2 x^1]\t\tcall sq from 19\n"
+                               "8\t1\tFDO_start_function_-3\t1\t[2 x^1]\t\t\n"
+                               "9\t2\tCreateVar_0\t1\t[2 x^1]\t\tnew p@1\n"
+                               "10\t3\t>x_0\t0\t\t\tp@1 = [2 x^1]\n"
+                               "11\t4\t<x_0\t1\t[2 x^1]\t\t\n"
+                               "12\t5\t<x_0\t2\t[2 x^1]\t[2 x^1]\t\n"
+                               "13\t6\t*\t1\t[4 x^2]\t\t\n"
+                               "14\t7\t>x_0\t0\t\t\tp@1 = [4 x^2]\n"
+                               "15\t8\tDeleteVar_0\t0\t\t\t\n"
+                               "16\t9\tlabel_-3\t0\t\t\t\n"
+                               "17\t10\tget_result_0\t1\t[4 x^2]\t\t\n"
+                               "18\t11\tDeleteVar_1\t1\t[4 x^2]\t\tdelete p@1\n"
+                               "19\t12\tend_function_0\t1\t[4 x^2]\t\treturn from sq to 20\n"
+                               "20\t20\t>x_0\t0\t\t\tx@0 = [4 x^2]\n"
+                               "21\t21\t<x_0\t1\t[4 x^2]\t\t\n"
+                               "22\t22\t!\t0\t\t\tprint [4 x^2]\n"
+                               "23\t23\tDeleteVar_1\t0\t\t\tdelete x@0\n"
+                               "24\t24\tlabel_-5\t0\t\t\t\n"
+                               "25\t25\tend_function_0\t0\t\t\t\n");
 }

@@ -354,6 +354,53 @@ try {
     await third.close();
   });
 
+  await check("the variables by block: an inner a over the outer one, which is marked hidden", async () => {
+    const source = [
+      "void main {",
+      "    new a; new k;",
+      "    a = [1x^0];",
+      "    while (k < [1x^0]) {",
+      "        new a;",
+      "        a = [2x^0];",
+      "        print a;",
+      "        k = k + [1x^0];",
+      "    }",
+      "    print a;",
+      "}",
+      "",
+    ].join("\n");
+    const c = { name: "shadowing", source: new TextEncoder().encode(source), input: new Uint8Array() };
+    const st = nativeTrace(c.source, c.input);
+    const inner = st.steps.findIndex((f) => /(^| )print \[2 x\^0\]/.test(f[6] || "")) + 1;
+    expect(inner > 0, "the inner a is printed");
+    await runInPage(page, c);
+    await stepShown(page, st.steps.length);
+    await slideTo(page, inner);
+    await stepShown(page, st.steps.length, inner);
+    await expectStep(page, st, inner, "shadowing");
+    // Rows top first: the while's block (line 3, as the page counts lines
+    // unless told to count them from 1) with the inner a, then main's
+    // (line 0) with k and the outer a, hidden.
+    const rows = await page.$$eval("#run-vars tr", (trs) =>
+      trs.map((tr) => ({
+        head: tr.classList.contains("run-block"),
+        shadowed: tr.classList.contains("shadowed"),
+        cells: [...tr.children].map((td) => td.textContent),
+      })),
+    );
+    const heads = rows.filter((r) => r.head).map((r) => r.cells[0]);
+    expectEqual(heads.join(" | "), "блок со строки 3 | блок со строки 0", "the blocks, the inner first");
+    const names = rows.filter((r) => !r.head).map((r) => r.cells.slice(0, 3).join(" "));
+    expectEqual(names.join(" | "), "a @2 [2 x^0] | k @1 [] | a @0 [1 x^0]", "the variables under their blocks");
+    const hidden = rows.filter((r) => r.shadowed).map((r) => r.cells[1]);
+    expectEqual(hidden.join(" "), "@0", "only the outer a is hidden");
+    expect(
+      rows.indexOf(rows.find((r) => r.cells[1] === "@2")) <
+        rows.indexOf(rows.find((r) => r.cells[0] === "блок со строки 0")),
+      "the inner a above the outer block",
+    );
+  });
+
   await check(
     "a run past the budget says how many steps the record holds; any step comes in under 100 ms",
     async () => {

@@ -9,6 +9,7 @@
 import { editor } from "./editor.js";
 import { engine } from "./engine.js";
 import { addTexts, onLanguage, t } from "./i18n.js";
+import { lines } from "./lines.js";
 import { share } from "./share.js";
 import { view } from "./view.js";
 
@@ -42,6 +43,8 @@ addTexts({
     runFrame: "вызов {f}",
     runParameter: "параметр",
     runShadowed: "скрыта внутренней {name}",
+    runBlock: "блок со строки {line}",
+    runNoBlock: "вне блоков",
     runChanged: "изменена на этом шаге",
     runNoVariables: "(переменных нет)",
     runCalls: "Вызовы (внутренний сверху)",
@@ -94,6 +97,8 @@ addTexts({
     runFrame: "call of {f}",
     runParameter: "parameter",
     runShadowed: "hidden by an inner {name}",
+    runBlock: "block from line {line}",
+    runNoBlock: "outside the blocks",
     runChanged: "changed at this step",
     runNoVariables: "(no variables)",
     runCalls: "Calls (innermost first)",
@@ -284,7 +289,8 @@ function moreNote(list, n, tag) {
 }
 
 // The variables by call frame: the places below the first call's are main's
-// (and its blocks'), each call's run from its own to the next call's.
+// (and its blocks'), each call's run from its own to the next call's; within
+// a frame, by the block that declares them, the innermost first.
 function drawVariables() {
   const out = $("run-vars");
   out.textContent = "";
@@ -306,8 +312,21 @@ function drawVariables() {
     // A name declared again higher up hides the one below (an inner block's).
     const top = new Map();
     for (let p = g.from; p < g.to; ++p) top.set(vars[p][0], p);
+    let block = null;
     for (let p = g.to - 1; p >= g.from; --p) {
-      const [name, place, value] = vars[p];
+      const [name, place, value, from, line] = vars[p];
+      // The variables of a block under its heading, the inner block above.
+      if (p - g.from >= g.params && from !== block) {
+        block = from;
+        const head = document.createElement("tr");
+        head.className = "run-block";
+        const th = document.createElement("th");
+        th.colSpan = 4;
+        th.scope = "rowgroup";
+        th.textContent = from >= 0 ? t("runBlock", { line: lines.label(line) }) : t("runNoBlock");
+        head.append(th);
+        body.append(head);
+      }
       const tr = document.createElement("tr");
       const notes = [];
       if (p - g.from < g.params) notes.push(t("runParameter"));
@@ -750,6 +769,10 @@ onLanguage(() => {
   if (state) draw();
   else if (first) drawCounter();
   if (counts) drawCounts();
+});
+// The blocks' lines follow the switch of line numbers.
+lines.onChange(() => {
+  if (state) drawVariables();
 });
 
 // ---- The run.
