@@ -25,14 +25,49 @@ namespace {
 stages::CStages g_stages;
 CConsole g_console;
 
-// The usage text, in code page 1251 like every message.
-const char* const kUsage =
+// The options, written before the program's name, each with a file name.
+struct COptions {
+    const char* trace = nullptr; // --trace FILE: the run's trace into FILE
+    const char* tree = nullptr;  // --tree FILE: the derivation tree of the parse into FILE
+};
+struct COption {
+    const char* name;
+    const char* COptions::*file;
+    const char* usage; // its line in the usage text, code page 1251
+};
+constexpr COption kOptions[] = {
+    {"--trace", &COptions::trace,
+     "  --trace фаил          пишу в фаил трассу прогона: каждый выполненный элемент\n"_cp},
+    {"--tree", &COptions::tree, "  --tree фаил           пишу в фаил дерево вывода на языке DOT\n"_cp},
+};
+
+// Each option's usage line starts with its name and a blank, indented by two.
+constexpr bool UsageLinesNameTheirOptions() {
+    for (const COption& option : kOptions) {
+        const char* line = option.usage;
+        if (line[0] != ' ' || line[1] != ' ') return false;
+        line += 2;
+        const char* name = option.name;
+        while (*name != '\0' && *name == *line) ++name, ++line;
+        if (*name != '\0' || *line != ' ') return false;
+    }
+    return true;
+}
+static_assert(UsageLinesNameTheirOptions(), "a usage line of kOptions does not start with its option");
+
+// The usage text, in code page 1251 like every message; the lines of the
+// options come from their table, between these two parts.
+const char* const kUsageHead =
     "polytran: транслятор и интерпретатор языка многочленов от x\n"
     "\n"
-    "  polytran [фаил]       перевожу программу из фаила в обратную польскую запись\n"
+    "  polytran [ключи] [фаил]\n"
+    "                        перевожу программу из фаила в обратную польскую запись\n"
     "                        и выполняю её\n"
     "  polytran --help, -h   эта справка\n"
     "  polytran --version    версия\n"
+    "\n"
+    "Ключи, каждый с именем фаила, стоят перед именем фаила программы:\n"_cp;
+const char* const kUsageTail =
     "\n"
     "Без аргумента читаю фаил input.txt из рабочей папки.  Таблицы, магазин и\n"
     "обратную польскую запись пишу в папку output рабочей папки, если она есть;\n"
@@ -48,6 +83,12 @@ const char* const kUsage =
     "\n"
     "Язык описан в README.md.\n"_cp;
 
+std::string UsageText() {
+    std::string text = kUsageHead;
+    for (const COption& option : kOptions) text += option.usage;
+    return text + kUsageTail;
+}
+
 // --help, -h and --version as the only argument: the text, and no run.
 bool ShowInformation(int argc, char** argv) {
     if (argc != 2) return false;
@@ -55,23 +96,12 @@ bool ShowInformation(int argc, char** argv) {
     if (std::strcmp(option, "--version") == 0) {
         console::Write("polytran " POLYTRAN_VERSION "\n");
     } else if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
-        console::WriteMessage(kUsage);
+        console::WriteMessage(UsageText().c_str());
     } else {
         return false;
     }
     return true;
 }
-
-// The options, written before the program's name, each with a file name.
-struct COptions {
-    const char* trace = nullptr; // --trace FILE: the run's trace into FILE
-    const char* tree = nullptr;  // --tree FILE: the derivation tree of the parse into FILE
-};
-struct COption {
-    const char* name;
-    const char* COptions::*file;
-};
-constexpr COption kOptions[] = {{"--trace", &COptions::trace}, {"--tree", &COptions::tree}};
 
 // Reads the options from argv[1] on; returns the index of the first argument
 // after them.  An option is one only with its file name and the program's

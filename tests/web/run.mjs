@@ -590,6 +590,33 @@ try {
     expectEqual(await page.textContent("#run"), "Запустить", "Russian");
   });
 
+  await check("the tab row: one line on a laptop's screen in both languages, within a phone's width", async () => {
+    const row = () =>
+      page.evaluate(() => {
+        const tabs = [...document.querySelectorAll("#tabs [role=tab]")];
+        const box = document.getElementById("tabs");
+        return {
+          lines: new Set(tabs.map((t) => Math.round(t.getBoundingClientRect().top))).size,
+          wide: box.scrollWidth - box.clientWidth,
+          page: document.documentElement.scrollWidth,
+        };
+      });
+    for (const [lang, width] of [
+      ["ru", 1366],
+      ["en", 1366],
+      ["ru", 390],
+      ["en", 390],
+    ]) {
+      await page.setViewportSize({ width, height: 768 });
+      await page.click(`[data-lang="${lang}"]`);
+      const { lines, wide, page: pageWidth } = await row();
+      if (width > 1000) expectEqual(lines, 1, `${lang} at ${width} px: the tabs' lines`);
+      expect(wide <= 0 && pageWidth <= width, `${lang} at ${width} px: the tabs run ${wide} px past their row`);
+    }
+    await page.setViewportSize({ width: 1366, height: 900 });
+    await page.click('[data-lang="ru"]');
+  });
+
   // Long dumps: what the page takes in of one (its first 32 MiB up to a
   // line's end), what the Dumps pane shows (its first 1 MiB and last 64 KiB,
   // whole lines) and what both say is left out, for the page's own runs and a

@@ -142,6 +142,13 @@ try {
       await page.keyboard.press("End");
       await stepShown(page, n, n);
       await expectStep(page, trace, n, c.name);
+      if (trace.complete) {
+        expectEqual(
+          await page.textContent("#run-console"),
+          await page.textContent("#console"),
+          "the console at the last step, as the page's console shows it",
+        );
+      }
       for (let k = n - 1; k >= Math.max(0, n - 6); --k) {
         await page.click("#run-prev");
         await stepShown(page, n, k);
@@ -284,7 +291,16 @@ try {
     await stepShown(page, n, input);
     await expectStep(page, trace, input, "at the input");
     expectEqual((await page.textContent("#run-read")).trim(), "[5 x^0]", "the input read");
-    expect(!(await page.textContent("#run-console")).includes("Вывод"), "nothing printed yet");
+    const before = await page.textContent("#run-console");
+    expect(!before.includes("Вывод"), "nothing printed yet");
+    // The progress figures as a terminal leaves them: the last one, on the
+    // line of the stage's banner.
+    expect(!before.includes("\r"), "no carriage return left on the console");
+    expect(/^100% {2}CLexical_Analyzer Accept$/m.test(before), `the lexer's last figure and banner:\n${before}`);
+    expect(
+      (await page.textContent("#console")).startsWith(before),
+      "the console as it stood, a beginning of the whole",
+    );
     await page.click("#run-print-on");
     await stepShown(page, n, print);
     await expectStep(page, trace, print, "at the print");

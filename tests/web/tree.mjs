@@ -355,6 +355,45 @@ try {
     await page.click('[data-lang="ru"]');
   });
 
+  await check("what selects a production reads in the page's language, in the Grammar and the Parse pane", async () => {
+    const c = cases.find((x) => x.name === "example euclid.txt");
+    const { nodes } = readDot(nativeDot(c.source, c.input));
+    await runInPage(page, c.source, c.input);
+    const selections = async () => {
+      await page.click("#tab-grammar");
+      return page.$$eval("#grammar-table td.selects", (tds) => tds.map((td) => td.textContent));
+    };
+    const ru = await selections();
+    await page.click('[data-lang="en"]');
+    const en = await selections();
+    await page.click('[data-lang="ru"]');
+    // The quoted terminals, ID and CONST are the language's own; every other word is the page's.
+    const symbols = /"[^"]*"|\b(?:ID|CONST)\b/g;
+    const terminals = (s) => (s.match(symbols) || []).join(" ");
+    const words = (s) => s.replace(symbols, "");
+    const latin = ru.filter((s) => /[A-Za-z]/.test(words(s)));
+    expect(latin.length === 0, "left in English: " + latin.join(" | "));
+    const cyrillic = en.filter((s) => !/^[\x20-\x7e]*$/.test(s) || s.includes("selection:"));
+    expect(cyrillic.length === 0, "not the table's English: " + cyrillic.join(" | "));
+    expectEqual(ru.map(terminals).join(" | "), en.map(terminals).join(" | "), "the terminals in both languages");
+    for (const [english, russian] of [
+      ["the start of every parse", "начало каждого разбора"],
+      ["end of text", "конец текста"],
+    ]) {
+      expectEqual(ru[en.indexOf(english)], russian, `"${english}" in Russian`);
+    }
+    // The Parse pane at the expansion of main, and again after the language changes.
+    const main = nodes.find(
+      (n) => n.step !== undefined && /^S -> \{start_function L1\} \{label a1\} "void" "main"/.test(n.label),
+    );
+    expect(main, "main is expanded");
+    await goToStep(page, +main.step);
+    expectEqual(await page.textContent("#parse-selects"), '"void", следом "main"', "the Parse pane in Russian");
+    await page.click('[data-lang="en"]');
+    expectEqual(await page.textContent("#parse-selects"), '"void", next "main"', "the Parse pane in English");
+    await page.click('[data-lang="ru"]');
+  });
+
   await check("accessibility: the three panes in both languages and on a phone, the attributes open", async () => {
     await page.addScriptTag({
       path: join(dirname(fileURLToPath(import.meta.url)), "node_modules", "axe-core", "axe.min.js"),

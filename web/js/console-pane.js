@@ -85,6 +85,24 @@ function offerBytes(bytes) {
   download.href = url;
 }
 
+// The text of a screen that has shown what was printed, with a failure's
+// message (null when none) after it on a line of its own.
+function screenText(screen, message) {
+  if (message !== null) {
+    screen.clearReturnedLine();
+    screen.write(message);
+  }
+  return screen.text(leftOut);
+}
+
+// What the console shows of printed output followed by a failure's message
+// (null when none): carriage returns applied, as a terminal does.
+export function consoleText(printed, message = null) {
+  const screen = new Terminal(kHead, kTail);
+  screen.write(printed);
+  return screenText(screen, message);
+}
+
 export default {
   // A run begins: the console follows its output from here.
   begin() {
@@ -124,19 +142,13 @@ export default {
     } else {
       // What was printed came first in pieces (a beginning of it): the rest
       // goes on from there.
-      let screen = live;
-      if (screen && run.printedBytes && fed <= run.printedBytes.length) {
-        screen.write(decoder.decode(run.printedBytes.subarray(fed)));
+      if (live && run.printedBytes && fed <= run.printedBytes.length) {
+        live.write(decoder.decode(run.printedBytes.subarray(fed)));
+        out.textContent = screenText(live, run.message);
       } else {
-        screen = new Terminal(kHead, kTail);
-        screen.write(run.printed);
+        out.textContent = consoleText(run.printed, run.message);
       }
       live = null;
-      if (run.message !== null) {
-        screen.clearReturnedLine();
-        screen.write(run.message);
-      }
-      out.textContent = screen.text(leftOut);
       offerBytes(run.stdoutBytes);
     }
     showStatus();

@@ -4,6 +4,8 @@
 // engine's; the children of a node are consecutive ids, left to right.
 // Processing order is preorder: when the node expanded at step k is taken,
 // every node before it in preorder has been matched, emitted or expanded.
+import { addTexts, t } from "./i18n.js";
+
 export const kNonterminal = 0,
   kTerminal = 1,
   kCode = 2;
@@ -155,4 +157,31 @@ export function symbolsOf(text) {
   const arrow = text.indexOf(" -> ");
   const right = text.slice(arrow + 4);
   return { left: text.slice(0, arrow), right: right.match(/"[^"]*"|\{[^}]*\}(?:×\w+)?|[^\s[]+(?:\[[^\]]*\])?/g) || [] };
+}
+
+// The words with which the parser's table says what selects a production
+// ("\"void\", next \"main\"", "end of text"), in the page's languages.
+addTexts({
+  ru: {
+    "selection:the start of every parse": "начало каждого разбора",
+    "selection:end of text": "конец текста",
+    "selection:next": "следом",
+    "selection:otherwise": "иначе",
+    "selection:other": "любая другая",
+    "selection:any": "любая",
+  },
+  en: {
+    "selection:the start of every parse": "the start of every parse",
+    "selection:end of text": "end of text",
+    "selection:next": "next",
+    "selection:otherwise": "otherwise",
+    "selection:other": "other",
+    "selection:any": "any",
+  },
+});
+
+// What selects a production, in the page's language: the quoted terminals
+// and ID stay as the table writes them, its words are translated.
+export function selectionText(text) {
+  return text.replace(/"(?:[^"\\]|\\.)*"|[a-z]+(?: [a-z]+)*/g, (m) => (m[0] === '"' ? m : t("selection:" + m)));
 }

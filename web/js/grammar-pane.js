@@ -3,7 +3,7 @@
 // lexemes that select it, how many times this run applied it and links to
 // the first step and the next one after the current step; the production of
 // the current step is lit, its selecting cell too.
-import { derivationOf } from "./derivation.js";
+import { derivationOf, selectionText } from "./derivation.js";
 import { addTexts, onLanguage, t } from "./i18n.js";
 import { step, stepCount, stepKey } from "./step.js";
 
@@ -111,7 +111,7 @@ function build() {
       const tr = cell("tr");
       tr.id = "production-" + p;
       tr.dataset.production = String(p);
-      tr.append(cell("td", "production", row[2]), cell("td", "selects", row[1]));
+      tr.append(cell("td", "production", row[2]), cell("td", "selects", selectionText(row[1])));
       const applied = cell("td", "applied", left < 0 ? t("atStart") : String(uses[p].length));
       if (left >= 0) applied.dataset.count = String(uses[p].length);
       tr.append(applied, cell("td", "links"));

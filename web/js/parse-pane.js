@@ -4,7 +4,7 @@
 // written as grammar, with the symbol the lexeme selected lit, and the
 // attributes of the item expanded by name.  The step is shared with the Tree
 // and Grammar panes (step.js).
-import { derivationOf, symbolsOf } from "./derivation.js";
+import { derivationOf, selectionText, symbolsOf } from "./derivation.js";
 import { addTexts, t, onLanguage } from "./i18n.js";
 import { lines } from "./lines.js";
 import { step, stepKey, whenShown } from "./step.js";
@@ -81,7 +81,7 @@ function drawProduction(d, node, l) {
   box.append(text.slice(at));
   const mark = document.createElement(lit < 0 ? "mark" : "span");
   mark.className = lit < 0 ? "selected" : "";
-  mark.textContent = chooses;
+  mark.textContent = selectionText(chooses);
   selects.append(mark);
 }
 
@@ -206,7 +206,10 @@ function showNotes() {
 }
 onLanguage(() => {
   showNotes();
-  if (run && run.steps.length) count.textContent = t("stepOf", { k: k + 1, n: run.steps.length });
+  if (!run || !run.steps.length) return;
+  // The step's texts (the production's selection among them) in the new language.
+  if (view.pane === "parse") draw();
+  else count.textContent = t("stepOf", { k: k + 1, n: run.steps.length });
 });
 
 export default {

@@ -6,6 +6,7 @@
 // Code pane (with how often each element ran, and the breakpoints) and its
 // source in the editor.  In predict mode the next state stays hidden until
 // the student has said what it will be.
+import { consoleText } from "./console-pane.js";
 import { editor } from "./editor.js";
 import { engine } from "./engine.js";
 import { addTexts, onLanguage, t } from "./i18n.js";
@@ -380,10 +381,11 @@ function drawCalls() {
 }
 
 // The console as it stood: standard output up to the run's start, and then
-// as many of its prints and prompts as the steps so far made.
+// as many of its prints and prompts as the steps so far made, shown as the
+// console shows it.
 function consoleAt(printed, read) {
-  const text = run.stdout;
-  if (k >= n && first.ending !== "running") return text;
+  const text = run.printed;
+  if (k >= n && first.ending !== "running") return consoleText(text, run.message);
   const start = text.indexOf("Debug Start\n");
   let at = start < 0 ? 0 : start + "Debug Start\n".length;
   let events = printed + read;
@@ -395,7 +397,7 @@ function consoleAt(printed, read) {
     at = m.index + m[0].length;
     --events;
   }
-  return text.slice(0, at);
+  return consoleText(text.slice(0, at));
 }
 
 function drawConsole() {
