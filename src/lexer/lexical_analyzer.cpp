@@ -99,12 +99,10 @@ void CLexical_Analyzer::Reset() {
 
 // The figure is (position + 1) * 100 / length, shown whenever it changes.
 // It only grows, so it is looked at again only from the first position at
-// which it is above the one shown.  The last position, the terminating zero
-// byte, counts as the last character: a figure never passes 100.
+// which it is above the one shown.
 void CLexical_Analyzer::ShowProgress(std::int64_t& last_shown) {
     // 64-bit, so that a large source cannot overflow the figure.
-    const std::int64_t length = program_->source.Length();
-    const std::int64_t p = std::min(static_cast<std::int64_t>(position_) + 1, length) * 100 / length;
+    const std::int64_t p = (static_cast<std::int64_t>(position_) + 1) * 100 / program_->source.Length();
     if (p != last_shown) {
         last_shown = p;
         CText figure("\r");
