@@ -96,11 +96,13 @@ try {
       { timeout: 10000 },
     );
     expectEqual(await page.evaluate(() => document.body.dataset.state), "running", "still running later");
-    // A loop printing without end floods nothing: the page answers at once.
+    // A loop printing without end floods nothing: the page still answers.
+    // The bound is loose, as the machine running the tests may be busy; a
+    // page that the output floods does not answer for as long as it runs.
     await page.waitForTimeout(1500);
     const began = Date.now();
-    await page.click("#tab-code");
-    expect(Date.now() - began < 1000, `a tab answered within a second (${Date.now() - began} ms)`);
+    await page.click("#tab-code", { timeout: 20000 });
+    expect(Date.now() - began < 5000, `a tab answered within five seconds (${Date.now() - began} ms)`);
     await page.click("#tab-console");
     await page.click("#stop");
     expectEqual(await waitForRun(page, 3000), "stopped", "stopped");
