@@ -143,8 +143,11 @@ public:
             out_.numbers.push_back(number);
         }
         out_.entries.clear();
-        for (std::int32_t f = 0; f < program.functions.Count(); ++f)
+        out_.parameters.clear();
+        for (std::int32_t f = 0; f < program.functions.Count(); ++f) {
             out_.entries.push_back(Resolve(program.functions[f]->start));
+            out_.parameters.push_back(program.functions[f]->parameter_count);
+        }
         MarkStoresBehindCalls(program);
         out_.steps.clear();
         out_.expressions.clear();

@@ -164,6 +164,7 @@ struct CCompiled_Code {
     std::vector<const CPolynomial*> constants; // the program's constant values
     std::vector<CNumber> numbers;              // the same constants as numbers, for the number units
     std::vector<std::int32_t> entries;         // per function, where a call continues
+    std::vector<std::int32_t> parameters;      // per function, its parameter count
     std::vector<CExpressionStep> steps;        // the number expressions' steps, one after another
     std::vector<CExpression> expressions;
 };

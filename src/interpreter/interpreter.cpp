@@ -134,7 +134,8 @@ POLYTRAN_INLINE bool CInterpreter::QuickCall(const CInstruction* ip, std::int32_
     variable_storage.PushSlot() = *second;
     if constexpr (kArguments == 2) variable_storage.PushSlot() = *first;
     CFunction_Record& frame = function_stack.PushSlot();
-    frame.parameter_count = kArguments;
+    // The function may have more parameters, the first ones pushed by themselves.
+    frame.parameter_count = compiled_.parameters[static_cast<std::uint32_t>(ip[kArguments].operand)];
     frame.return_index = pc + kArguments;
     return true;
 }
