@@ -131,8 +131,10 @@ POLYTRAN_INLINE bool CInterpreter::QuickCall(const CInstruction* ip, std::int32_
     const CPolynomial* first = Load(ip->operation, ip->operand);
     const CPolynomial* second = kArguments == 2 ? Load(ip[1].operation, ip[1].operand) : first;
     if (first == nullptr || second == nullptr) return false;
-    variable_storage.PushSlot() = *second;
-    if constexpr (kArguments == 2) variable_storage.PushSlot() = *first;
+    CPolynomial* parameters = &variable_storage.Slot(variable_storage.count);
+    variable_storage.count += kArguments;
+    parameters[0] = *second;
+    if constexpr (kArguments == 2) parameters[1] = *first;
     CFunction_Record& frame = function_stack.PushSlot();
     // The function may have more parameters, the first ones pushed by themselves.
     frame.parameter_count = compiled_.parameters[static_cast<std::uint32_t>(ip[kArguments].operand)];
