@@ -380,7 +380,9 @@ private:
                 steps = out_.steps.size();
             }
         }
-        if (at_end < 2) {
+        // A value stored as it is (x = a) costs the elements by themselves less.
+        const bool copy = steps == first + 1 && last.kind == Step::kStore;
+        if (at_end < 2 || copy) {
             out_.steps.resize(first);
             return 0;
         }
