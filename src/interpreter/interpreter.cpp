@@ -368,7 +368,7 @@ L_kReturn : {
         static_cast<std::uint32_t>(reach) <= variables.count - static_cast<std::uint32_t>(drop)) {
         for (std::int32_t k = 0; k < drop; ++k)
             variables.Deep(drop + stores[k].operand)->Swap(*variables.Deep(k));
-        variable_storage.Drop(drop);
+        variable_storage.count -= drop; // there are as many (checked above)
         JUMP(back + 1 + drop);
     }
     MoveParametersOut(drop);
