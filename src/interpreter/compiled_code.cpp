@@ -143,12 +143,14 @@ public:
             out_.numbers.push_back(number);
         }
         out_.entries.clear();
-        for (std::int32_t f = 0; f < program.functions.Count(); ++f)
+        out_.parameters.clear();
+        for (std::int32_t f = 0; f < program.functions.Count(); ++f) {
             out_.entries.push_back(Resolve(program.functions[f]->start));
+            out_.parameters.push_back(program.functions[f]->parameter_count);
+        }
         MarkStoresBehindCalls(program);
         out_.steps.clear();
         out_.expressions.clear();
-        out_.takes.assign(out_.entries.size(), 0);
         if (fuse_) {
             Fuse();
             ChooseNumberUnits();
@@ -287,13 +289,23 @@ private:
         }
     }
 
-    // Per function, what a call may give its first unit at once.
+    // A call unit whose function takes its arguments in its first unit
+    // (kParameter one, kParameterTwo two) keeps in its first instruction's
+    // target where the call goes on, past that unit; -1 for the others.
     void FindTakes(const CProgram& program) {
+        std::vector<std::int8_t> takes(out_.entries.size(), 0);
         for (std::size_t f = 0; f < out_.entries.size(); ++f) {
             const CFunction_Record& function = *program.functions[static_cast<std::int32_t>(f)];
             if (function.start < 0 || function.start >= n_) continue;
             const Code first = out_.instructions[static_cast<std::size_t>(out_.entries[f])].code;
-            out_.takes[f] = first == Code::kParameter ? 1 : first == Code::kParameterTwo ? 2 : 0;
+            takes[f] = first == Code::kParameter ? 1 : first == Code::kParameterTwo ? 2 : 0;
+        }
+        for (std::int32_t i = 0; i < n_; ++i) {
+            CInstruction* unit = &out_.instructions[static_cast<std::size_t>(i)];
+            if (unit->code != Code::kCallOne && unit->code != Code::kCallTwo) continue;
+            const std::int32_t call = unit->code == Code::kCallTwo ? 2 : 1;
+            const auto f = static_cast<std::uint32_t>(unit[call].operand);
+            unit->target = f < takes.size() && takes[f] == call ? out_.entries[f] + 2 * call : -1;
         }
     }
 
@@ -368,7 +380,9 @@ private:
                 steps = out_.steps.size();
             }
         }
-        if (at_end < 2) {
+        // A value stored as it is (x = a) costs the elements by themselves less.
+        const bool copy = steps == first + 1 && last.kind == Step::kStore;
+        if (at_end < 2 || copy) {
             out_.steps.resize(first);
             return 0;
         }

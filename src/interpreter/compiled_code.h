@@ -107,7 +107,9 @@ struct CInstruction {
     std::int32_t target = 0;  // its resolved jump target; in the first element of a number
                               // unit (never a jump), the deepest variable the unit uses; of
                               // a number expression, which one it is; in a call, how deep
-                              // the stores behind it reach (Compile)
+                              // the stores behind it reach; in the first element of a call
+                              // unit, where the call goes on when its function takes the
+                              // arguments at once, or -1 (Compile)
 };
 static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not a unit's");
 
@@ -162,8 +164,7 @@ struct CCompiled_Code {
     std::vector<const CPolynomial*> constants; // the program's constant values
     std::vector<CNumber> numbers;              // the same constants as numbers, for the number units
     std::vector<std::int32_t> entries;         // per function, where a call continues
-    std::vector<std::int8_t> takes;            // per function, the parameters its first unit takes
-                                               // (kParameter 1, kParameterTwo 2), if it starts at all; else 0
+    std::vector<std::int32_t> parameters;      // per function, its parameter count
     std::vector<CExpressionStep> steps;        // the number expressions' steps, one after another
     std::vector<CExpression> expressions;
 };

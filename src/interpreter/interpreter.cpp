@@ -176,6 +176,30 @@ POLYTRAN_INLINE const CInstruction* CInterpreter::NumberWay(Operation op, const 
     }
 }
 
+// The call unit of kArguments loads at ip entering its function at once,
+// which takes them in its first unit (Compile put where it then goes on in
+// ip->target): the arguments go straight into the parameters, the one
+// pushed last first, and the frame holds what the return reads.  False,
+// with nothing done, where the call element must do it.
+template <int kArguments>
+POLYTRAN_INLINE bool CInterpreter::QuickCall(const CInstruction* ip, std::int32_t pc) {
+    if (ip->target < 0 || function_stack.count >= kMaxCallDepth) return false;
+    // Room for the parameters first, so that the arguments stay in place.
+    variable_storage.Reserve(kArguments);
+    const CPolynomial* first = Load(ip->operation, ip->operand);
+    const CPolynomial* second = kArguments == 2 ? Load(ip[1].operation, ip[1].operand) : first;
+    if (first == nullptr || second == nullptr) return false;
+    CPolynomial* parameters = &variable_storage.Slot(variable_storage.count);
+    variable_storage.count += kArguments;
+    parameters[0] = *second;
+    if constexpr (kArguments == 2) parameters[1] = *first;
+    CFunction_Record& frame = function_stack.PushSlot();
+    // The function may have more parameters, the first ones pushed by themselves.
+    frame.parameter_count = compiled_.parameters[static_cast<std::uint32_t>(ip[kArguments].operand)];
+    frame.return_index = pc + kArguments;
+    return true;
+}
+
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic" // computed goto
@@ -403,32 +427,24 @@ L_kReturn : {
         static_cast<std::uint32_t>(reach) <= variables.count - static_cast<std::uint32_t>(drop)) {
         for (std::int32_t k = 0; k < drop; ++k)
             variables.Deep(drop + stores[k].operand)->Swap(*variables.Deep(k));
-        variable_storage.Drop(drop);
+        variable_storage.count -= drop; // there are as many (checked above)
         JUMP(back + 1 + drop);
     }
     MoveParametersOut(drop);
     JUMP(back + 1);
 }
 L_kCallTwo:
-L_kCallOne : {
-    const bool two = ip->code == Code::kCallTwo;
-    const std::int32_t call = two ? 2 : 1;
-    // Room for the parameters first, so that the arguments stay in place.
-    variable_storage.Reserve(call);
+    if (QuickCall<2>(ip, at(0))) JUMP(ip->target);
+    goto call_general;
+L_kCallOne:
+    if (QuickCall<1>(ip, at(0))) JUMP(ip->target);
+call_general : {
+    const std::int32_t call = ip->code == Code::kCallTwo ? 2 : 1;
     const CPolynomial* first = Load(ip->operation, ip->operand);
-    const CPolynomial* second = two ? Load(ip[1].operation, ip[1].operand) : first;
+    const CPolynomial* second = call == 2 ? Load(ip[1].operation, ip[1].operand) : first;
     if (first == nullptr || second == nullptr) BY_ITSELF();
-    const std::int32_t entry = QuickEntry(ip[call].operand, call);
-    if (entry >= 0) {
-        // The function takes its parameters first: the arguments go straight
-        // into them, the one pushed last first.
-        variable_storage.PushSlot() = *second;
-        if (two) variable_storage.PushSlot() = *first;
-        PushFrame(ip[call].operand, at(call));
-        JUMP(entry + 2 * call);
-    }
     operand_stack.PushSlot() = *first;
-    if (two) operand_stack.PushSlot() = *second;
+    if (call == 2) operand_stack.PushSlot() = *second;
     JUMP(CallElement(ip[call].operand, at(call)));
 }
 L_kParameterTwo:

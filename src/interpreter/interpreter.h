@@ -311,17 +311,7 @@ private:
     bool AssignUnit(const CInstruction* unit, std::int32_t pc, bool two_operations);
     bool AssignNestedUnit(const CInstruction* unit, std::int32_t pc);
     void MoveParametersOut(std::int32_t drop);
-    // The call protocol's fast way: the first instruction of function f when
-    // the call can enter it at once, the function taking its call arguments
-    // (one or two) in its first unit; -1 where the call element must do it.
-    POLYTRAN_INLINE std::int32_t QuickEntry(std::int32_t f, std::int32_t arguments) const {
-        if (static_cast<std::uint32_t>(f) >= static_cast<std::uint32_t>(compiled_.takes.size()) ||
-            compiled_.takes[static_cast<std::uint32_t>(f)] != arguments ||
-            function_stack.count >= kMaxCallDepth) {
-            return -1;
-        }
-        return compiled_.entries[static_cast<std::uint32_t>(f)];
-    }
+    template <int kArguments> bool QuickCall(const CInstruction* ip, std::int32_t pc);
     // The top value moved into a new variable (CreateVar, then read at depth 0).
     void TakeParameter() {
         variable_storage.PushSlot().Swap(operand_stack.Top());

@@ -27,13 +27,13 @@ public:
     // The slot above the top, which becomes the top; it holds whatever it
     // held before (the caller gives it its value).
     T& PushSlot() {
-        if (static_cast<std::size_t>(count) == slots_.size()) Grow();
+        if (count == capacity_) Grow();
         return slots_[Index(count++)];
     }
     void Pop() { --count; }
     // Room for n more values, so that pushing them moves none of the others.
     void Reserve(std::int32_t n) {
-        while (static_cast<std::size_t>(count) + static_cast<std::size_t>(n) > slots_.size()) Grow();
+        while (static_cast<std::int64_t>(count) + n > capacity_) Grow();
     }
     // Slot i, also one above the top that still holds a value taken off.
     T& Slot(std::int32_t i) { return slots_[Index(i)]; }
@@ -50,7 +50,9 @@ private:
     void
     Grow() {
         slots_.emplace_back();
+        ++capacity_;
     }
     static std::size_t Index(std::int32_t i) { return static_cast<std::size_t>(i); }
     std::vector<T> slots_;
+    std::int32_t capacity_ = 0; // slots_.size(), kept so that a push compares two counts
 };

@@ -87,10 +87,13 @@ public:
 
     std::string Program() {
         std::string f = "void f(a, b) {\n new c; c = a - b;\n" + Statements(3, false) + "}\n";
+        // A call of g gives its last two arguments to the unit that takes two
+        // parameters, the first one by itself.
+        std::string g = "void g(a, b, c) {\n" + Statements(2, false) + "}\n";
         std::string main =
             "void main {\n new a; new b; new c; new i;\n a = [3x^1]; b = [1x^0 - 1x^1]; input c;\n" +
             Statements(7, true) + " input c;\n print a, b, c;\n}\n";
-        return "init f(new, new);\n" + f + main;
+        return "init f(new, new);\ninit g(new, new, new);\n" + f + g + main;
     }
 
 private:
@@ -150,6 +153,7 @@ private:
             return "print " + Expression(1) + ", " + Expression(1) + ";\n";
         case 3:
             if (!in_main) return "if (" + Condition() + ") { return; }\n";
+            if (rng_() % 2 == 0) return "call g(" + Target() + ", " + Target() + ", " + Target() + ");\n";
             return "call f(" + Target() + ", " + Target() + ");\n";
         case 4:
             return Target() + " = " + Target() + ";\n";
