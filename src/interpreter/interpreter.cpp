@@ -293,11 +293,24 @@ template <> struct CInterpreter::CLog<true> {
         if (at < end) {
             *at++ = pc;
         } else if (observer != nullptr) {
-            observer->log = at;
-            observer->Next(interpreter, static_cast<std::int32_t>(pc));
-            at = observer->log;
-            end = observer->log_end;
+            const CLog_Place place = Tell(interpreter, observer, at, pc);
+            at = place.at;
+            end = place.end;
         }
+    }
+    // Out of the run loop, so that the loop keeps the cursor in registers.
+    struct CLog_Place {
+        std::int64_t* at;
+        std::int64_t* end;
+    };
+#if defined(__GNUC__)
+    [[gnu::noinline]]
+#endif
+    static CLog_Place
+    Tell(const CInterpreter& interpreter, CRun_Observer* observer, std::int64_t* at, std::int64_t pc) {
+        observer->log = at;
+        observer->Next(interpreter, static_cast<std::int32_t>(pc));
+        return {observer->log, observer->log_end};
     }
     // The element that ran read a value: the observer is told of the next.
     void Close() { end = at; }
