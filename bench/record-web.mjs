@@ -36,6 +36,8 @@ function run(source, way) {
 }
 const median = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
 
+// Every way once first, so that the engine's code is warm for all of them.
+for (const path of programs) for (const way of ["plain", "elements", "recorded"]) run(readFileSync(path), way);
 const results = {};
 for (const path of programs) {
   const source = readFileSync(path);
