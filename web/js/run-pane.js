@@ -482,21 +482,25 @@ function go(to) {
   busy = true;
   document.body.dataset.runBusy = "true"; // for the tests: a step is on its way
   moving = (async () => {
+    // What the move took, the engine's answers and the drawing apart, for
+    // the page's tests and the browser's tools (the last move's only).
+    for (const name of ["run-answer", "run-drawn"]) performance.clearMeasures(name);
+    const since = (name, began) => performance.measure(name, { start: began, end: performance.now() });
     try {
       while (wanted !== null) {
         const at = wanted;
         wanted = null;
-        performance.mark("run-ask");
+        const asked = performance.now();
         const got = await ask({ step: at });
-        performance.measure("run-answer", "run-ask");
+        since("run-answer", asked);
         if (!got) return;
         k = at;
         state = got;
         hidden = null;
       }
-      performance.mark("run-draw");
+      const drawing = performance.now();
       draw();
-      performance.measure("run-drawn", "run-draw");
+      since("run-drawn", drawing);
     } finally {
       busy = false;
       delete document.body.dataset.runBusy;
