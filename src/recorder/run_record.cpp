@@ -278,22 +278,8 @@ void CRun_Record::Flush() {
                                                         static_cast<std::size_t>(kMaxSteps - held_)});
         std::int32_t last = last_;
         const std::size_t first = at;
-        const std::size_t stop = at + room;
-        // Eight at a time where none but the last of them does anything.
-        constexpr std::size_t kBlock = 8;
-        while (stop - at >= kBlock && effects[static_cast<std::size_t>(last)] == EEffect::kNone) {
-            unsigned any = 0;
-            for (std::size_t j = 0; j < kBlock; ++j) {
-                const auto element = static_cast<std::size_t>(e[j]);
-                piece[at + j] = static_cast<std::uint16_t>(element);
-                if (j + 1 < kBlock) any |= static_cast<unsigned>(effects[element]);
-            }
-            if (any != 0) break;
-            last = static_cast<std::int32_t>(e[kBlock - 1]);
-            e += kBlock;
-            at += kBlock;
-        }
-        for (; at < stop && effects[static_cast<std::size_t>(last)] == EEffect::kNone; ++at) {
+        for (const std::size_t stop = at + room;
+             at < stop && effects[static_cast<std::size_t>(last)] == EEffect::kNone; ++at) {
             last = static_cast<std::int32_t>(*e++);
             piece[at] = static_cast<std::uint16_t>(last);
         }
