@@ -10,7 +10,7 @@
 // any.
 //
 // Execute names ip (the instruction running), base (the first one),
-// steps_left, log (the observer's, CLog) and kBounded; DISPATCH_BEGIN starts the run at ip.
+// steps_left and kBounded; DISPATCH_BEGIN starts the run at ip.
 #pragma once
 
 #if defined(__GNUC__) && !defined(POLYTRAN_SWITCH_DISPATCH)
@@ -68,7 +68,13 @@
     do {                                                                                                     \
         if constexpr (kBounded) {                                                                            \
             if (ip->code != Code::kEnd) {                                                                    \
-                log.Step(*this, ip - base);                                                                  \
+                if (observer_ != nullptr) {                                                                  \
+                    if (observer_->log < observer_->log_end) {                                               \
+                        *observer_->log++ = ip - base;                                                       \
+                    } else {                                                                                 \
+                        observer_->Next(*this, static_cast<std::int32_t>(ip - base));                        \
+                    }                                                                                        \
+                }                                                                                            \
                 if (steps_left-- == 0) FailStepLimit();                                                      \
             }                                                                                                \
         }                                                                                                    \

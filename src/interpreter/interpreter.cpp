@@ -273,55 +273,11 @@ S_kBranch:
 #undef POLYTRAN_EXPRESSION_CASES
 }
 
-template <> struct CInterpreter::CLog<false> {
-    explicit CLog(CRun_Observer*) {}
-};
-template <> struct CInterpreter::CLog<true> {
-    CRun_Observer* const observer;
-    std::int64_t* at;
-    std::int64_t* end;
-    explicit CLog(CRun_Observer* watching)
-        : observer(watching), at(watching != nullptr ? watching->log : nullptr),
-          end(watching != nullptr ? watching->log_end : nullptr) {}
-    CLog(const CLog&) = delete;
-    CLog& operator=(const CLog&) = delete;
-    ~CLog() {
-        if (observer != nullptr) observer->log = at;
-    }
-    // Element pc is about to run: into the log, or, with the log full, told.
-    POLYTRAN_INLINE void Step(const CInterpreter& interpreter, std::int64_t pc) {
-        if (at < end) {
-            *at++ = pc;
-        } else if (observer != nullptr) {
-            const CLog_Place place = Tell(interpreter, observer, at, pc);
-            at = place.at;
-            end = place.end;
-        }
-    }
-    // Out of the run loop, so that the loop keeps the cursor in registers.
-    struct CLog_Place {
-        std::int64_t* at;
-        std::int64_t* end;
-    };
-#if defined(__GNUC__)
-    [[gnu::noinline]]
-#endif
-    static CLog_Place
-    Tell(const CInterpreter& interpreter, CRun_Observer* observer, std::int64_t* at, std::int64_t pc) {
-        observer->log = at;
-        observer->Next(interpreter, static_cast<std::int32_t>(pc));
-        return {observer->log, observer->log_end};
-    }
-    // The element that ran read a value: the observer is told of the next.
-    void Close() { end = at; }
-};
-
 template <bool kBounded> void CInterpreter::Execute(std::int32_t start) {
     const CInstruction* const base = compiled_.instructions.data();
     // A run from the start, unless it resumes a watched one.
     const CInstruction* ip = kBounded ? base + start : base;
     std::int64_t steps_left = step_limit_;
-    CLog<kBounded> log(observer_);
     auto at = [&](std::int32_t k) { return static_cast<std::int32_t>(ip - base) + k; };
     DISPATCH_BEGIN
 // --- The elements by themselves.
@@ -374,7 +330,6 @@ L_FDO_output:
     NEXT(1);
 L_FDO_input:
     InputElement(at(0));
-    if constexpr (kBounded) log.Close(); // the observer sees the value read
     NEXT(1);
 L_FDO_ij : {
     if (operand_stack.count == 0) FailEmpty(at(0));

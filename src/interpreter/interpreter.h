@@ -155,11 +155,6 @@ private:
     // Calls that may be active at once.
     static constexpr std::int32_t kMaxCallDepth = 1 << 22;
 
-    // The observer's log as a watched run writes it: its cursor held in the
-    // run loop, given back to the observer before it is told of a step and
-    // when the loop is left, also by a failure.  A run nobody watches holds
-    // none.
-    template <bool kWatched> struct CLog;
     template <bool kBounded> void Execute(std::int32_t start);
     void Watched(const CProgram& program); // Execute with the observer told
 

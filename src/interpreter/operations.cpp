@@ -157,6 +157,7 @@ void CInterpreter::InputElement(std::int32_t pc) {
         // A replay reads what the run it replays read.
         if (*replay_next_ >= replay_inputs_->size()) Fail(kInputEnded, pc);
         operand_stack.PushSlot() = (*replay_inputs_)[(*replay_next_)++];
+        if (observer_ != nullptr) observer_->log_end = observer_->log;
         return;
     }
     console::WriteMessage("Ввод : "_cp);
@@ -179,6 +180,7 @@ void CInterpreter::InputElement(std::int32_t pc) {
         throw;
     }
     operand_stack.PushSlot().Swap(scratch_);
+    if (observer_ != nullptr) observer_->log_end = observer_->log; // the observer sees the value read
 }
 
 void CInterpreter::StopElement(std::int32_t pc) {
