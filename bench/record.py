@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """What recording a run costs: for each shape, the plain run (compiled), the
 run element by element and the recorded run, natively (polytran-record-bench)
-and, given the page's engine, in the page (record-web.mjs).
+and, given the page's engine, in the page (record-web.mjs; there also the
+part of each from the end of the translation on).
 
     python3 bench/record.py build-release/polytran-record-bench [--runs N]
         [--web build-web/polytran_web.js] [--steps 1000000] [--workdir DIR]
@@ -128,9 +129,10 @@ def main():
         web = json.loads(out)
 
     print("| shape | steps | compiled ms | elements ms | recorded ms | recorded / compiled | "
-          "recorded / elements | walk ms | seek ms |" + (" page plain ms | page recorded ms | "
-                                                          "page ratio | page step ms |" if web else ""))
-    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|" + ("---:|---:|---:|---:|" if web else ""))
+          "recorded / elements | walk ms | seek ms |" +
+          (" page plain ms | page elements ms | page recorded ms | page recorded / plain | "
+           "page recorded / elements | page run ms: plain, elements, recorded | page step ms |" if web else ""))
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|" + ("---:|---:|---:|---:|---:|---:|---:|" if web else ""))
     for name, path in shapes:
         m = measure(args.tool, path, args.runs)
         row = "| %s | %d | %.2f | %.2f | %.2f | %.1f | %.1f | %.1f | %.2f |" % (
@@ -138,8 +140,9 @@ def main():
             m["recorded"] / m["elements"], m["walk"], m["seek"])
         if web:
             w = web[path]
-            row += " %.1f | %.1f | %.1f | %.1f |" % (w["plain"], w["recorded"], w["recorded"] / w["plain"],
-                                                    w["step"])
+            row += " %.1f | %.1f | %.1f | %.1f | %.1f | %.1f, %.1f, %.1f | %.1f |" % (
+                w["plain"], w["elements"], w["recorded"], w["recorded"] / w["plain"],
+                w["recorded"] / w["elements"], w["plainRun"], w["elementsRun"], w["recordedRun"], w["step"])
         print(row, flush=True)
     print("programs in", folder)
 

@@ -43,6 +43,7 @@
 //   stack             the operand stack after the step, the bottom first,
 //                     each value as print writes it
 //   popped, pushed    how many values the step took off and put on
+//   taken             the values it took off, the top first, as print writes them
 //   variables         [name ("" when none), place from the bottom, value,
 //                     block, block line] per variable, the bottom first; the
 //                     block is the lexeme "{" of the block that declares it
@@ -581,8 +582,8 @@ std::string RecordStep(std::int64_t k) {
         g_cursor.Seek(0);
     }
     const record::CState& state = g_cursor.State();
-    std::int64_t popped = 0, pushed = 0;
-    std::vector<std::uint32_t> changed;
+    std::int64_t pushed = 0;
+    std::vector<std::uint32_t> changed, taken;
     if (k > 0) {
         std::size_t variables = 0;
         const std::uint32_t* const end = g_cursor.ChangesEnd(k);
@@ -590,7 +591,7 @@ std::string RecordStep(std::int64_t k) {
              w += record::Length(record::KindOf(*w))) {
             switch (record::KindOf(*w)) {
             case record::EChange::kPop:
-                ++popped;
+                taken.push_back(record::OperandOf(*w));
                 break;
             case record::EChange::kPush:
                 ++pushed;
@@ -626,7 +627,13 @@ std::string RecordStep(std::int64_t k) {
         AppendJsonString(json, Printed(state.stack[i]));
     }
     json += "],\"popped\":";
-    AppendNumber(json, popped);
+    AppendNumber(json, static_cast<std::int64_t>(taken.size()));
+    json += ",\"taken\":[";
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        if (i != 0) json += ',';
+        AppendJsonString(json, Printed(taken[i]));
+    }
+    json += ']';
     json += ",\"pushed\":";
     AppendNumber(json, pushed);
     json += ",\"variables\":[";
@@ -692,6 +699,8 @@ bool Reaches(EMove move, std::int64_t k) {
 } // namespace
 
 extern "C" void polytran_set_recording(std::int32_t on) { g_recording = on != 0; }
+
+extern "C" void polytran_set_fusion(std::int32_t on) { g_stages.interpreter.SetFusion(on != 0); }
 
 extern "C" std::int32_t polytran_record_step(std::int32_t k) {
     if (!g_recorded) return -1;

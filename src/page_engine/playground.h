@@ -27,6 +27,11 @@ std::int32_t polytran_part_size(std::int32_t part);
 // every element by itself, so it is slower.
 void polytran_set_recording(std::int32_t on);
 
+// For measuring what a recorded run costs: whether the runs nobody records
+// use the compiled units (1, the default) or run every element by itself, as
+// a recorded run must (0).  What they print and write is the same.
+void polytran_set_fusion(std::int32_t on);
+
 // The record of the last run at step k (0: before the first element; a k past
 // the last step is the last step) as JSON, a part of its own (the part number
 // polytran_part_data and polytran_part_size take is returned; -1 when the last

@@ -75,6 +75,15 @@ for (const c of cases) {
         throw new Error(`step ${k}: ${JSON.stringify(got.line)} vs ${JSON.stringify(lines[k - 1])}`);
       if (got.stack.length !== Number(lines[k - 1].split("\t")[3])) throw new Error(`step ${k}: stack depth`);
     }
+    // What a step took off is what was on top after the step before, the top first.
+    for (const k of ks) {
+      const got = step(k);
+      const was = step(k - 1)
+        .stack.slice(got.stack.length - got.pushed)
+        .reverse();
+      if (got.taken.length !== got.popped || JSON.stringify(got.taken) !== JSON.stringify(was))
+        throw new Error(`step ${k}: took ${JSON.stringify(got.taken)} off ${JSON.stringify(was)}`);
+    }
     console.log(`ok   ${c.name} (${steps} steps)`);
   } catch (error) {
     failed++;

@@ -101,6 +101,38 @@ async function slideTo(page, k) {
   }, k);
 }
 
+// Moves the slider to step k and times, in the page, how long the pane takes
+// to show it (until the counter reads k and no step is on its way), and of
+// that the engine's answer and the drawing (the pane's own measures).
+async function slideTimed(page, k) {
+  return page.evaluate(
+    (k) =>
+      new Promise((done) => {
+        performance.clearMeasures();
+        const began = performance.now();
+        const shownNow = () =>
+          !document.body.dataset.runBusy && document.getElementById("run-step").textContent.startsWith(k + " /");
+        const watch = new MutationObserver(() => {
+          if (!shownNow()) return;
+          watch.disconnect();
+          const shown = performance.now() - began;
+          const sum = (name) => performance.getEntriesByName(name).reduce((a, e) => a + e.duration, 0);
+          done({ shown, answer: sum("run-answer"), drawn: sum("run-drawn") });
+        });
+        watch.observe(document.body, { attributes: true, childList: true, subtree: true, characterData: true });
+        // A step that never comes is found by the wait after this.
+        setTimeout(() => {
+          watch.disconnect();
+          done({ shown: NaN, answer: NaN, drawn: NaN });
+        }, 10000);
+        const s = document.getElementById("run-slider");
+        s.value = String(k);
+        s.dispatchEvent(new Event("input"));
+      }),
+    k,
+  );
+}
+
 // The calls active after each step, from the trace's calls and returns.
 function depths(trace) {
   let d = 0;
@@ -431,13 +463,13 @@ try {
       expect(note.includes(String(bn)) && note.includes(ran), "the note: " + note);
       const times = [];
       for (const k of [bn, 1, 777777, 4097, bn - 1, 123456]) {
-        const began = Date.now();
-        await slideTo(page, k);
+        times.push(await slideTimed(page, k));
         await stepShown(page, bn, k);
-        times.push(Date.now() - began);
         await expectStep(page, bt, k, "budget loop");
       }
-      console.log(`     steps of a ${bn}-step record shown in ${times.join(", ")} ms`);
+      const ms = (key) => times.map((t) => t[key].toFixed(1)).join(", ");
+      console.log(`     steps of a ${bn}-step record shown in ${ms("shown")} ms`);
+      console.log(`     of which the engine's answer ${ms("answer")} ms, the drawing ${ms("drawn")} ms`);
     },
   );
 

@@ -219,7 +219,6 @@ let n = 0; // its steps kept
 let first = null; // the answer at step 0 (steps, stepsRun, ending)
 let k = 0;
 let state = null; // the answer at step k
-let previous = null; // at step k - 1, for what step k popped
 let counts = null; // runs per element, once asked
 const breakpoints = new Set();
 let wanted = null; // the step asked for while another is on its way
@@ -262,10 +261,7 @@ function drawStack() {
   list.textContent = "";
   const stack = state.stack;
   // What the step took off, struck out above what is there now.
-  if (previous && state.popped > 0) {
-    const was = previous.stack;
-    for (let i = was.length - 1; i >= was.length - state.popped && i >= 0; --i) list.append(box(was[i], "popped"));
-  }
+  for (const value of state.taken) list.append(box(value, "popped"));
   const lowest = Math.max(0, stack.length - kShownValues);
   for (let i = stack.length - 1; i >= lowest; --i)
     list.append(box(stack[i], stack.length - i <= state.pushed ? "pushed" : ""));
@@ -400,11 +396,18 @@ function consoleAt(printed, read) {
   return consoleText(text.slice(0, at));
 }
 
+// Most steps print and read nothing: the console drawn before stays, and
+// so does the page's layout (the console's scrolling would force it).
+let consoleShown = null; // what the console was drawn for
 function drawConsole() {
+  const title = t("runRead", { n: state.read });
+  const key = [state.printed, state.read, k >= n, title, t("runNoRead")].join("\n");
+  if (key === consoleShown) return;
+  consoleShown = key;
   const out = $("run-console");
   out.textContent = consoleAt(state.printed, state.read);
   out.scrollTop = out.scrollHeight;
-  $("run-read-title").textContent = t("runRead", { n: state.read });
+  $("run-read-title").textContent = title;
   const list = $("run-read");
   list.textContent = "";
   const values = state.input || [];
@@ -467,10 +470,6 @@ function draw() {
 }
 
 // ---- Moving.
-async function fetchStep(to) {
-  const [s, p] = await Promise.all([ask({ step: to }), to > 0 ? ask({ step: to - 1 }) : null]);
-  return s ? { s, p } : null;
-}
 
 // Goes to step to; while a step is on its way, the last one asked wins (the
 // promise is settled when the pane shows it).
@@ -483,18 +482,25 @@ function go(to) {
   busy = true;
   document.body.dataset.runBusy = "true"; // for the tests: a step is on its way
   moving = (async () => {
+    // What the move took, the engine's answers and the drawing apart, for
+    // the page's tests and the browser's tools (the last move's only).
+    for (const name of ["run-answer", "run-drawn"]) performance.clearMeasures(name);
+    const since = (name, began) => performance.measure(name, { start: began, end: performance.now() });
     try {
       while (wanted !== null) {
         const at = wanted;
         wanted = null;
-        const got = await fetchStep(at);
+        const asked = performance.now();
+        const got = await ask({ step: at });
+        since("run-answer", asked);
         if (!got) return;
         k = at;
-        state = got.s;
-        previous = got.p;
+        state = got;
         hidden = null;
       }
+      const drawing = performance.now();
       draw();
+      since("run-drawn", drawing);
     } finally {
       busy = false;
       delete document.body.dataset.runBusy;
@@ -782,7 +788,7 @@ lines.onChange(() => {
 function adopt(r) {
   if (run === r) return;
   run = r;
-  first = state = previous = counts = hidden = null;
+  first = state = counts = hidden = consoleShown = null;
   breakpoints.clear();
   drawGutterMarks();
   score.right = score.asked = 0;
