@@ -150,6 +150,7 @@ public:
         }
         MarkStoresBehindCalls(program);
         out_.steps.clear();
+        out_.resumes.clear();
         out_.expressions.clear();
         if (fuse_) {
             Fuse();
@@ -167,6 +168,7 @@ private:
     CCompiled_Code& out_;
     std::vector<bool> entry_;  // where execution can arrive other than from the element before
     std::vector<bool> starts_; // where an instruction that runs begins: a unit, or an element by itself
+    bool saves_ = false;       // whether the last run that Expression found saves an instruction alone
 
     const CCode_Element& Element(std::int32_t i) const { return *code_[i]; }
 
@@ -312,9 +314,10 @@ private:
     // A run of loads and operations from element i on that leaves one value
     // and ends where an instruction begins, none of its elements but the
     // first an entry: the steps that work it in numbers, appended to
-    // out_.steps, and its length; 0 (nothing appended) where the run would
-    // not save an instruction.
-    std::int32_t Expression(std::int32_t i, CExpression& expression) {
+    // out_.steps, and its length; 0 (nothing appended) where there is none,
+    // or, alone (not a statement of a longer expression), where it would not
+    // save an instruction.  Only alone may it end by pushing its value.
+    std::int32_t Expression(std::int32_t i, CExpression& expression, bool alone) {
         using Step = CExpressionStep;
         std::int32_t depth = 0, end = 0, at_end = 0, instructions = 0;
         std::size_t steps = 0; // the steps up to the end
@@ -373,7 +376,7 @@ private:
                              : Step{Step::kBranch, behind->operation, out_.instructions[next].target};
                 at_end = instructions + (starts_[next] ? 1 : 0);
                 steps = out_.steps.size();
-            } else if (continues(k + 1)) {
+            } else if (alone && continues(k + 1)) {
                 end = k + 1;
                 last = {Step::kPush, op, 0};
                 at_end = instructions;
@@ -382,21 +385,92 @@ private:
         }
         // A value stored as it is (x = a) costs the elements by themselves less.
         const bool copy = steps == first + 1 && last.kind == Step::kStore;
-        if (at_end < 2 || copy) {
+        saves_ = end != 0 && at_end >= 2 && !copy;
+        if (end == 0 || (alone && !saves_)) {
             out_.steps.resize(first);
             return 0;
         }
         out_.steps.resize(steps);
         out_.steps.push_back(last);
+        out_.resumes.resize(out_.steps.size(), i);
+        expression = {static_cast<std::int32_t>(first), end - i, 0, Code::kCount};
+        return end - i;
+    }
+
+    // An expression from element i on (CExpression): its first statement
+    // (or the run that Expression finds alone), then the statements, jumps,
+    // labels and empty drops behind it up to the first element that is none
+    // of these, or a statement that is no number run.  Its length, or 0
+    // (nothing appended) where no statement of it would save an instruction
+    // alone: statements that units work in one instruction each cost more
+    // as steps than the jumps between them that the expression saves.
+    std::int32_t Region(std::int32_t i, CExpression& region) {
+        using Step = CExpressionStep;
+        const std::size_t first = out_.steps.size();
+        std::vector<std::int32_t> at; // per element from i on, its first step where a jump may go, or -1
+        std::int32_t k = i, statements = 0;
+        bool saves = false;
+        while (k < n_) {
+            const CCode_Element& element = Element(k);
+            const auto here = static_cast<std::int32_t>(out_.steps.size());
+            CExpression statement;
+            std::int32_t length = 0;
+            if (k != i && (element.operation == Operation::FDO_label ||
+                           (element.operation == Operation::FDO_DeleteVar && element.value == 0))) {
+                length = 1;
+            } else if (k != i && element.operation == Operation::FDO_jmp) {
+                out_.steps.push_back({Step::kJump, element.operation, Resolve(element.target)});
+                out_.resumes.push_back(k);
+                length = 1;
+            } else if ((length = Expression(k, statement, false)) != 0) {
+                ++statements;
+                saves = saves || saves_;
+            } else {
+                break;
+            }
+            at.resize(static_cast<std::size_t>(k - i + length), -1);
+            at[static_cast<std::size_t>(k - i)] = here;
+            k += length;
+        }
+        if (statements < 2 || !saves) {
+            out_.steps.resize(first);
+            out_.resumes.resize(first);
+            const std::int32_t length = Expression(i, region, true);
+            if (length == 0) return 0;
+            if (out_.steps.back().kind != Step::kPush) {
+                out_.steps.push_back({Step::kJump, Operation::FDO_jmp, i + length});
+                out_.resumes.push_back(i + length);
+            }
+            Finish(region);
+            return length;
+        }
+        out_.steps.push_back({Step::kJump, Operation::FDO_jmp, k});
+        out_.resumes.push_back(k);
+        // Jumps to its own elements go to their steps.
+        for (std::size_t s = first; s < out_.steps.size(); ++s) {
+            Step& step = out_.steps[s];
+            if (step.kind != Step::kBranch && step.kind != Step::kJump) continue;
+            const std::int32_t to = step.operand;
+            if (to < i || to >= k || at[static_cast<std::size_t>(to - i)] < 0) continue;
+            step.kind = step.kind == Step::kBranch ? Step::kBranchIn : Step::kJumpIn;
+            step.operand = at[static_cast<std::size_t>(to - i)];
+        }
+        region = {static_cast<std::int32_t>(first), k - i, 0, Code::kCount};
+        Finish(region);
+        return k - i;
+    }
+
+    // The deepest variable that an expression's steps use.
+    void Finish(CExpression& expression) const {
         std::int32_t deepest = 0;
-        for (std::size_t k = first; k < out_.steps.size(); ++k) {
-            const Step& step = out_.steps[k];
-            const bool variable = step.kind == Step::kVariable || step.kind == Step::kStore ||
-                                  (step.kind >= Step::kPlus && (step.kind - Step::kPlus) % 3 == 1);
+        for (std::size_t k = static_cast<std::size_t>(expression.first); k < out_.steps.size(); ++k) {
+            const CExpressionStep& step = out_.steps[k];
+            const bool variable =
+                step.kind == CExpressionStep::kVariable || step.kind == CExpressionStep::kStore ||
+                (step.kind >= CExpressionStep::kPlus && (step.kind - CExpressionStep::kPlus) % 3 == 1);
             if (variable) deepest = std::max(deepest, step.operand);
         }
-        expression = {static_cast<std::int32_t>(first), end - i, deepest, Code::kCount};
-        return end - i;
+        expression.deepest = deepest;
     }
     // The step of operation op with its right operand popped; the steps with
     // it a variable and a constant follow.
@@ -414,7 +488,7 @@ private:
     void FindExpressions() {
         for (std::int32_t i = 0; i < n_;) {
             CExpression expression;
-            const std::int32_t length = starts_[static_cast<std::size_t>(i)] ? Expression(i, expression) : 0;
+            const std::int32_t length = starts_[static_cast<std::size_t>(i)] ? Region(i, expression) : 0;
             if (length == 0) {
                 ++i;
                 continue;

@@ -124,14 +124,25 @@ static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not
     X(Plus, FDO_plus)                                                                                        \
     X(Minus, FDO_minus)                                                                                      \
     X(Multiply, FDO_multiply) X(Divide, FDO_divide) X(Remainder, FDO_remainder) X(Compare, FDO_equal)
+// An expression may go on past a store or a test into the statements and
+// jumps behind it (labels and empty drops do nothing), up to where its values
+// stop being numbers; a jump to an element of its own goes to that element's
+// steps, so that a loop of number statements runs in one step.  A value that
+// is no number there sends the run to the instruction where the statement
+// began (CCompiled_Code::resumes), which then works it its own way.
 // The steps besides the operations:
 //   kVariable  push the value in hand, take the variable at depth operand
 //   kConstant  push the value in hand, take the constant operand
 //   kNegate    the value in hand 0 - itself
-//   kStore     the value in hand into the variable at depth operand; the end
+//   kStore     the value in hand into the variable at depth operand
 //   kPush      the value in hand onto the operand stack; the end
-//   kBranch    jump to operand when the value in hand is not zero; the end
-#define POLYTRAN_EXPRESSION_STEPS(X) X(kVariable) X(kConstant) X(kNegate) X(kStore) X(kPush) X(kBranch)
+//   kBranch    where the value in hand is not zero, the end, going on at
+//              instruction operand
+//   kBranchIn  where the value in hand is not zero, on at step operand
+//   kJump      the end, going on at instruction operand
+//   kJumpIn    on at step operand
+#define POLYTRAN_EXPRESSION_STEPS(X)                                                                         \
+    X(kVariable) X(kConstant) X(kNegate) X(kStore) X(kPush) X(kBranch) X(kBranchIn) X(kJump) X(kJumpIn)
 struct CExpressionStep {
     enum Kind : std::uint8_t {
 #define POLYTRAN_EXPRESSION_STEP(kind) kind,
@@ -166,6 +177,7 @@ struct CCompiled_Code {
     std::vector<std::int32_t> entries;         // per function, where a call continues
     std::vector<std::int32_t> parameters;      // per function, its parameter count
     std::vector<CExpressionStep> steps;        // the number expressions' steps, one after another
+    std::vector<std::int32_t> resumes;         // per step, where its statement began
     std::vector<CExpression> expressions;
 };
 

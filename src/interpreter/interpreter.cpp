@@ -236,9 +236,11 @@ POLYTRAN_INLINE bool CInterpreter::ExpressionStep(Operation op, Operation compar
         STEP_DISPATCH();                                                                                     \
     } while (0)
 
-// A number expression at ip (CExpression): where the run goes on, or null,
-// with nothing changed, where its fallback does the work.  A function of its
-// own, so that its state takes no registers from the run loop.
+// A number expression at ip (CExpression): where the run goes on; where a
+// value is not a number or a result would not be one, the instruction where
+// that statement began, or null, with nothing changed, where that is the
+// first, whose fallback then does the work.  A function of its own, so that
+// its state takes no registers from the run loop.
 const CInstruction* CInterpreter::NumberExpression(const CInstruction* ip, const CInstruction* base) {
     // A number expression (CExpression); where a value is not a number or
     // a result would not be one, its fallback from the start.
@@ -248,7 +250,8 @@ const CInstruction* CInterpreter::NumberExpression(const CInstruction* ip, const
     CNumber stack[kMaxExpressionDepth + 1];
     CNumber* below = stack; // past the values under the one in hand (stack[0]: the first load's nothing)
     CNumber hand{0, 0}, given{0, 0};
-    const CExpressionStep* step = compiled_.steps.data() + expression->first;
+    const CExpressionStep* const steps = compiled_.steps.data();
+    const CExpressionStep* step = steps + expression->first;
 #ifdef POLYTRAN_COMPUTED_GOTO
     static const void* const kStepLabels[] = {POLYTRAN_EXPRESSION_STEPS(POLYTRAN_STEP_LABEL)
                                                   POLYTRAN_EXPRESSION_OPERATIONS(POLYTRAN_STEP_LABELS)};
@@ -262,7 +265,7 @@ step_dispatch:
 #endif
 S_kVariable:
     *below++ = hand;
-    if (!reached.Deep(step->operand)->Number(hand.exponent, hand.coefficient)) return nullptr;
+    if (!reached.Deep(step->operand)->Number(hand.exponent, hand.coefficient)) goto failed;
     STEP_NEXT();
 S_kConstant:
     *below++ = hand;
@@ -272,29 +275,49 @@ S_kNegate:
     hand.coefficient = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(hand.coefficient));
     STEP_NEXT();
 S_kStore:
+#if defined(__GNUC__) && !defined(__clang__)
+    // The value in hand stays in two registers (packed into a vector one, it
+    // costs every step more).
+    asm("" : "+r"(hand.exponent), "+r"(hand.coefficient));
+#endif
     reached.Deep(step->operand)->SetTerm(hand.exponent, hand.coefficient);
-    return ip + expression->length;
+    below = stack;
+    STEP_NEXT();
 S_kPush:
     operand_stack.PushSlot().SetTerm(hand.exponent, hand.coefficient);
     return ip + expression->length;
 S_kBranch:
     if (hand.coefficient != 0) return base + step->operand;
-    return ip + expression->length;
+    below = stack;
+    STEP_NEXT();
+S_kBranchIn:
+    below = stack;
+    if (hand.coefficient == 0) STEP_NEXT();
+    step = steps + step->operand;
+    STEP_DISPATCH();
+S_kJump:
+    return base + step->operand;
+S_kJumpIn:
+    step = steps + step->operand;
+    STEP_DISPATCH();
 #define POLYTRAN_EXPRESSION_CASES(name, op)                                                                  \
     S_k##name : given = hand;                                                                                \
     hand = *--below;                                                                                         \
-    if (!ExpressionStep(Operation::op, step->compared, hand, given)) return nullptr;                         \
+    if (!ExpressionStep(Operation::op, step->compared, hand, given)) goto failed;                            \
     STEP_NEXT();                                                                                             \
     S_k##name##Variable : if (!reached.Deep(step->operand)->Number(given.exponent, given.coefficient) ||     \
-                              !ExpressionStep(Operation::op, step->compared, hand, given)) return nullptr;   \
+                              !ExpressionStep(Operation::op, step->compared, hand, given)) goto failed;      \
     STEP_NEXT();                                                                                             \
     S_k##name##Constant                                                                                      \
         : if (!ExpressionStep(                                                                               \
                   Operation::op, step->compared, hand,                                                       \
-                  compiled_.numbers.data()[static_cast<std::uint32_t>(step->operand)])) return nullptr;      \
+                  compiled_.numbers.data()[static_cast<std::uint32_t>(step->operand)])) goto failed;         \
     STEP_NEXT();
     POLYTRAN_EXPRESSION_OPERATIONS(POLYTRAN_EXPRESSION_CASES)
 #undef POLYTRAN_EXPRESSION_CASES
+failed:
+    const std::int32_t resume = compiled_.resumes[static_cast<std::size_t>(step - steps)];
+    return resume == ip - base ? nullptr : base + resume;
 }
 
 template <bool kBounded> void CInterpreter::Execute(std::int32_t start) {

@@ -267,3 +267,29 @@ TEST(CompiledCode, CodePreparedBesideTheListingRunsAlike) {
     EXPECT_EQ(prepared + "|(none)", RunOnce(program, "", true));
     EXPECT_NE(prepared, "");
 }
+
+// Loops whose statements are worked as numbers in one expression, where a
+// value stops being a number, or a divisor becomes zero, in a statement past
+// the first, after some rounds: the run goes on from that statement its own
+// way, with what the rounds before did kept, as when every element runs by
+// itself.
+TEST(CompiledCode, NumberLoopsLeftHalfwayRunAlike) {
+    const char* const bodies[] = {
+        // b stops being a number in the second statement of the third round.
+        "a = (a + i * [3x^0]) % [7x^0]; if (i == [2x^0]) { b = b + [1x^1]; } b = b + a; i = i + [1x^0];",
+        // A zero divisor in the second statement of the fourth round.
+        "a = (a * [5x^0] + i) % [11x^0]; b = b + [100x^0] / ([3x^0] - i); i = i + [1x^0];",
+        // Wrap at 2^31 on the way, then a comparison of values that are no numbers.
+        "a = (a * [65536x^0] + [2147483647x^0]) * [3x^0]; if (a > b) { b = b - [1x^0]; } else { b = b * a; } "
+        "if (i == [4x^0]) { a = a + [1x^1]; } i = i + [1x^0];",
+    };
+    for (const char* body : bodies) {
+        const std::string source =
+            std::string("void main {\n new a; new b; new i;\n while (i < [6x^0]) {\n ") + body +
+            "\n }\n print a, b, i;\n}\n";
+        StepsUsed().clear();
+        ASSERT_TRUE(Compare(source, "", body));
+        EXPECT_TRUE(StepsUsed().count(CExpressionStep::kJumpIn))
+            << "the loop is not one expression: " << body;
+    }
+}
