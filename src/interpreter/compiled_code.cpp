@@ -437,15 +437,11 @@ private:
             out_.resumes.resize(first);
             const std::int32_t length = Expression(i, region, true);
             if (length == 0) return 0;
-            if (out_.steps.back().kind != Step::kPush) {
-                out_.steps.push_back({Step::kJump, Operation::FDO_jmp, i + length});
-                out_.resumes.push_back(i + length);
-            }
+            End(i + length);
             Finish(region);
             return length;
         }
-        out_.steps.push_back({Step::kJump, Operation::FDO_jmp, k});
-        out_.resumes.push_back(k);
+        End(k);
         // Jumps to its own elements go to their steps.
         for (std::size_t s = first; s < out_.steps.size(); ++s) {
             Step& step = out_.steps[s];
@@ -460,6 +456,19 @@ private:
         return k - i;
     }
 
+    // The end of an expression's steps, at element end: its last store or
+    // push ends it, or a jump there.
+    void End(std::int32_t end) {
+        CExpressionStep& last = out_.steps.back();
+        if (last.kind == CExpressionStep::kPush) return;
+        if (last.kind == CExpressionStep::kStore) {
+            last.kind = CExpressionStep::kStoreEnd;
+            return;
+        }
+        out_.steps.push_back({CExpressionStep::kJump, Operation::FDO_jmp, end});
+        out_.resumes.push_back(end);
+    }
+
     // The deepest variable that an expression's steps use.
     void Finish(CExpression& expression) const {
         std::int32_t deepest = 0;
@@ -467,6 +476,7 @@ private:
             const CExpressionStep& step = out_.steps[k];
             const bool variable =
                 step.kind == CExpressionStep::kVariable || step.kind == CExpressionStep::kStore ||
+                step.kind == CExpressionStep::kStoreEnd ||
                 (step.kind >= CExpressionStep::kPlus && (step.kind - CExpressionStep::kPlus) % 3 == 1);
             if (variable) deepest = std::max(deepest, step.operand);
         }

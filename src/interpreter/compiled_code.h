@@ -135,6 +135,7 @@ static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not
 //   kConstant  push the value in hand, take the constant operand
 //   kNegate    the value in hand 0 - itself
 //   kStore     the value in hand into the variable at depth operand
+//   kStoreEnd  the same; the end
 //   kPush      the value in hand onto the operand stack; the end
 //   kBranch    where the value in hand is not zero, the end, going on at
 //              instruction operand
@@ -142,7 +143,7 @@ static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not
 //   kJump      the end, going on at instruction operand
 //   kJumpIn    on at step operand
 #define POLYTRAN_EXPRESSION_STEPS(X)                                                                         \
-    X(kVariable) X(kConstant) X(kNegate) X(kStore) X(kPush) X(kBranch) X(kBranchIn) X(kJump) X(kJumpIn)
+    X(kVariable) X(kConstant) X(kNegate) X(kStore) X(kStoreEnd) X(kPush) X(kBranch) X(kBranchIn) X(kJump) X(kJumpIn)
 struct CExpressionStep {
     enum Kind : std::uint8_t {
 #define POLYTRAN_EXPRESSION_STEP(kind) kind,

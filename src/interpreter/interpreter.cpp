@@ -283,6 +283,9 @@ S_kStore:
     reached.Deep(step->operand)->SetTerm(hand.exponent, hand.coefficient);
     below = stack;
     STEP_NEXT();
+S_kStoreEnd:
+    reached.Deep(step->operand)->SetTerm(hand.exponent, hand.coefficient);
+    return ip + expression->length;
 S_kPush:
     operand_stack.PushSlot().SetTerm(hand.exponent, hand.coefficient);
     return ip + expression->length;
