@@ -169,6 +169,7 @@ private:
     std::vector<bool> entry_;  // where execution can arrive other than from the element before
     std::vector<bool> starts_; // where an instruction that runs begins: a unit, or an element by itself
     bool saves_ = false;       // whether the last run that Expression found saves an instruction alone
+    std::int32_t scanned_ = 0; // how far Region has looked for statements and found none that saves
 
     const CCode_Element& Element(std::int32_t i) const { return *code_[i]; }
 
@@ -410,7 +411,9 @@ private:
         std::vector<std::int32_t> at; // per element from i on, its first step where a jump may go, or -1
         std::int32_t k = i, statements = 0;
         bool saves = false;
-        while (k < n_) {
+        // Where a scan before found no statement that saves, none from
+        // inside it is tried again: the code is scanned once.
+        while (k < n_ && i >= scanned_) {
             const CCode_Element& element = Element(k);
             const auto here = static_cast<std::int32_t>(out_.steps.size());
             CExpression statement;
@@ -433,6 +436,7 @@ private:
             k += length;
         }
         if (statements < 2 || !saves) {
+            scanned_ = std::max(scanned_, k);
             out_.steps.resize(first);
             out_.resumes.resize(first);
             const std::int32_t length = Expression(i, region, true);
