@@ -69,6 +69,28 @@ export async function openPage(context, url) {
   await page.waitForFunction(() => document.body.dataset.ready === "true");
   return page;
 }
+// The serious and critical accessibility problems axe-core finds on the
+// page (axe-core's script already added), a line each.  What it leaves for
+// review counts too, but for contrast: there it means a cell it could not
+// measure (under the sticky table header, the editor's transparent backdrop,
+// a one-character mark), while every cell it could measure is among the
+// violations.
+export async function axeProblems(page) {
+  return page.evaluate(async () => {
+    const result = await window.axe.run(document);
+    const review = result.incomplete.filter((v) => v.id !== "color-contrast");
+    return result.violations
+      .concat(review)
+      .filter((v) => v.impact === "serious" || v.impact === "critical")
+      .map(
+        (v) =>
+          `${v.impact} ${v.id} at ${v.nodes
+            .slice(0, 3)
+            .map((n) => n.target.join(" ") + " [" + (n.failureSummary || "").replace(/\s+/g, " ") + "]")
+            .join(", ")}`,
+      );
+  });
+}
 // Waits for the run to end; its end: "done", "failed" or "stopped".
 export async function waitForRun(page, timeout = 20000) {
   await page.waitForFunction(() => ["done", "failed", "stopped"].includes(document.body.dataset.state), null, {

@@ -24,6 +24,7 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import { launch } from "./browser.mjs";
 import {
   check,
+  axeProblems,
   e2eCase,
   exampleCases,
   expect,
@@ -538,24 +539,7 @@ try {
       const axeSource = join(dirname(fileURLToPath(import.meta.url)), "node_modules", "axe-core", "axe.min.js");
       const problems = [];
       const audit = async (where) => {
-        // What axe-core leaves for review counts too, but for contrast: there it
-        // means a cell it could not measure (under the sticky table header, the
-        // editor's transparent backdrop, a one-character mark), while every cell
-        // it could measure is among the violations.
-        const found = await page.evaluate(async () => {
-          const result = await window.axe.run(document);
-          const review = result.incomplete.filter((v) => v.id !== "color-contrast");
-          return result.violations
-            .concat(review)
-            .filter((v) => v.impact === "serious" || v.impact === "critical")
-            .map(
-              (v) =>
-                `${v.impact} ${v.id} at ${v.nodes
-                  .slice(0, 3)
-                  .map((n) => n.target.join(" ") + " [" + (n.failureSummary || "").replace(/\s+/g, " ") + "]")
-                  .join(", ")}`,
-            );
-        });
+        const found = await axeProblems(page);
         for (const f of found) problems.push(`${where}: ${f}`);
       };
       await page.addScriptTag({ path: axeSource });

@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { launch } from "./browser.mjs";
-import { check, exampleCases, expect, expectEqual, finish } from "./harness.mjs";
+import { axeProblems, check, exampleCases, expect, expectEqual, finish } from "./harness.mjs";
 
 const [binary, site] = process.argv.slice(2);
 if (!binary || !site) {
@@ -402,21 +402,7 @@ try {
     await runInPage(page, c.source, c.input);
     const problems = [];
     const audit = async (where) => {
-      await page.waitForTimeout(100); // the rows drawn for the scroll that the pane's opening made
-      const found = await page.evaluate(async () => {
-        const result = await window.axe.run(document);
-        const review = result.incomplete.filter((v) => v.id !== "color-contrast");
-        return result.violations
-          .concat(review)
-          .filter((v) => v.impact === "serious" || v.impact === "critical")
-          .map(
-            (v) =>
-              `${v.impact} ${v.id} at ${v.nodes
-                .slice(0, 3)
-                .map((n) => n.target.join(" "))
-                .join(", ")}`,
-          );
-      });
+      const found = await axeProblems(page);
       for (const f of found) problems.push(`${where}: ${f}`);
     };
     for (const [lang, width] of [
