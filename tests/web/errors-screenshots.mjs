@@ -19,7 +19,7 @@ const programs = {
 const browser = await launch();
 try {
   const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1280, height: 820 });
+  await page.setViewportSize({ width: 1366, height: 860 });
   await page.goto(pathToFileURL(resolve(site, "index.html")).href);
   await page.waitForFunction(() => document.body.dataset.ready === "true");
   for (const lang of ["ru", "en"]) {
