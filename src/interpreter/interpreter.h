@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <exception>
 #include <iosfwd>
+#include <locale>
 #include <vector>
 
 #include "foundation/failure.h"
@@ -300,7 +301,7 @@ private:
     void InputElement(std::int32_t pc);
     // The next character of the input that is no blank or line end, as
     // formatted extraction reads it; false at the input's end.
-    bool NextTypedCharacter(char& c, bool value_begun, bool hints);
+    bool NextTypedCharacter(const std::ctype<char>& classes, char& c, bool value_begun, bool hints);
     void OutputElement(std::int32_t pc);
     void StopElement(std::int32_t pc);
     // Enters the function of the call element pc; returns where it continues.

@@ -136,8 +136,8 @@ const char* const kInputHint =
 // Someone typing at a terminal (hints) who ends a line before the value's
 // "]" is told on it what the input waits for; the end of the line on which
 // the last value ended is no such line unless this value has begun on it.
-bool CInterpreter::NextTypedCharacter(char& c, bool value_begun, bool hints) {
-    const std::ctype<char>& classes = std::use_facet<std::ctype<char>>(input_->getloc());
+bool CInterpreter::NextTypedCharacter(const std::ctype<char>& classes, char& c, bool value_begun,
+                                      bool hints) {
     for (;;) {
         const std::istream::int_type got = input_->get();
         if (got == std::istream::traits_type::eof()) return false;
@@ -163,10 +163,13 @@ void CInterpreter::InputElement(std::int32_t pc) {
     console::WriteMessage("Ввод : "_cp);
     platform::Flush();
     const bool hints = input_ == &std::cin && platform::InputIsTerminal() && platform::OutputIsTerminal();
+    // Blanks are what the stream's locale calls them, as for formatted
+    // extraction; its facet is looked up once a value, not once a character.
+    const std::ctype<char>& classes = std::use_facet<std::ctype<char>>(input_->getloc());
     CText typed;
     char c = 0;
     do {
-        if (!NextTypedCharacter(c, typed.Length() > 0, hints)) Fail(kInputEnded, pc);
+        if (!NextTypedCharacter(classes, c, typed.Length() > 0, hints)) Fail(kInputEnded, pc);
         if (!IsInputCharacter(c)) {
             Fail("FDO_input : можно использовать только эти сомволы при вводе \" [0123456789-x^] \""_cp, pc);
         }
