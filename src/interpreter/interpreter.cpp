@@ -195,10 +195,8 @@ POLYTRAN_INLINE bool CInterpreter::QuickCall(const CInstruction* ip, std::int32_
     top[0] = top[-1 - static_cast<std::int64_t>(second)];
     if constexpr (kArguments == 2) top[1] = top[-1 - static_cast<std::int64_t>(first)];
     variable_storage.count += kArguments;
-    CFunction_Record& frame = function_stack.PushSlot();
     // The function may have more parameters, the first ones pushed by themselves.
-    frame.parameter_count = compiled_.parameters[static_cast<std::uint32_t>(ip[kArguments].operand)];
-    frame.return_index = pc + kArguments;
+    PushFrame(compiled_.parameters[static_cast<std::uint32_t>(ip[kArguments].operand)], pc + kArguments);
     return true;
 }
 
@@ -456,7 +454,9 @@ L_kReturn : {
     if (reach <= count - static_cast<std::uint32_t>(drop)) { // unsigned: -1 (no stores) fails
         CPolynomial* const top = variable_storage.Data() + count;
         CPolynomial* const caller = top - drop; // the caller's variables end below the parameters
-        for (std::int32_t k = 0; k < drop; ++k) (caller - 1 - call[1 + k].operand)->Swap(top[-1 - k]);
+        CPolynomial* parameter = top;
+        for (const CInstruction* store = call + 1; parameter != caller; ++store)
+            caller[-1 - store->operand].Swap(*--parameter);
         variable_storage.count = static_cast<std::int32_t>(count) - drop;
         JUMP(back + 1 + drop);
     }
