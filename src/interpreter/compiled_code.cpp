@@ -292,7 +292,7 @@ private:
         }
     }
 
-    // A call unit whose function takes its arguments in its first unit
+    // A call unit of variables whose function takes them in its first unit
     // (kParameter one, kParameterTwo two) keeps in its first instruction's
     // target where the call goes on, past that unit; -1 for the others.
     void FindTakes(const CProgram& program) {
@@ -308,7 +308,10 @@ private:
             if (unit->code != Code::kCallOne && unit->code != Code::kCallTwo) continue;
             const std::int32_t call = unit->code == Code::kCallTwo ? 2 : 1;
             const auto f = static_cast<std::uint32_t>(unit[call].operand);
-            unit->target = f < takes.size() && takes[f] == call ? out_.entries[f] + 2 * call : -1;
+            const bool variables =
+                unit[0].operation == Operation::FDO_write && unit[call - 1].operation == Operation::FDO_write;
+            unit->target =
+                f < takes.size() && takes[f] == call && variables ? out_.entries[f] + 2 * call : -1;
         }
     }
 

@@ -186,17 +186,17 @@ POLYTRAN_INLINE bool CInterpreter::QuickCall(const CInstruction* ip, std::int32_
     if (ip->target < 0 || function_stack.count >= kMaxCallDepth) return false;
     // Room for the parameters first, so that the arguments stay in place.
     variable_storage.Reserve(kArguments);
-    const CPolynomial* first = Load(ip->operation, ip->operand);
-    const CPolynomial* second = kArguments == 2 ? Load(ip[1].operation, ip[1].operand) : first;
-    if (first == nullptr || second == nullptr) return false;
-    CPolynomial* parameters = &variable_storage.Slot(variable_storage.count);
+    // The arguments are variables (Compile made the call quick only then).
+    const auto count = static_cast<std::uint32_t>(variable_storage.count);
+    const auto first = static_cast<std::uint32_t>(ip->operand);
+    const auto second = static_cast<std::uint32_t>(ip[kArguments - 1].operand);
+    if (first >= count || second >= count) return false;
+    CPolynomial* const top = variable_storage.Data() + count; // the first parameter's slot
+    top[0] = top[-1 - static_cast<std::int64_t>(second)];
+    if constexpr (kArguments == 2) top[1] = top[-1 - static_cast<std::int64_t>(first)];
     variable_storage.count += kArguments;
-    parameters[0] = *second;
-    if constexpr (kArguments == 2) parameters[1] = *first;
-    CFunction_Record& frame = function_stack.PushSlot();
     // The function may have more parameters, the first ones pushed by themselves.
-    frame.parameter_count = compiled_.parameters[static_cast<std::uint32_t>(ip[kArguments].operand)];
-    frame.return_index = pc + kArguments;
+    PushFrame(compiled_.parameters[static_cast<std::uint32_t>(ip[kArguments].operand)], pc + kArguments);
     return true;
 }
 
@@ -437,23 +437,27 @@ L_kAssignNested:
     NEXT(6);
 L_kReturn : {
     const std::int32_t drop = ip[1].operand;
-    if (function_stack.count == 0 || function_stack.Top().parameter_count != drop || drop < 0 ||
-        drop > variable_storage.count) {
+    const std::int32_t frames = function_stack.count;
+    const auto count = static_cast<std::uint32_t>(variable_storage.count);
+    // Unsigned: a negative drop fails the check too.
+    if (frames == 0 || function_stack.Slot(frames - 1).parameter_count != drop ||
+        static_cast<std::uint32_t>(drop) > count) {
         BY_ITSELF();
     }
-    const std::int32_t back = function_stack.Top().return_index;
-    function_stack.Pop();
+    const std::int32_t back = function_stack.Slot(frames - 1).return_index;
+    function_stack.count = frames - 1;
     // Where the call stores the parameters back into its variables right
     // behind the call (Compile marks the call so), they are swapped into them
     // straight away, in the order of the stores: the parameter on top first.
-    const CInstruction* stores = base + back + 1;
-    const CVariables variables = Variables();
-    const std::int32_t reach = base[back].target;
-    if (reach >= 0 &&
-        static_cast<std::uint32_t>(reach) <= variables.count - static_cast<std::uint32_t>(drop)) {
-        for (std::int32_t k = 0; k < drop; ++k)
-            variables.Deep(drop + stores[k].operand)->Swap(*variables.Deep(k));
-        variable_storage.count -= drop; // there are as many (checked above)
+    const CInstruction* const call = base + back;
+    const auto reach = static_cast<std::uint32_t>(call->target);
+    if (reach <= count - static_cast<std::uint32_t>(drop)) { // unsigned: -1 (no stores) fails
+        CPolynomial* const top = variable_storage.Data() + count;
+        CPolynomial* const caller = top - drop; // the caller's variables end below the parameters
+        CPolynomial* parameter = top;
+        for (const CInstruction* store = call + 1; parameter != caller; ++store)
+            caller[-1 - store->operand].Swap(*--parameter);
+        variable_storage.count = static_cast<std::int32_t>(count) - drop;
         JUMP(back + 1 + drop);
     }
     MoveParametersOut(drop);

@@ -27,13 +27,19 @@
 
 class CInterpreter;
 
+// A call that has not returned: what its return reads.
+struct CCall_Frame {
+    std::int32_t parameter_count = 0; // of the function called
+    std::int32_t return_index = 0;    // the call element
+};
+
 // The stores of a run between two elements, kept whole, and the element to
 // run next: a place from which a watched run is run again (replayed).
 struct CRun_Point {
     std::int32_t pc = 0;
     std::vector<CPolynomial> stack;
     std::vector<CPolynomial> variables;
-    std::vector<CFunction_Record> frames;
+    std::vector<CCall_Frame> frames;
 };
 
 // Watches a run element by element: the recorder of a run that can be
@@ -68,7 +74,7 @@ public:
     // next Run.
     CValue_Store<CPolynomial> operand_stack;
     CValue_Store<CPolynomial> variable_storage;
-    CValue_Store<CFunction_Record> function_stack;
+    CValue_Store<CCall_Frame> function_stack;
 
     CInterpreter();
     CInterpreter(const CInterpreter&) = delete;
@@ -318,10 +324,8 @@ private:
         variable_storage.PushSlot().Swap(operand_stack.Top());
         operand_stack.Pop();
     }
-    void PushFrame(std::int32_t f, std::int32_t pc) {
-        CFunction_Record& frame = function_stack.PushSlot();
-        frame = *program_->functions[f];
-        frame.return_index = pc;
+    void PushFrame(std::int32_t parameter_count, std::int32_t pc) {
+        function_stack.PushSlot() = {parameter_count, pc};
     }
     platform::CBeside compiling_; // last: its end waits for the compiling before the rest goes
 };

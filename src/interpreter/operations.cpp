@@ -210,7 +210,7 @@ std::int32_t CInterpreter::CallElement(std::int32_t function_index, std::int32_t
     if (function_stack.count >= kMaxCallDepth) {
         Fail("FDO_call_function : слишком много вложенных вызовов (4194304)"_cp, pc);
     }
-    PushFrame(function_index, pc);
+    PushFrame(function->parameter_count, pc);
     if (function->start < 0 || function->start >= program_->code.Count()) Throw(CText(" FDO_call_function "));
     return compiled_.entries[static_cast<std::size_t>(function_index)];
 }

@@ -81,8 +81,8 @@ public:
         for (const CPolynomial* p = interpreter.variable_storage.Begin();
              p != interpreter.variable_storage.End(); ++p)
             Mix(d.variables, *p);
-        for (const CFunction_Record* f = interpreter.function_stack.Begin();
-             f != interpreter.function_stack.End(); ++f)
+        for (const CCall_Frame* f = interpreter.function_stack.Begin(); f != interpreter.function_stack.End();
+             ++f)
             Mix(d.frames, static_cast<std::uint32_t>(f->return_index));
         return d;
     }
