@@ -43,7 +43,7 @@ while [ $# -gt 0 ]; do
             shift ;;
     esac
 done
-[ ${#bins[@]} -ge 1 ] || { sed -n '5,16p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+[ ${#bins[@]} -ge 1 ] || { sed -n '5,15p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 for b in "${bins[@]}"; do
     [ -x "$b" ] || { echo "not an executable: $b" >&2; exit 2; }
 done
@@ -118,9 +118,11 @@ for src in "$programs"/*.txt; do
     if [ $callgrind = 1 ]; then
         ins=()
         for i in "${!bins[@]}"; do
+            rc=0
             (cd "$dir" && timeout "$limit" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-                "${bins[$i]}" "$name.txt" < "$input" > /dev/null 2> "callgrind.$i") || true
+                "${bins[$i]}" "$name.txt" < "$input" > /dev/null 2> "callgrind.$i") || rc=$?
             n=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$dir/callgrind.$i")
+            [ $rc != 124 ] || n=0 # stopped by the timeout, it still says what it had counted
             ins+=("${n:-0}")
         done
         for n in "${ins[@]}"; do row+=" | $(awk -v n="$n" 'BEGIN { printf (n > 0 ? "%.2f" : "-"), n / 1e6 }')"; done
