@@ -170,6 +170,7 @@ private:
     std::vector<bool> starts_; // where an instruction that runs begins: a unit, or an element by itself
     bool saves_ = false;       // whether the last run that Expression found saves an instruction alone
     std::int32_t scanned_ = 0; // how far Region has looked for statements and found none that saves
+    std::vector<CExpression> inner_; // the last region's entries after its first element, in order
 
     const CCode_Element& Element(std::int32_t i) const { return *code_[i]; }
 
@@ -282,14 +283,25 @@ private:
     }
 
     // DeleteVar of no variable does nothing: it runs as a jump to where the
-    // code goes on, past the labels.
+    // code goes on, past the labels.  A jump that creates or drops no
+    // variable (a break or goto out of no block of its own) is a plain jump.
     void SkipEmptyDrops() {
         for (std::int32_t i = 0; i < n_; ++i) {
             CInstruction& instruction = out_.instructions[static_cast<std::size_t>(i)];
+            if (instruction.operation == Operation::FDO_jmp_var && instruction.operand == 0) {
+                instruction.code = Code::FDO_jmp;
+                continue;
+            }
             if (instruction.operation != Operation::FDO_DeleteVar || instruction.operand != 0) continue;
             instruction.target = Resolve(i + 1);
             instruction.code = Code::FDO_jmp;
         }
+    }
+    // Whether element k runs as a jump to its target (an empty drop runs as
+    // one too, to the element behind it).
+    bool Jump(std::int32_t k) const {
+        return out_.instructions[static_cast<std::size_t>(k)].code == Code::FDO_jmp &&
+               Element(k).operation != Operation::FDO_DeleteVar;
     }
 
     // A call unit whose function takes its arguments in its first unit
@@ -327,8 +339,7 @@ private:
         // Where the run may end: an instruction begins there, or a jump that
         // costs as much by itself.
         auto continues = [&](std::int32_t k) {
-            return k >= n_ || starts_[static_cast<std::size_t>(k)] ||
-                   Element(k).operation == Operation::FDO_jmp;
+            return k >= n_ || starts_[static_cast<std::size_t>(k)] || Jump(k);
         };
         for (std::int32_t k = i; k < n_ && (k == i || !entry_[static_cast<std::size_t>(k)]); ++k) {
             const CCode_Element& element = Element(k);
@@ -421,7 +432,7 @@ private:
             if (k != i && (element.operation == Operation::FDO_label ||
                            (element.operation == Operation::FDO_DeleteVar && element.value == 0))) {
                 length = 1;
-            } else if (k != i && element.operation == Operation::FDO_jmp) {
+            } else if (k != i && Jump(k)) {
                 out_.steps.push_back({Step::kJump, element.operation, Resolve(element.target)});
                 out_.resumes.push_back(k);
                 length = 1;
@@ -441,6 +452,7 @@ private:
             out_.resumes.resize(first);
             const std::int32_t length = Expression(i, region, true);
             if (length == 0) return 0;
+            inner_.clear();
             End(i + length);
             Finish(region);
             return length;
@@ -457,6 +469,13 @@ private:
         }
         region = {static_cast<std::int32_t>(first), k - i, 0, Code::kCount};
         Finish(region);
+        // Where the run arrives inside it from elsewhere (after a statement
+        // of it fell back on its own code, say), it enters there.
+        inner_.clear();
+        for (std::int32_t e = i + 1; e < k; ++e) {
+            if (entry_[static_cast<std::size_t>(e)] && at[static_cast<std::size_t>(e - i)] >= 0)
+                inner_.push_back({at[static_cast<std::size_t>(e - i)], k - e, region.deepest, Code::kCount});
+        }
         return k - i;
     }
 
@@ -507,18 +526,23 @@ private:
                 ++i;
                 continue;
             }
-            CInstruction& instruction = out_.instructions[static_cast<std::size_t>(i)];
-            // A number unit's first instruction keeps the deepest variable in its target, which now
-            // says which expression it is: the expression falls back on the unit's general way.
-            const auto code = static_cast<std::size_t>(instruction.code);
-            expression.fallback = code < NumberUnitTable::kCodes && kNumberUnits.unit[code] != Code::kCount
-                                      ? kNumberUnits.unit[code]
-                                      : instruction.code;
-            instruction.target = static_cast<std::int32_t>(out_.expressions.size());
-            out_.expressions.push_back(expression);
-            instruction.code = Code::kExpression;
+            Enter(i, expression);
+            for (const CExpression& inner : inner_) Enter(i + length - inner.length, inner);
             i += length;
         }
+    }
+    // Instruction i runs expression.
+    void Enter(std::int32_t i, CExpression expression) {
+        CInstruction& instruction = out_.instructions[static_cast<std::size_t>(i)];
+        // A number unit's first instruction keeps the deepest variable in its target, which now
+        // says which expression it is: the expression falls back on the unit's general way.
+        const auto code = static_cast<std::size_t>(instruction.code);
+        expression.fallback = code < NumberUnitTable::kCodes && kNumberUnits.unit[code] != Code::kCount
+                                  ? kNumberUnits.unit[code]
+                                  : instruction.code;
+        instruction.target = static_cast<std::int32_t>(out_.expressions.size());
+        out_.expressions.push_back(expression);
+        instruction.code = Code::kExpression;
     }
 
     void Fuse() {
