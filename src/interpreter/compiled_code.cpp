@@ -166,10 +166,10 @@ private:
     const std::int32_t n_;
     const bool fuse_;
     CCompiled_Code& out_;
-    std::vector<bool> entry_;  // where execution can arrive other than from the element before
-    std::vector<bool> starts_; // where an instruction that runs begins: a unit, or an element by itself
-    bool saves_ = false;       // whether the last run that Expression found saves an instruction alone
-    std::int32_t scanned_ = 0; // how far Region has looked for statements and found none that saves
+    std::vector<bool> entry_;        // where execution can arrive other than from the element before
+    std::vector<bool> starts_;       // where an instruction that runs begins: a unit, or an element by itself
+    bool saves_ = false;             // whether the last run that Expression found saves an instruction alone
+    std::int32_t scanned_ = 0;       // how far Region has looked for statements and found none that saves
     std::vector<CExpression> inner_; // the last region's entries after its first element, in order
 
     const CCode_Element& Element(std::int32_t i) const { return *code_[i]; }
@@ -419,7 +419,8 @@ private:
     std::int32_t Region(std::int32_t i, CExpression& region) {
         using Step = CExpressionStep;
         const std::size_t first = out_.steps.size();
-        std::vector<std::int32_t> at; // per element from i on, its first step where a jump may go, or -1
+        std::vector<std::int32_t> at;     // per element from i on, its first step where a jump may go, or -1
+        std::vector<std::int32_t> begins; // the elements where its statements begin
         std::int32_t k = i, statements = 0;
         bool saves = false;
         // Where a scan before found no statement that saves, none from
@@ -437,6 +438,7 @@ private:
                 out_.resumes.push_back(k);
                 length = 1;
             } else if ((length = Expression(k, statement, false)) != 0) {
+                begins.push_back(k);
                 ++statements;
                 saves = saves || saves_;
             } else {
@@ -453,11 +455,12 @@ private:
             const std::int32_t length = Expression(i, region, true);
             if (length == 0) return 0;
             inner_.clear();
-            End(i + length);
+            End(i + length, false);
             Finish(region);
             return length;
         }
-        End(k);
+        // A jump to the labels or drops behind its last statement goes to a step there.
+        End(k, std::find(at.begin(), at.end(), static_cast<std::int32_t>(out_.steps.size())) != at.end());
         // Jumps to its own elements go to their steps.
         for (std::size_t s = first; s < out_.steps.size(); ++s) {
             Step& step = out_.steps[s];
@@ -469,22 +472,24 @@ private:
         }
         region = {static_cast<std::int32_t>(first), k - i, 0, Code::kCount};
         Finish(region);
-        // Where the run arrives inside it from elsewhere (after a statement
-        // of it fell back on its own code, say), it enters there.
+        // Where the run arrives at one of its statements from elsewhere
+        // (after a statement of it fell back on its own code, say), it
+        // enters there.
         inner_.clear();
-        for (std::int32_t e = i + 1; e < k; ++e) {
-            if (entry_[static_cast<std::size_t>(e)] && at[static_cast<std::size_t>(e - i)] >= 0)
+        for (const std::int32_t e : begins) {
+            if (e != i && entry_[static_cast<std::size_t>(e)])
                 inner_.push_back({at[static_cast<std::size_t>(e - i)], k - e, region.deepest, Code::kCount});
         }
         return k - i;
     }
 
     // The end of an expression's steps, at element end: its last store or
-    // push ends it, or a jump there.
-    void End(std::int32_t end) {
+    // push ends it, or a jump there, which is also where a jump to the
+    // elements behind its last statement goes (arrived).
+    void End(std::int32_t end, bool arrived) {
         CExpressionStep& last = out_.steps.back();
         if (last.kind == CExpressionStep::kPush) return;
-        if (last.kind == CExpressionStep::kStore) {
+        if (last.kind == CExpressionStep::kStore && !arrived) {
             last.kind = CExpressionStep::kStoreEnd;
             return;
         }

@@ -293,3 +293,20 @@ TEST(CompiledCode, NumberLoopsLeftHalfwayRunAlike) {
             << "the loop is not one expression: " << body;
     }
 }
+
+// A jump inside a number expression to the labels and drops behind its last
+// statement (the end of an if inside an else) goes on where the expression
+// ends, also where that statement is a store and a number expression of its
+// own follows.
+TEST(CompiledCode, JumpToTheEndOfAnExpressionGoesOnBehindIt) {
+    for (const char* a : {"[1x^0]", "[2x^0]", "[3x^0]"}) {
+        const std::string source =
+            std::string("void main {\n new a; new b; new c;\n a = ") + a +
+            ";\n if (a % [5x^0] == [1x^0]) { b = b + [1x^0]; } else {\n"
+            " if (a % [5x^0] == [2x^0]) { c = c + [1x^0]; } else { b = b - [1x^0]; } }\n"
+            " print b;\n print b * [2x^0] + c;\n}\n";
+        CodesUsed().clear();
+        ASSERT_TRUE(Compare(source, "", a));
+        EXPECT_TRUE(CodesUsed().count(Code::kExpression)) << a;
+    }
+}
