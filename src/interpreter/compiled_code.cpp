@@ -297,6 +297,7 @@ private:
             instruction.code = Code::FDO_jmp;
         }
     }
+    Code CodeAt(std::int32_t k) const { return out_.instructions[static_cast<std::size_t>(k)].code; }
     // Whether element k runs as a jump to its target (an empty drop runs as
     // one too, to the element behind it).
     bool Jump(std::int32_t k) const {
@@ -421,7 +422,8 @@ private:
         const std::size_t first = out_.steps.size();
         std::vector<std::int32_t> at;     // per element from i on, its first step where a jump may go, or -1
         std::vector<std::int32_t> begins; // the elements where its statements begin
-        std::int32_t k = i, statements = 0;
+        std::vector<std::int32_t> nets;   // per element from i on, the variables made since i before it
+        std::int32_t k = i, statements = 0, net = 0;
         bool saves = false;
         // Where a scan before found no statement that saves, none from
         // inside it is tried again: the code is scanned once.
@@ -437,6 +439,15 @@ private:
                 out_.steps.push_back({Step::kJump, element.operation, Resolve(element.target)});
                 out_.resumes.push_back(k);
                 length = 1;
+            } else if (k != i && starts_[static_cast<std::size_t>(k)] &&
+                       (CodeAt(k) == Code::FDO_CreateVar || CodeAt(k) == Code::FDO_DeleteVar)) {
+                // A block's variables made and dropped (one made, or value dropped).
+                const bool create = CodeAt(k) == Code::FDO_CreateVar;
+                out_.steps.push_back({create ? Step::kCreate : Step::kDrop, element.operation, element.value});
+                out_.resumes.push_back(k);
+                nets.resize(static_cast<std::size_t>(k - i + 1), net);
+                net += create ? 1 : -element.value;
+                length = 1;
             } else if ((length = Expression(k, statement, false)) != 0) {
                 begins.push_back(k);
                 ++statements;
@@ -446,9 +457,18 @@ private:
             }
             at.resize(static_cast<std::size_t>(k - i + length), -1);
             at[static_cast<std::size_t>(k - i)] = here;
+            nets.resize(static_cast<std::size_t>(k - i + length), net);
             k += length;
         }
-        if (statements < 2 || !saves) {
+        // Every jump to its own elements must find there the variables it leaves.
+        bool consistent = true;
+        for (std::size_t s = first; s < out_.steps.size() && consistent; ++s) {
+            const Step& step = out_.steps[s];
+            const std::int32_t to = step.operand;
+            consistent = (step.kind != Step::kBranch && step.kind != Step::kJump) || to < i || to >= k ||
+                         nets[static_cast<std::size_t>(out_.resumes[s] - i)] == nets[static_cast<std::size_t>(to - i)];
+        }
+        if (statements < 2 || !saves || !consistent) {
             scanned_ = std::max(scanned_, k);
             out_.steps.resize(first);
             out_.resumes.resize(first);
@@ -456,7 +476,7 @@ private:
             if (length == 0) return 0;
             inner_.clear();
             End(i + length, false);
-            Finish(region);
+            Finish(region, i, {});
             return length;
         }
         // A jump to the labels or drops behind its last statement goes to a step there.
@@ -471,14 +491,17 @@ private:
             step.operand = at[static_cast<std::size_t>(to - i)];
         }
         region = {static_cast<std::int32_t>(first), k - i, 0, Code::kCount};
-        Finish(region);
+        Finish(region, i, nets);
         // Where the run arrives at one of its statements from elsewhere
         // (after a statement of it fell back on its own code, say), it
         // enters there.
         inner_.clear();
         for (const std::int32_t e : begins) {
-            if (e != i && entry_[static_cast<std::size_t>(e)])
-                inner_.push_back({at[static_cast<std::size_t>(e - i)], k - e, region.deepest, Code::kCount});
+            if (e != i && entry_[static_cast<std::size_t>(e)]) {
+                // It finds the variables made before it above those it checks.
+                const std::int32_t deepest = std::max(0, region.deepest + nets[static_cast<std::size_t>(e - i)]);
+                inner_.push_back({at[static_cast<std::size_t>(e - i)], k - e, deepest, Code::kCount});
+            }
         }
         return k - i;
     }
@@ -497,16 +520,22 @@ private:
         out_.resumes.push_back(end);
     }
 
-    // The deepest variable that an expression's steps use.
-    void Finish(CExpression& expression) const {
+    // The deepest variable that an expression from element i on uses, of
+    // those there at its start: a step's depth less the variables made
+    // before it (nets, per element from i on; none where empty), and for a
+    // drop, the last variable it takes off.
+    void Finish(CExpression& expression, std::int32_t i, const std::vector<std::int32_t>& nets) const {
         std::int32_t deepest = 0;
         for (std::size_t k = static_cast<std::size_t>(expression.first); k < out_.steps.size(); ++k) {
             const CExpressionStep& step = out_.steps[k];
+            const auto from = static_cast<std::size_t>(out_.resumes[k] - i);
+            const std::int32_t made = from < nets.size() ? nets[from] : 0;
             const bool variable =
                 step.kind == CExpressionStep::kVariable || step.kind == CExpressionStep::kStore ||
                 step.kind == CExpressionStep::kStoreEnd ||
                 (step.kind >= CExpressionStep::kPlus && (step.kind - CExpressionStep::kPlus) % 3 == 1);
-            if (variable) deepest = std::max(deepest, step.operand);
+            if (variable) deepest = std::max(deepest, step.operand - made);
+            if (step.kind == CExpressionStep::kDrop) deepest = std::max(deepest, step.operand - made - 1);
         }
         expression.deepest = deepest;
     }

@@ -142,8 +142,12 @@ static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not
 //   kBranchIn  where the value in hand is not zero, on at step operand
 //   kJump      the end, going on at instruction operand
 //   kJumpIn    on at step operand
+//   kCreate    a new variable, zero
+//   kDrop      the operand topmost variables taken off
 #define POLYTRAN_EXPRESSION_STEPS(X)                                                                         \
-    X(kVariable) X(kConstant) X(kNegate) X(kStore) X(kStoreEnd) X(kPush) X(kBranch) X(kBranchIn) X(kJump) X(kJumpIn)
+    X(kVariable)                                                                                             \
+    X(kConstant)                                                                                             \
+    X(kNegate) X(kStore) X(kStoreEnd) X(kPush) X(kBranch) X(kBranchIn) X(kJump) X(kJumpIn) X(kCreate) X(kDrop)
 struct CExpressionStep {
     enum Kind : std::uint8_t {
 #define POLYTRAN_EXPRESSION_STEP(kind) kind,

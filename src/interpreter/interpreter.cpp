@@ -245,7 +245,7 @@ const CInstruction* CInterpreter::NumberExpression(const CInstruction* ip, const
     // A number expression (CExpression); where a value is not a number or
     // a result would not be one, its fallback from the start.
     const CExpression* const expression = &compiled_.expressions[static_cast<std::uint32_t>(ip->target)];
-    const CVariables reached = Variables();
+    CVariables reached = Variables();
     if (!reached.Reach(expression->deepest)) return nullptr;
     CNumber stack[kMaxExpressionDepth + 1];
     CNumber* below = stack; // past the values under the one in hand (stack[0]: the first load's nothing)
@@ -303,6 +303,15 @@ S_kJump:
 S_kJumpIn:
     step = steps + step->operand;
     STEP_DISPATCH();
+S_kCreate:
+    variable_storage.PushSlot().Clear();
+    reached = Variables();
+    STEP_NEXT();
+S_kDrop:
+    // As many are there (Compile counted them in the deepest).
+    variable_storage.count -= step->operand;
+    reached = Variables();
+    STEP_NEXT();
 #define POLYTRAN_EXPRESSION_CASES(name, op)                                                                  \
     S_k##name : given = hand;                                                                                \
     hand = *--below;                                                                                         \
