@@ -348,22 +348,24 @@ private:
             const EOperationKind kind = operation::Facts(op)->kind;
             CNumber number;
             if (op == Operation::FDO_write && element.value >= 0) {
-                out_.steps.push_back({Step::kVariable, op, element.value});
+                out_.steps.push_back({Step::kVariable, 0, element.value});
                 ++depth;
             } else if (op == Operation::FDO_writeConst &&
                        static_cast<std::uint32_t>(element.value) < out_.constants.size() &&
                        out_.constants[static_cast<std::uint32_t>(element.value)]->Number(
                            number.exponent, number.coefficient)) {
-                out_.steps.push_back({Step::kConstant, op, element.value});
+                out_.steps.push_back({Step::kConstant, 0, element.value});
                 ++depth;
             } else if (op == Operation::FDO_unarMinus && depth >= 1) {
-                out_.steps.push_back({Step::kNegate, op, 0});
+                out_.steps.push_back({Step::kNegate, 0, 0});
             } else if (((kind == EOperationKind::kArithmetic && op != Operation::FDO_unarMinus) ||
-                        (kind == EOperationKind::kComparison && op != Operation::FDO_is)) &&
+                        (kind == EOperationKind::kComparison && op != Operation::FDO_is && k + 1 < n_ &&
+                         Element(k + 1).operation == Operation::FDO_ij)) &&
                        depth >= 2) {
+                // A comparison is worked only where it is tested right away (a Test step).
                 Step& right = out_.steps.back(); // a load right before becomes the operand
                 const int by = right.kind == Step::kVariable ? 1 : right.kind == Step::kConstant ? 2 : 0;
-                const Step step{static_cast<Step::Kind>(OperationStep(op) + by), op,
+                const Step step{static_cast<Step::Kind>(OperationStep(op) + by), Holding(op),
                                 by != 0 ? right.operand : 0};
                 if (by != 0) {
                     right = step;
@@ -385,13 +387,13 @@ private:
             const bool test = behind != nullptr && behind->operation == Operation::FDO_ij;
             if ((store || test) && !entry_[next] && continues(k + 2)) {
                 end = k + 2;
-                last = store ? Step{Step::kStore, behind->operation, behind->value}
-                             : Step{Step::kBranch, behind->operation, out_.instructions[next].target};
+                last = store ? Step{Step::kStore, 0, behind->value}
+                             : Step{Step::kBranch, 0, out_.instructions[next].target};
                 at_end = instructions + (starts_[next] ? 1 : 0);
                 steps = out_.steps.size();
-            } else if (alone && continues(k + 1)) {
+            } else if (alone && continues(k + 1) && kind != EOperationKind::kComparison) {
                 end = k + 1;
-                last = {Step::kPush, op, 0};
+                last = {Step::kPush, 0, 0};
                 at_end = instructions;
                 steps = out_.steps.size();
             }
@@ -436,14 +438,23 @@ private:
                            (element.operation == Operation::FDO_DeleteVar && element.value == 0))) {
                 length = 1;
             } else if (k != i && Jump(k)) {
-                out_.steps.push_back({Step::kJump, element.operation, Resolve(element.target)});
-                out_.resumes.push_back(k);
+                // A test that branches over this jump alone branches where it goes, the other way.
+                Step* branch = out_.steps.size() >= first + 2 ? &out_.steps.back() : nullptr;
+                if (branch != nullptr && branch->kind == Step::kBranch && branch->operand == Resolve(k + 1) &&
+                    !entry_[static_cast<std::size_t>(k)] && branch[-1].kind >= Step::kTest &&
+                    branch[-1].kind <= Step::kTestConstant) {
+                    branch[-1].holds ^= kAnyOrder;
+                    branch->operand = Resolve(element.target);
+                } else {
+                    out_.steps.push_back({Step::kJump, 0, Resolve(element.target)});
+                    out_.resumes.push_back(k);
+                }
                 length = 1;
             } else if (k != i && starts_[static_cast<std::size_t>(k)] &&
                        (CodeAt(k) == Code::FDO_CreateVar || CodeAt(k) == Code::FDO_DeleteVar)) {
                 // A block's variables made and dropped (one made, or value dropped).
                 const bool create = CodeAt(k) == Code::FDO_CreateVar;
-                out_.steps.push_back({create ? Step::kCreate : Step::kDrop, element.operation, element.value});
+                out_.steps.push_back({create ? Step::kCreate : Step::kDrop, 0, element.value});
                 out_.resumes.push_back(k);
                 nets.resize(static_cast<std::size_t>(k - i + 1), net);
                 net += create ? 1 : -element.value;
@@ -465,8 +476,9 @@ private:
         for (std::size_t s = first; s < out_.steps.size() && consistent; ++s) {
             const Step& step = out_.steps[s];
             const std::int32_t to = step.operand;
-            consistent = (step.kind != Step::kBranch && step.kind != Step::kJump) || to < i || to >= k ||
-                         nets[static_cast<std::size_t>(out_.resumes[s] - i)] == nets[static_cast<std::size_t>(to - i)];
+            consistent =
+                (step.kind != Step::kBranch && step.kind != Step::kJump) || to < i || to >= k ||
+                nets[static_cast<std::size_t>(out_.resumes[s] - i)] == nets[static_cast<std::size_t>(to - i)];
         }
         if (statements < 2 || !saves || !consistent) {
             scanned_ = std::max(scanned_, k);
@@ -499,7 +511,8 @@ private:
         for (const std::int32_t e : begins) {
             if (e != i && entry_[static_cast<std::size_t>(e)]) {
                 // It finds the variables made before it above those it checks.
-                const std::int32_t deepest = std::max(0, region.deepest + nets[static_cast<std::size_t>(e - i)]);
+                const std::int32_t deepest =
+                    std::max(0, region.deepest + nets[static_cast<std::size_t>(e - i)]);
                 inner_.push_back({at[static_cast<std::size_t>(e - i)], k - e, deepest, Code::kCount});
             }
         }
@@ -516,7 +529,7 @@ private:
             last.kind = CExpressionStep::kStoreEnd;
             return;
         }
-        out_.steps.push_back({CExpressionStep::kJump, Operation::FDO_jmp, end});
+        out_.steps.push_back({CExpressionStep::kJump, 0, end});
         out_.resumes.push_back(end);
     }
 
@@ -532,22 +545,41 @@ private:
             const std::int32_t made = from < nets.size() ? nets[from] : 0;
             const bool variable =
                 step.kind == CExpressionStep::kVariable || step.kind == CExpressionStep::kStore ||
-                step.kind == CExpressionStep::kStoreEnd ||
+                step.kind == CExpressionStep::kStoreEnd || step.kind == CExpressionStep::kTestVariable ||
                 (step.kind >= CExpressionStep::kPlus && (step.kind - CExpressionStep::kPlus) % 3 == 1);
             if (variable) deepest = std::max(deepest, step.operand - made);
             if (step.kind == CExpressionStep::kDrop) deepest = std::max(deepest, step.operand - made - 1);
         }
         expression.deepest = deepest;
     }
+    // The orders in which comparison op holds (CExpressionStep::holds); none
+    // for the other operations.
+    static std::uint8_t Holding(Operation op) {
+        switch (op) {
+        case Operation::FDO_equal:
+            return kEqualOrder;
+        case Operation::FDO_unequal:
+            return kAnyOrder ^ kEqualOrder;
+        case Operation::FDO_less:
+            return kLessOrder;
+        case Operation::FDO_lessIs:
+            return kLessOrder | kEqualOrder;
+        case Operation::FDO_more:
+            return kGreaterOrder;
+        case Operation::FDO_moreIs:
+            return kGreaterOrder | kEqualOrder;
+        default:
+            return 0;
+        }
+    }
     // The step of operation op with its right operand popped; the steps with
     // it a variable and a constant follow.
     static CExpressionStep::Kind OperationStep(Operation op) {
-        if (operation::Facts(op)->kind == EOperationKind::kComparison) return CExpressionStep::kCompare;
 #define POLYTRAN_STEP_OF(name, operation)                                                                    \
     if (op == Operation::operation) return CExpressionStep::k##name;
         POLYTRAN_EXPRESSION_OPERATIONS(POLYTRAN_STEP_OF)
 #undef POLYTRAN_STEP_OF
-        return CExpressionStep::kCompare;
+        return CExpressionStep::kTest; // a comparison
     }
 
     // Runs of loads and operations worked as numbers where they save

@@ -207,15 +207,6 @@ POLYTRAN_INLINE bool CInterpreter::QuickCall(const CInstruction* ip, std::int32_
 
 #include "interpreter/dispatch.h"
 
-// The value in hand op right, for the operation of a step (compared: of a
-// comparison); false where the result is no number or the step fails.
-POLYTRAN_INLINE bool CInterpreter::ExpressionStep(Operation op, Operation compared, CNumber& left,
-                                                  CNumber right) {
-    if (op != Operation::FDO_equal) return NumberStep(op, left, right);
-    left = {0, Holds(compared, NumberOrder(left, right)) ? 1 : 0};
-    return true;
-}
-
 // The steps are labels S_<kind>, reached by computed goto where the run
 // loop's dispatch has it, by a switch elsewhere.
 #define POLYTRAN_STEP_LABEL(kind) &&S_##kind,
@@ -312,18 +303,38 @@ S_kDrop:
     variable_storage.count -= step->operand;
     reached = Variables();
     STEP_NEXT();
+S_kTest:
+    given = hand;
+    hand = *--below;
+    goto test;
+S_kTestVariable:
+    if (!reached.Deep(step->operand)->Number(given.exponent, given.coefficient)) goto failed;
+    goto test;
+S_kTestConstant:
+    given = compiled_.numbers.data()[static_cast<std::uint32_t>(step->operand)];
+test:
+    below = stack;
+    if (!OrderHolds(step->holds, hand, given)) {
+        step += 2; // past the branch
+        STEP_DISPATCH();
+    }
+    ++step;
+    if (step->kind == CExpressionStep::kBranchIn) {
+        step = steps + step->operand;
+        STEP_DISPATCH();
+    }
+    return base + step->operand;
 #define POLYTRAN_EXPRESSION_CASES(name, op)                                                                  \
     S_k##name : given = hand;                                                                                \
     hand = *--below;                                                                                         \
-    if (!ExpressionStep(Operation::op, step->compared, hand, given)) goto failed;                            \
+    if (!NumberStep(Operation::op, hand, given)) goto failed;                                                \
     STEP_NEXT();                                                                                             \
     S_k##name##Variable : if (!reached.Deep(step->operand)->Number(given.exponent, given.coefficient) ||     \
-                              !ExpressionStep(Operation::op, step->compared, hand, given)) goto failed;      \
+                              !NumberStep(Operation::op, hand, given)) goto failed;                          \
     STEP_NEXT();                                                                                             \
     S_k##name##Constant                                                                                      \
-        : if (!ExpressionStep(                                                                               \
-                  Operation::op, step->compared, hand,                                                       \
-                  compiled_.numbers.data()[static_cast<std::uint32_t>(step->operand)])) goto failed;         \
+        : if (!NumberStep(Operation::op, hand,                                                               \
+                          compiled_.numbers.data()[static_cast<std::uint32_t>(step->operand)])) goto failed; \
     STEP_NEXT();
     POLYTRAN_EXPRESSION_OPERATIONS(POLYTRAN_EXPRESSION_CASES)
 #undef POLYTRAN_EXPRESSION_CASES
