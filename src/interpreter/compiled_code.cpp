@@ -348,13 +348,13 @@ private:
             const EOperationKind kind = operation::Facts(op)->kind;
             CNumber number;
             if (op == Operation::FDO_write && element.value >= 0) {
-                out_.steps.push_back({Step::kVariable, 0, element.value});
+                out_.steps.push_back({depth == 0 ? Step::kTake : Step::kVariable, 0, element.value});
                 ++depth;
             } else if (op == Operation::FDO_writeConst &&
                        static_cast<std::uint32_t>(element.value) < out_.constants.size() &&
                        out_.constants[static_cast<std::uint32_t>(element.value)]->Number(
                            number.exponent, number.coefficient)) {
-                out_.steps.push_back({Step::kConstant, 0, element.value});
+                out_.steps.push_back({depth == 0 ? Step::kTakeConstant : Step::kConstant, 0, element.value});
                 ++depth;
             } else if (op == Operation::FDO_unarMinus && depth >= 1) {
                 out_.steps.push_back({Step::kNegate, 0, 0});
@@ -471,16 +471,18 @@ private:
             nets.resize(static_cast<std::size_t>(k - i + length), net);
             k += length;
         }
-        // Every jump to its own elements must find there the variables it leaves.
-        bool consistent = true;
+        // Every jump to its own elements must find there the variables it
+        // leaves.  One back is a loop that the expression runs to its end.
+        bool consistent = true, loops = false;
         for (std::size_t s = first; s < out_.steps.size() && consistent; ++s) {
             const Step& step = out_.steps[s];
             const std::int32_t to = step.operand;
+            if ((step.kind != Step::kBranch && step.kind != Step::kJump) || to < i || to >= k) continue;
             consistent =
-                (step.kind != Step::kBranch && step.kind != Step::kJump) || to < i || to >= k ||
                 nets[static_cast<std::size_t>(out_.resumes[s] - i)] == nets[static_cast<std::size_t>(to - i)];
+            loops = loops || to <= out_.resumes[s];
         }
-        if (statements < 2 || !saves || !consistent) {
+        if (statements < 2 || !(saves || loops) || !consistent) {
             scanned_ = std::max(scanned_, k);
             out_.steps.resize(first);
             out_.resumes.resize(first);
@@ -544,8 +546,9 @@ private:
             const auto from = static_cast<std::size_t>(out_.resumes[k] - i);
             const std::int32_t made = from < nets.size() ? nets[from] : 0;
             const bool variable =
-                step.kind == CExpressionStep::kVariable || step.kind == CExpressionStep::kStore ||
-                step.kind == CExpressionStep::kStoreEnd || step.kind == CExpressionStep::kTestVariable ||
+                step.kind == CExpressionStep::kVariable || step.kind == CExpressionStep::kTake ||
+                step.kind == CExpressionStep::kStore || step.kind == CExpressionStep::kStoreEnd ||
+                step.kind == CExpressionStep::kTestVariable ||
                 (step.kind >= CExpressionStep::kPlus && (step.kind - CExpressionStep::kPlus) % 3 == 1);
             if (variable) deepest = std::max(deepest, step.operand - made);
             if (step.kind == CExpressionStep::kDrop) deepest = std::max(deepest, step.operand - made - 1);

@@ -131,6 +131,8 @@ static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not
 // is no number there sends the run to the instruction where the statement
 // began (CCompiled_Code::resumes), which then works it its own way.
 // The steps besides the operations:
+//   kTake      take the variable at depth operand (a statement's first value)
+//   kTakeConstant  take the constant operand (the same)
 //   kVariable  push the value in hand, take the variable at depth operand
 //   kConstant  push the value in hand, take the constant operand
 //   kNegate    the value in hand 0 - itself
@@ -150,6 +152,8 @@ static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not
 //              kTestVariable and kTestConstant compare the value in hand
 //              with a variable and a constant
 #define POLYTRAN_EXPRESSION_STEPS(X)                                                                         \
+    X(kTake)                                                                                                 \
+    X(kTakeConstant)                                                                                         \
     X(kVariable)                                                                                             \
     X(kConstant)                                                                                             \
     X(kNegate)                                                                                               \

@@ -239,7 +239,7 @@ const CInstruction* CInterpreter::NumberExpression(const CInstruction* ip, const
     CVariables reached = Variables();
     if (!reached.Reach(expression->deepest)) return nullptr;
     CNumber stack[kMaxExpressionDepth + 1];
-    CNumber* below = stack; // past the values under the one in hand (stack[0]: the first load's nothing)
+    CNumber* below = stack; // past the values under the one in hand
     CNumber hand{0, 0}, given{0, 0};
     const CExpressionStep* const steps = compiled_.steps.data();
     const CExpressionStep* step = steps + expression->first;
@@ -254,6 +254,12 @@ step_dispatch:
         POLYTRAN_EXPRESSION_OPERATIONS(POLYTRAN_STEP_CASES)
     }
 #endif
+S_kTake:
+    if (!reached.Deep(step->operand)->Number(hand.exponent, hand.coefficient)) goto failed;
+    STEP_NEXT();
+S_kTakeConstant:
+    hand = compiled_.numbers.data()[static_cast<std::uint32_t>(step->operand)];
+    STEP_NEXT();
 S_kVariable:
     *below++ = hand;
     if (!reached.Deep(step->operand)->Number(hand.exponent, hand.coefficient)) goto failed;
@@ -272,7 +278,6 @@ S_kStore:
     asm("" : "+r"(hand.exponent), "+r"(hand.coefficient));
 #endif
     reached.Deep(step->operand)->SetTerm(hand.exponent, hand.coefficient);
-    below = stack;
     STEP_NEXT();
 S_kStoreEnd:
     reached.Deep(step->operand)->SetTerm(hand.exponent, hand.coefficient);
@@ -282,10 +287,8 @@ S_kPush:
     return ip + expression->length;
 S_kBranch:
     if (hand.coefficient != 0) return base + step->operand;
-    below = stack;
     STEP_NEXT();
 S_kBranchIn:
-    below = stack;
     if (hand.coefficient == 0) STEP_NEXT();
     step = steps + step->operand;
     STEP_DISPATCH();
@@ -313,7 +316,6 @@ S_kTestVariable:
 S_kTestConstant:
     given = compiled_.numbers.data()[static_cast<std::uint32_t>(step->operand)];
 test:
-    below = stack;
     if (!OrderHolds(step->holds, hand, given)) {
         step += 2; // past the branch
         STEP_DISPATCH();

@@ -149,8 +149,14 @@ private:
         case 0:
         case 1:
             return Target() + " = " + Expression(2) + ";\n";
-        case 2:
-            return "print " + Expression(1) + ", " + Expression(1) + ";\n";
+        case 2: {
+            // Also under a comparison of two variables, which a statement of
+            // its own works as a number unit of the loop head's shape.
+            static const char* const comparisons[] = {"<", "<=", ">", ">=", "==", "!="};
+            const std::string print = "print " + Expression(1) + ", " + Expression(1) + ";\n";
+            if (rng_() % 2 == 0) return print;
+            return "if (" + Target() + " " + Pick(comparisons) + " " + Target() + ") { " + print + "}\n";
+        }
         case 3:
             if (!in_main) return "if (" + Condition() + ") { return; }\n";
             if (rng_() % 2 == 0) return "call g(" + Target() + ", " + Target() + ", " + Target() + ");\n";
