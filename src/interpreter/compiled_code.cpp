@@ -438,17 +438,8 @@ private:
                            (element.operation == Operation::FDO_DeleteVar && element.value == 0))) {
                 length = 1;
             } else if (k != i && Jump(k)) {
-                // A test that branches over this jump alone branches where it goes, the other way.
-                Step* branch = out_.steps.size() >= first + 2 ? &out_.steps.back() : nullptr;
-                if (branch != nullptr && branch->kind == Step::kBranch && branch->operand == Resolve(k + 1) &&
-                    !entry_[static_cast<std::size_t>(k)] && branch[-1].kind >= Step::kTest &&
-                    branch[-1].kind <= Step::kTestConstant) {
-                    branch[-1].holds ^= kAnyOrder;
-                    branch->operand = Resolve(element.target);
-                } else {
-                    out_.steps.push_back({Step::kJump, 0, Resolve(element.target)});
-                    out_.resumes.push_back(k);
-                }
+                out_.steps.push_back({Step::kJump, 0, Resolve(element.target)});
+                out_.resumes.push_back(k);
                 length = 1;
             } else if (k != i && starts_[static_cast<std::size_t>(k)] &&
                        (CodeAt(k) == Code::FDO_CreateVar || CodeAt(k) == Code::FDO_DeleteVar)) {
