@@ -348,16 +348,17 @@ private:
             const EOperationKind kind = operation::Facts(op)->kind;
             CNumber number;
             if (op == Operation::FDO_write && element.value >= 0) {
-                out_.steps.push_back({depth == 0 ? Step::kTake : Step::kVariable, 0, element.value});
+                out_.steps.push_back({depth == 0 ? Step::kTake : Step::kVariable, 0, 0, element.value});
                 ++depth;
             } else if (op == Operation::FDO_writeConst &&
                        static_cast<std::uint32_t>(element.value) < out_.constants.size() &&
                        out_.constants[static_cast<std::uint32_t>(element.value)]->Number(
                            number.exponent, number.coefficient)) {
-                out_.steps.push_back({depth == 0 ? Step::kTakeConstant : Step::kConstant, 0, element.value});
+                out_.steps.push_back(
+                    {depth == 0 ? Step::kTakeConstant : Step::kConstant, 0, 0, element.value});
                 ++depth;
             } else if (op == Operation::FDO_unarMinus && depth >= 1) {
-                out_.steps.push_back({Step::kNegate, 0, 0});
+                out_.steps.push_back({Step::kNegate, 0, 0, 0});
             } else if (((kind == EOperationKind::kArithmetic && op != Operation::FDO_unarMinus) ||
                         (kind == EOperationKind::kComparison && op != Operation::FDO_is && k + 1 < n_ &&
                          Element(k + 1).operation == Operation::FDO_ij)) &&
@@ -365,7 +366,7 @@ private:
                 // A comparison is worked only where it is tested right away (a Test step).
                 Step& right = out_.steps.back(); // a load right before becomes the operand
                 const int by = right.kind == Step::kVariable ? 1 : right.kind == Step::kConstant ? 2 : 0;
-                const Step step{static_cast<Step::Kind>(OperationStep(op) + by), Holding(op),
+                const Step step{static_cast<Step::Kind>(OperationStep(op) + by), Holding(op), 0,
                                 by != 0 ? right.operand : 0};
                 if (by != 0) {
                     right = step;
@@ -387,13 +388,13 @@ private:
             const bool test = behind != nullptr && behind->operation == Operation::FDO_ij;
             if ((store || test) && !entry_[next] && continues(k + 2)) {
                 end = k + 2;
-                last = store ? Step{Step::kStore, 0, behind->value}
-                             : Step{Step::kBranch, 0, out_.instructions[next].target};
+                last = store ? Step{Step::kStore, 0, 0, behind->value}
+                             : Step{Step::kBranch, 0, 0, out_.instructions[next].target};
                 at_end = instructions + (starts_[next] ? 1 : 0);
                 steps = out_.steps.size();
             } else if (alone && continues(k + 1) && kind != EOperationKind::kComparison) {
                 end = k + 1;
-                last = {Step::kPush, 0, 0};
+                last = {Step::kPush, 0, 0, 0};
                 at_end = instructions;
                 steps = out_.steps.size();
             }
@@ -406,7 +407,18 @@ private:
             return 0;
         }
         out_.steps.resize(steps);
-        out_.steps.push_back(last);
+        // x = x + c and x = x - c: one step.
+        const Step* taken = &out_.steps[first];
+        if (steps == first + 2 && last.kind == Step::kStore && taken[0].kind == Step::kTake &&
+            taken[0].operand == last.operand && last.operand <= UINT16_MAX &&
+            (taken[1].kind == Step::kPlusConstant || taken[1].kind == Step::kMinusConstant)) {
+            const Step update{Step::kUpdate, static_cast<std::uint8_t>(taken[1].kind == Step::kMinusConstant),
+                              static_cast<std::uint16_t>(last.operand), taken[1].operand};
+            out_.steps.resize(first);
+            out_.steps.push_back(update);
+        } else {
+            out_.steps.push_back(last);
+        }
         out_.resumes.resize(out_.steps.size(), i);
         expression = {static_cast<std::int32_t>(first), end - i, 0, Code::kCount};
         return end - i;
@@ -438,14 +450,14 @@ private:
                            (element.operation == Operation::FDO_DeleteVar && element.value == 0))) {
                 length = 1;
             } else if (k != i && Jump(k)) {
-                out_.steps.push_back({Step::kJump, 0, Resolve(element.target)});
+                out_.steps.push_back({Step::kJump, 0, 0, Resolve(element.target)});
                 out_.resumes.push_back(k);
                 length = 1;
             } else if (k != i && starts_[static_cast<std::size_t>(k)] &&
                        (CodeAt(k) == Code::FDO_CreateVar || CodeAt(k) == Code::FDO_DeleteVar)) {
                 // A block's variables made and dropped (one made, or value dropped).
                 const bool create = CodeAt(k) == Code::FDO_CreateVar;
-                out_.steps.push_back({create ? Step::kCreate : Step::kDrop, 0, element.value});
+                out_.steps.push_back({create ? Step::kCreate : Step::kDrop, 0, 0, element.value});
                 out_.resumes.push_back(k);
                 nets.resize(static_cast<std::size_t>(k - i + 1), net);
                 net += create ? 1 : -element.value;
@@ -522,7 +534,7 @@ private:
             last.kind = CExpressionStep::kStoreEnd;
             return;
         }
-        out_.steps.push_back({CExpressionStep::kJump, 0, end});
+        out_.steps.push_back({CExpressionStep::kJump, 0, 0, end});
         out_.resumes.push_back(end);
     }
 
@@ -542,6 +554,7 @@ private:
                 step.kind == CExpressionStep::kTestVariable ||
                 (step.kind >= CExpressionStep::kPlus && (step.kind - CExpressionStep::kPlus) % 3 == 1);
             if (variable) deepest = std::max(deepest, step.operand - made);
+            if (step.kind == CExpressionStep::kUpdate) deepest = std::max(deepest, step.variable - made);
             if (step.kind == CExpressionStep::kDrop) deepest = std::max(deepest, step.operand - made - 1);
         }
         expression.deepest = deepest;

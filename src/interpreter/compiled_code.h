@@ -144,6 +144,8 @@ static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not
 //   kBranchIn  where the value in hand is not zero, on at step operand
 //   kJump      the end, going on at instruction operand
 //   kJumpIn    on at step operand
+//   kUpdate    x = x + c or x - c (holds 1), x the variable at depth
+//              variable, c the constant operand
 //   kCreate    a new variable, zero
 //   kDrop      the operand topmost variables taken off
 //   kTest      a comparison of the value popped with the value in hand that
@@ -161,7 +163,7 @@ static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not
     X(kStoreEnd)                                                                                             \
     X(kPush)                                                                                                 \
     X(kBranch)                                                                                               \
-    X(kBranchIn) X(kJump) X(kJumpIn) X(kCreate) X(kDrop) X(kTest) X(kTestVariable) X(kTestConstant)
+    X(kBranchIn) X(kJump) X(kJumpIn) X(kUpdate) X(kCreate) X(kDrop) X(kTest) X(kTestVariable) X(kTestConstant)
 struct CExpressionStep {
     enum Kind : std::uint8_t {
 #define POLYTRAN_EXPRESSION_STEP(kind) kind,
@@ -174,9 +176,11 @@ struct CExpressionStep {
 #undef POLYTRAN_EXPRESSION_KINDS
     };
     Kind kind;
-    std::uint8_t holds; // of a comparison, the orders where it holds (kLessOrder...)
+    std::uint8_t holds;     // of a comparison, the orders where it holds (kLessOrder...); of kUpdate, 1 for -
+    std::uint16_t variable; // of kUpdate, the depth of its variable
     std::int32_t operand;
 };
+static_assert(sizeof(CExpressionStep) == 8, "a step is a kind and one operand");
 // The orders of two values that a comparison step holds for, one bit each:
 // bit order + 1 for the order -1, 0 or 1 of the left value to the right one.
 inline constexpr std::uint8_t kLessOrder = 1, kEqualOrder = 2, kGreaterOrder = 4, kAnyOrder = 7;

@@ -297,6 +297,16 @@ S_kJump:
 S_kJumpIn:
     step = steps + step->operand;
     STEP_DISPATCH();
+S_kUpdate : {
+    CPolynomial* x = reached.Deep(step->variable);
+    CNumber value, c = compiled_.numbers.data()[static_cast<std::uint32_t>(step->operand)];
+    if (step->holds != 0)
+        c.coefficient = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(c.coefficient));
+    if (!x->Number(value.exponent, value.coefficient) || !NumberStep(Operation::FDO_plus, value, c))
+        goto failed;
+    x->SetTerm(value.exponent, value.coefficient);
+    STEP_NEXT();
+}
 S_kCreate:
     variable_storage.PushSlot().Clear();
     reached = Variables();
