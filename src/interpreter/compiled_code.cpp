@@ -426,11 +426,14 @@ private:
 
     // An expression from element i on (CExpression): its first statement
     // (or the run that Expression finds alone), then the statements, jumps,
-    // labels and empty drops behind it up to the first element that is none
-    // of these, or a statement that is no number run.  Its length, or 0
-    // (nothing appended) where no statement of it would save an instruction
-    // alone: statements that units work in one instruction each cost more
-    // as steps than the jumps between them that the expression saves.
+    // labels, empty drops and the variables that blocks make and drop behind
+    // it, up to the first element that is none of these, or a statement that
+    // is no number run.  Its length, or 0 (nothing appended) where no
+    // statement of it would save an instruction alone and it holds no loop:
+    // statements that units work in one instruction each cost more as steps
+    // than the jumps between them that the expression saves, unless the
+    // expression runs their loop to its end.  Its statements where the run
+    // may arrive from elsewhere enter it too (inner_).
     std::int32_t Region(std::int32_t i, CExpression& region) {
         using Step = CExpressionStep;
         const std::size_t first = out_.steps.size();

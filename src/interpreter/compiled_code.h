@@ -125,11 +125,14 @@ static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not
     X(Minus, FDO_minus)                                                                                      \
     X(Multiply, FDO_multiply) X(Divide, FDO_divide) X(Remainder, FDO_remainder)
 // An expression may go on past a store or a test into the statements and
-// jumps behind it (labels and empty drops do nothing), up to where its values
-// stop being numbers; a jump to an element of its own goes to that element's
-// steps, so that a loop of number statements runs in one step.  A value that
-// is no number there sends the run to the instruction where the statement
-// began (CCompiled_Code::resumes), which then works it its own way.
+// jumps behind it (labels and empty drops do nothing) and the variables a
+// block makes and drops, up to where its values stop being numbers; a jump to
+// an element of its own goes to that element's steps, so that a loop of
+// number statements runs in one step.  A value that is no number there sends
+// the run to the instruction where the statement began
+// (CCompiled_Code::resumes), which then works it its own way; where the run
+// comes back to one of its statements from elsewhere, the expression is
+// entered there.  A comparison is worked only where it is tested (kTest).
 // The steps besides the operations:
 //   kTake      take the variable at depth operand (a statement's first value)
 //   kTakeConstant  take the constant operand (the same)
