@@ -166,10 +166,11 @@ private:
     const std::int32_t n_;
     const bool fuse_;
     CCompiled_Code& out_;
-    std::vector<bool> entry_;  // where execution can arrive other than from the element before
-    std::vector<bool> starts_; // where an instruction that runs begins: a unit, or an element by itself
-    bool saves_ = false;       // whether the last run that Expression found saves an instruction alone
-    std::int32_t scanned_ = 0; // how far Region has looked for statements and found none that saves
+    std::vector<bool> entry_;        // where execution can arrive other than from the element before
+    std::vector<bool> starts_;       // where an instruction that runs begins: a unit, or an element by itself
+    bool saves_ = false;             // whether the last run that Expression found saves an instruction alone
+    std::int32_t scanned_ = 0;       // how far Region has looked for statements and found none that saves
+    std::vector<CExpression> inner_; // the last region's entries after its first element, in order
 
     const CCode_Element& Element(std::int32_t i) const { return *code_[i]; }
 
@@ -282,14 +283,26 @@ private:
     }
 
     // DeleteVar of no variable does nothing: it runs as a jump to where the
-    // code goes on, past the labels.
+    // code goes on, past the labels.  A jump that creates or drops no
+    // variable (a break or goto out of no block of its own) is a plain jump.
     void SkipEmptyDrops() {
         for (std::int32_t i = 0; i < n_; ++i) {
             CInstruction& instruction = out_.instructions[static_cast<std::size_t>(i)];
+            if (instruction.operation == Operation::FDO_jmp_var && instruction.operand == 0) {
+                instruction.code = Code::FDO_jmp;
+                continue;
+            }
             if (instruction.operation != Operation::FDO_DeleteVar || instruction.operand != 0) continue;
             instruction.target = Resolve(i + 1);
             instruction.code = Code::FDO_jmp;
         }
+    }
+    Code CodeAt(std::int32_t k) const { return out_.instructions[static_cast<std::size_t>(k)].code; }
+    // Whether element k runs as a jump to its target (an empty drop runs as
+    // one too, to the element behind it).
+    bool Jump(std::int32_t k) const {
+        return out_.instructions[static_cast<std::size_t>(k)].code == Code::FDO_jmp &&
+               Element(k).operation != Operation::FDO_DeleteVar;
     }
 
     // A call unit of variables whose function takes them in its first unit
@@ -330,8 +343,7 @@ private:
         // Where the run may end: an instruction begins there, or a jump that
         // costs as much by itself.
         auto continues = [&](std::int32_t k) {
-            return k >= n_ || starts_[static_cast<std::size_t>(k)] ||
-                   Element(k).operation == Operation::FDO_jmp;
+            return k >= n_ || starts_[static_cast<std::size_t>(k)] || Jump(k);
         };
         for (std::int32_t k = i; k < n_ && (k == i || !entry_[static_cast<std::size_t>(k)]); ++k) {
             const CCode_Element& element = Element(k);
@@ -339,22 +351,25 @@ private:
             const EOperationKind kind = operation::Facts(op)->kind;
             CNumber number;
             if (op == Operation::FDO_write && element.value >= 0) {
-                out_.steps.push_back({Step::kVariable, op, element.value});
+                out_.steps.push_back({depth == 0 ? Step::kTake : Step::kVariable, 0, 0, element.value});
                 ++depth;
             } else if (op == Operation::FDO_writeConst &&
                        static_cast<std::uint32_t>(element.value) < out_.constants.size() &&
                        out_.constants[static_cast<std::uint32_t>(element.value)]->Number(
                            number.exponent, number.coefficient)) {
-                out_.steps.push_back({Step::kConstant, op, element.value});
+                out_.steps.push_back(
+                    {depth == 0 ? Step::kTakeConstant : Step::kConstant, 0, 0, element.value});
                 ++depth;
             } else if (op == Operation::FDO_unarMinus && depth >= 1) {
-                out_.steps.push_back({Step::kNegate, op, 0});
+                out_.steps.push_back({Step::kNegate, 0, 0, 0});
             } else if (((kind == EOperationKind::kArithmetic && op != Operation::FDO_unarMinus) ||
-                        (kind == EOperationKind::kComparison && op != Operation::FDO_is)) &&
+                        (kind == EOperationKind::kComparison && op != Operation::FDO_is && k + 1 < n_ &&
+                         Element(k + 1).operation == Operation::FDO_ij)) &&
                        depth >= 2) {
+                // A comparison is worked only where it is tested right away (a Test step).
                 Step& right = out_.steps.back(); // a load right before becomes the operand
                 const int by = right.kind == Step::kVariable ? 1 : right.kind == Step::kConstant ? 2 : 0;
-                const Step step{static_cast<Step::Kind>(OperationStep(op) + by), op,
+                const Step step{static_cast<Step::Kind>(OperationStep(op) + by), Holding(op), 0,
                                 by != 0 ? right.operand : 0};
                 if (by != 0) {
                     right = step;
@@ -376,13 +391,13 @@ private:
             const bool test = behind != nullptr && behind->operation == Operation::FDO_ij;
             if ((store || test) && !entry_[next] && continues(k + 2)) {
                 end = k + 2;
-                last = store ? Step{Step::kStore, behind->operation, behind->value}
-                             : Step{Step::kBranch, behind->operation, out_.instructions[next].target};
+                last = store ? Step{Step::kStore, 0, 0, behind->value}
+                             : Step{Step::kBranch, 0, 0, out_.instructions[next].target};
                 at_end = instructions + (starts_[next] ? 1 : 0);
                 steps = out_.steps.size();
-            } else if (alone && continues(k + 1)) {
+            } else if (alone && continues(k + 1) && kind != EOperationKind::kComparison) {
                 end = k + 1;
-                last = {Step::kPush, op, 0};
+                last = {Step::kPush, 0, 0, 0};
                 at_end = instructions;
                 steps = out_.steps.size();
             }
@@ -395,7 +410,18 @@ private:
             return 0;
         }
         out_.steps.resize(steps);
-        out_.steps.push_back(last);
+        // x = x + c and x = x - c: one step.
+        const Step* taken = &out_.steps[first];
+        if (steps == first + 2 && last.kind == Step::kStore && taken[0].kind == Step::kTake &&
+            taken[0].operand == last.operand && last.operand <= UINT16_MAX &&
+            (taken[1].kind == Step::kPlusConstant || taken[1].kind == Step::kMinusConstant)) {
+            const Step update{Step::kUpdate, static_cast<std::uint8_t>(taken[1].kind == Step::kMinusConstant),
+                              static_cast<std::uint16_t>(last.operand), taken[1].operand};
+            out_.steps.resize(first);
+            out_.steps.push_back(update);
+        } else {
+            out_.steps.push_back(last);
+        }
         out_.resumes.resize(out_.steps.size(), i);
         expression = {static_cast<std::int32_t>(first), end - i, 0, Code::kCount};
         return end - i;
@@ -403,16 +429,21 @@ private:
 
     // An expression from element i on (CExpression): its first statement
     // (or the run that Expression finds alone), then the statements, jumps,
-    // labels and empty drops behind it up to the first element that is none
-    // of these, or a statement that is no number run.  Its length, or 0
-    // (nothing appended) where no statement of it would save an instruction
-    // alone: statements that units work in one instruction each cost more
-    // as steps than the jumps between them that the expression saves.
+    // labels, empty drops and the variables that blocks make and drop behind
+    // it, up to the first element that is none of these, or a statement that
+    // is no number run.  Its length, or 0 (nothing appended) where no
+    // statement of it would save an instruction alone and it holds no loop:
+    // statements that units work in one instruction each cost more as steps
+    // than the jumps between them that the expression saves, unless the
+    // expression runs their loop to its end.  Its statements where the run
+    // may arrive from elsewhere enter it too (inner_).
     std::int32_t Region(std::int32_t i, CExpression& region) {
         using Step = CExpressionStep;
         const std::size_t first = out_.steps.size();
-        std::vector<std::int32_t> at; // per element from i on, its first step where a jump may go, or -1
-        std::int32_t k = i, statements = 0;
+        std::vector<std::int32_t> at;     // per element from i on, its first step where a jump may go, or -1
+        std::vector<std::int32_t> begins; // the elements where its statements begin
+        std::vector<std::int32_t> nets;   // per element from i on, the variables made since i before it
+        std::int32_t k = i, statements = 0, net = 0;
         bool saves = false;
         // Where a scan before found no statement that saves, none from
         // inside it is tried again: the code is scanned once.
@@ -424,11 +455,21 @@ private:
             if (k != i && (element.operation == Operation::FDO_label ||
                            (element.operation == Operation::FDO_DeleteVar && element.value == 0))) {
                 length = 1;
-            } else if (k != i && element.operation == Operation::FDO_jmp) {
-                out_.steps.push_back({Step::kJump, element.operation, Resolve(element.target)});
+            } else if (k != i && Jump(k)) {
+                out_.steps.push_back({Step::kJump, 0, 0, Resolve(element.target)});
                 out_.resumes.push_back(k);
                 length = 1;
+            } else if (k != i && starts_[static_cast<std::size_t>(k)] &&
+                       (CodeAt(k) == Code::FDO_CreateVar || CodeAt(k) == Code::FDO_DeleteVar)) {
+                // A block's variables made and dropped (one made, or value dropped).
+                const bool create = CodeAt(k) == Code::FDO_CreateVar;
+                out_.steps.push_back({create ? Step::kCreate : Step::kDrop, 0, 0, element.value});
+                out_.resumes.push_back(k);
+                nets.resize(static_cast<std::size_t>(k - i + 1), net);
+                net += create ? 1 : -element.value;
+                length = 1;
             } else if ((length = Expression(k, statement, false)) != 0) {
+                begins.push_back(k);
                 ++statements;
                 saves = saves || saves_;
             } else {
@@ -436,19 +477,33 @@ private:
             }
             at.resize(static_cast<std::size_t>(k - i + length), -1);
             at[static_cast<std::size_t>(k - i)] = here;
+            nets.resize(static_cast<std::size_t>(k - i + length), net);
             k += length;
         }
-        if (statements < 2 || !saves) {
+        // Every jump to its own elements must find there the variables it
+        // leaves.  One back is a loop that the expression runs to its end.
+        bool consistent = true, loops = false;
+        for (std::size_t s = first; s < out_.steps.size() && consistent; ++s) {
+            const Step& step = out_.steps[s];
+            const std::int32_t to = step.operand;
+            if ((step.kind != Step::kBranch && step.kind != Step::kJump) || to < i || to >= k) continue;
+            consistent =
+                nets[static_cast<std::size_t>(out_.resumes[s] - i)] == nets[static_cast<std::size_t>(to - i)];
+            loops = loops || to <= out_.resumes[s];
+        }
+        if (statements < 2 || !(saves || loops) || !consistent) {
             scanned_ = std::max(scanned_, k);
             out_.steps.resize(first);
             out_.resumes.resize(first);
             const std::int32_t length = Expression(i, region, true);
             if (length == 0) return 0;
-            End(i + length);
-            Finish(region);
+            inner_.clear();
+            End(i + length, false);
+            Finish(region, i, {});
             return length;
         }
-        End(k);
+        // A jump to the labels or drops behind its last statement goes to a step there.
+        End(k, std::find(at.begin(), at.end(), static_cast<std::int32_t>(out_.steps.size())) != at.end());
         // Jumps to its own elements go to their steps.
         for (std::size_t s = first; s < out_.steps.size(); ++s) {
             Step& step = out_.steps[s];
@@ -459,45 +514,85 @@ private:
             step.operand = at[static_cast<std::size_t>(to - i)];
         }
         region = {static_cast<std::int32_t>(first), k - i, 0, Code::kCount};
-        Finish(region);
+        Finish(region, i, nets);
+        // Where the run arrives at one of its statements from elsewhere
+        // (after a statement of it fell back on its own code, say), it
+        // enters there.
+        inner_.clear();
+        for (const std::int32_t e : begins) {
+            if (e != i && entry_[static_cast<std::size_t>(e)]) {
+                // It finds the variables made before it above those it checks.
+                const std::int32_t deepest =
+                    std::max(0, region.deepest + nets[static_cast<std::size_t>(e - i)]);
+                inner_.push_back({at[static_cast<std::size_t>(e - i)], k - e, deepest, Code::kCount});
+            }
+        }
         return k - i;
     }
 
     // The end of an expression's steps, at element end: its last store or
-    // push ends it, or a jump there.
-    void End(std::int32_t end) {
+    // push ends it, or a jump there, which is also where a jump to the
+    // elements behind its last statement goes (arrived).
+    void End(std::int32_t end, bool arrived) {
         CExpressionStep& last = out_.steps.back();
         if (last.kind == CExpressionStep::kPush) return;
-        if (last.kind == CExpressionStep::kStore) {
+        if (last.kind == CExpressionStep::kStore && !arrived) {
             last.kind = CExpressionStep::kStoreEnd;
             return;
         }
-        out_.steps.push_back({CExpressionStep::kJump, Operation::FDO_jmp, end});
+        out_.steps.push_back({CExpressionStep::kJump, 0, 0, end});
         out_.resumes.push_back(end);
     }
 
-    // The deepest variable that an expression's steps use.
-    void Finish(CExpression& expression) const {
+    // The deepest variable that an expression from element i on uses, of
+    // those there at its start: a step's depth less the variables made
+    // before it (nets, per element from i on; none where empty), and for a
+    // drop, the last variable it takes off.
+    void Finish(CExpression& expression, std::int32_t i, const std::vector<std::int32_t>& nets) const {
         std::int32_t deepest = 0;
         for (std::size_t k = static_cast<std::size_t>(expression.first); k < out_.steps.size(); ++k) {
             const CExpressionStep& step = out_.steps[k];
+            const auto from = static_cast<std::size_t>(out_.resumes[k] - i);
+            const std::int32_t made = from < nets.size() ? nets[from] : 0;
             const bool variable =
-                step.kind == CExpressionStep::kVariable || step.kind == CExpressionStep::kStore ||
-                step.kind == CExpressionStep::kStoreEnd ||
+                step.kind == CExpressionStep::kVariable || step.kind == CExpressionStep::kTake ||
+                step.kind == CExpressionStep::kStore || step.kind == CExpressionStep::kStoreEnd ||
+                step.kind == CExpressionStep::kTestVariable ||
                 (step.kind >= CExpressionStep::kPlus && (step.kind - CExpressionStep::kPlus) % 3 == 1);
-            if (variable) deepest = std::max(deepest, step.operand);
+            if (variable) deepest = std::max(deepest, step.operand - made);
+            if (step.kind == CExpressionStep::kUpdate) deepest = std::max(deepest, step.variable - made);
+            if (step.kind == CExpressionStep::kDrop) deepest = std::max(deepest, step.operand - made - 1);
         }
         expression.deepest = deepest;
+    }
+    // The orders in which comparison op holds (CExpressionStep::holds); none
+    // for the other operations.
+    static std::uint8_t Holding(Operation op) {
+        switch (op) {
+        case Operation::FDO_equal:
+            return kEqualOrder;
+        case Operation::FDO_unequal:
+            return kAnyOrder ^ kEqualOrder;
+        case Operation::FDO_less:
+            return kLessOrder;
+        case Operation::FDO_lessIs:
+            return kLessOrder | kEqualOrder;
+        case Operation::FDO_more:
+            return kGreaterOrder;
+        case Operation::FDO_moreIs:
+            return kGreaterOrder | kEqualOrder;
+        default:
+            return 0;
+        }
     }
     // The step of operation op with its right operand popped; the steps with
     // it a variable and a constant follow.
     static CExpressionStep::Kind OperationStep(Operation op) {
-        if (operation::Facts(op)->kind == EOperationKind::kComparison) return CExpressionStep::kCompare;
 #define POLYTRAN_STEP_OF(name, operation)                                                                    \
     if (op == Operation::operation) return CExpressionStep::k##name;
         POLYTRAN_EXPRESSION_OPERATIONS(POLYTRAN_STEP_OF)
 #undef POLYTRAN_STEP_OF
-        return CExpressionStep::kCompare;
+        return CExpressionStep::kTest; // a comparison
     }
 
     // Runs of loads and operations worked as numbers where they save
@@ -510,18 +605,23 @@ private:
                 ++i;
                 continue;
             }
-            CInstruction& instruction = out_.instructions[static_cast<std::size_t>(i)];
-            // A number unit's first instruction keeps the deepest variable in its target, which now
-            // says which expression it is: the expression falls back on the unit's general way.
-            const auto code = static_cast<std::size_t>(instruction.code);
-            expression.fallback = code < NumberUnitTable::kCodes && kNumberUnits.unit[code] != Code::kCount
-                                      ? kNumberUnits.unit[code]
-                                      : instruction.code;
-            instruction.target = static_cast<std::int32_t>(out_.expressions.size());
-            out_.expressions.push_back(expression);
-            instruction.code = Code::kExpression;
+            Enter(i, expression);
+            for (const CExpression& inner : inner_) Enter(i + length - inner.length, inner);
             i += length;
         }
+    }
+    // Instruction i runs expression.
+    void Enter(std::int32_t i, CExpression expression) {
+        CInstruction& instruction = out_.instructions[static_cast<std::size_t>(i)];
+        // A number unit's first instruction keeps the deepest variable in its target, which now
+        // says which expression it is: the expression falls back on the unit's general way.
+        const auto code = static_cast<std::size_t>(instruction.code);
+        expression.fallback = code < NumberUnitTable::kCodes && kNumberUnits.unit[code] != Code::kCount
+                                  ? kNumberUnits.unit[code]
+                                  : instruction.code;
+        instruction.target = static_cast<std::int32_t>(out_.expressions.size());
+        out_.expressions.push_back(expression);
+        instruction.code = Code::kExpression;
     }
 
     void Fuse() {

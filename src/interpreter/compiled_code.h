@@ -123,14 +123,19 @@ static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not
 #define POLYTRAN_EXPRESSION_OPERATIONS(X)                                                                    \
     X(Plus, FDO_plus)                                                                                        \
     X(Minus, FDO_minus)                                                                                      \
-    X(Multiply, FDO_multiply) X(Divide, FDO_divide) X(Remainder, FDO_remainder) X(Compare, FDO_equal)
+    X(Multiply, FDO_multiply) X(Divide, FDO_divide) X(Remainder, FDO_remainder)
 // An expression may go on past a store or a test into the statements and
-// jumps behind it (labels and empty drops do nothing), up to where its values
-// stop being numbers; a jump to an element of its own goes to that element's
-// steps, so that a loop of number statements runs in one step.  A value that
-// is no number there sends the run to the instruction where the statement
-// began (CCompiled_Code::resumes), which then works it its own way.
+// jumps behind it (labels and empty drops do nothing) and the variables a
+// block makes and drops, up to where its values stop being numbers; a jump to
+// an element of its own goes to that element's steps, so that a loop of
+// number statements runs in one step.  A value that is no number there sends
+// the run to the instruction where the statement began
+// (CCompiled_Code::resumes), which then works it its own way; where the run
+// comes back to one of its statements from elsewhere, the expression is
+// entered there.  A comparison is worked only where it is tested (kTest).
 // The steps besides the operations:
+//   kTake      take the variable at depth operand (a statement's first value)
+//   kTakeConstant  take the constant operand (the same)
 //   kVariable  push the value in hand, take the variable at depth operand
 //   kConstant  push the value in hand, take the constant operand
 //   kNegate    the value in hand 0 - itself
@@ -142,24 +147,46 @@ static_assert(sizeof(CInstruction) <= 12, "an instruction holds one element, not
 //   kBranchIn  where the value in hand is not zero, on at step operand
 //   kJump      the end, going on at instruction operand
 //   kJumpIn    on at step operand
+//   kUpdate    x = x + c or x - c (holds 1), x the variable at depth
+//              variable, c the constant operand
+//   kCreate    a new variable, zero
+//   kDrop      the operand topmost variables taken off
+//   kTest      a comparison of the value popped with the value in hand that
+//              the branch step behind it tests: where it holds, that branch
+//              is taken, and otherwise the step past it is next;
+//              kTestVariable and kTestConstant compare the value in hand
+//              with a variable and a constant
 #define POLYTRAN_EXPRESSION_STEPS(X)                                                                         \
-    X(kVariable) X(kConstant) X(kNegate) X(kStore) X(kStoreEnd) X(kPush) X(kBranch) X(kBranchIn) X(kJump) X(kJumpIn)
+    X(kTake)                                                                                                 \
+    X(kTakeConstant)                                                                                         \
+    X(kVariable)                                                                                             \
+    X(kConstant)                                                                                             \
+    X(kNegate)                                                                                               \
+    X(kStore)                                                                                                \
+    X(kStoreEnd)                                                                                             \
+    X(kPush)                                                                                                 \
+    X(kBranch)                                                                                               \
+    X(kBranchIn) X(kJump) X(kJumpIn) X(kUpdate) X(kCreate) X(kDrop) X(kTest) X(kTestVariable) X(kTestConstant)
 struct CExpressionStep {
     enum Kind : std::uint8_t {
 #define POLYTRAN_EXPRESSION_STEP(kind) kind,
         POLYTRAN_EXPRESSION_STEPS(POLYTRAN_EXPRESSION_STEP)
 #undef POLYTRAN_EXPRESSION_STEP
     // For each operation: the value popped op the value in hand, the value in
-    // hand op a variable, the value in hand op a constant.  Compare does the
-    // comparison op and gives 1 or 0.
+    // hand op a variable, the value in hand op a constant.
 #define POLYTRAN_EXPRESSION_KINDS(name, op) k##name, k##name##Variable, k##name##Constant,
             POLYTRAN_EXPRESSION_OPERATIONS(POLYTRAN_EXPRESSION_KINDS)
 #undef POLYTRAN_EXPRESSION_KINDS
     };
     Kind kind;
-    Operation compared; // the comparison of a Compare step
+    std::uint8_t holds;     // of a comparison, the orders where it holds (kLessOrder...); of kUpdate, 1 for -
+    std::uint16_t variable; // of kUpdate, the depth of its variable
     std::int32_t operand;
 };
+static_assert(sizeof(CExpressionStep) == 8, "a step is a kind and one operand");
+// The orders of two values that a comparison step holds for, one bit each:
+// bit order + 1 for the order -1, 0 or 1 of the left value to the right one.
+inline constexpr std::uint8_t kLessOrder = 1, kEqualOrder = 2, kGreaterOrder = 4, kAnyOrder = 7;
 
 struct CExpression {
     std::int32_t first;   // its first step

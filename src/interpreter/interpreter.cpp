@@ -207,15 +207,6 @@ POLYTRAN_INLINE bool CInterpreter::QuickCall(const CInstruction* ip, std::int32_
 
 #include "interpreter/dispatch.h"
 
-// The value in hand op right, for the operation of a step (compared: of a
-// comparison); false where the result is no number or the step fails.
-POLYTRAN_INLINE bool CInterpreter::ExpressionStep(Operation op, Operation compared, CNumber& left,
-                                                  CNumber right) {
-    if (op != Operation::FDO_equal) return NumberStep(op, left, right);
-    left = {0, Holds(compared, NumberOrder(left, right)) ? 1 : 0};
-    return true;
-}
-
 // The steps are labels S_<kind>, reached by computed goto where the run
 // loop's dispatch has it, by a switch elsewhere.
 #define POLYTRAN_STEP_LABEL(kind) &&S_##kind,
@@ -245,10 +236,10 @@ const CInstruction* CInterpreter::NumberExpression(const CInstruction* ip, const
     // A number expression (CExpression); where a value is not a number or
     // a result would not be one, its fallback from the start.
     const CExpression* const expression = &compiled_.expressions[static_cast<std::uint32_t>(ip->target)];
-    const CVariables reached = Variables();
+    CVariables reached = Variables();
     if (!reached.Reach(expression->deepest)) return nullptr;
     CNumber stack[kMaxExpressionDepth + 1];
-    CNumber* below = stack; // past the values under the one in hand (stack[0]: the first load's nothing)
+    CNumber* below = stack; // past the values under the one in hand
     CNumber hand{0, 0}, given{0, 0};
     const CExpressionStep* const steps = compiled_.steps.data();
     const CExpressionStep* step = steps + expression->first;
@@ -263,6 +254,12 @@ step_dispatch:
         POLYTRAN_EXPRESSION_OPERATIONS(POLYTRAN_STEP_CASES)
     }
 #endif
+S_kTake:
+    if (!reached.Deep(step->operand)->Number(hand.exponent, hand.coefficient)) goto failed;
+    STEP_NEXT();
+S_kTakeConstant:
+    hand = compiled_.numbers.data()[static_cast<std::uint32_t>(step->operand)];
+    STEP_NEXT();
 S_kVariable:
     *below++ = hand;
     if (!reached.Deep(step->operand)->Number(hand.exponent, hand.coefficient)) goto failed;
@@ -281,7 +278,6 @@ S_kStore:
     asm("" : "+r"(hand.exponent), "+r"(hand.coefficient));
 #endif
     reached.Deep(step->operand)->SetTerm(hand.exponent, hand.coefficient);
-    below = stack;
     STEP_NEXT();
 S_kStoreEnd:
     reached.Deep(step->operand)->SetTerm(hand.exponent, hand.coefficient);
@@ -291,10 +287,8 @@ S_kPush:
     return ip + expression->length;
 S_kBranch:
     if (hand.coefficient != 0) return base + step->operand;
-    below = stack;
     STEP_NEXT();
 S_kBranchIn:
-    below = stack;
     if (hand.coefficient == 0) STEP_NEXT();
     step = steps + step->operand;
     STEP_DISPATCH();
@@ -303,18 +297,56 @@ S_kJump:
 S_kJumpIn:
     step = steps + step->operand;
     STEP_DISPATCH();
+S_kUpdate : {
+    CPolynomial* x = reached.Deep(step->variable);
+    CNumber value, c = compiled_.numbers.data()[static_cast<std::uint32_t>(step->operand)];
+    if (step->holds != 0)
+        c.coefficient = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(c.coefficient));
+    if (!x->Number(value.exponent, value.coefficient) || !NumberStep(Operation::FDO_plus, value, c))
+        goto failed;
+    x->SetTerm(value.exponent, value.coefficient);
+    STEP_NEXT();
+}
+S_kCreate:
+    variable_storage.PushSlot().Clear();
+    reached = Variables();
+    STEP_NEXT();
+S_kDrop:
+    // As many are there (Compile counted them in the deepest).
+    variable_storage.count -= step->operand;
+    reached = Variables();
+    STEP_NEXT();
+S_kTest:
+    given = hand;
+    hand = *--below;
+    goto test;
+S_kTestVariable:
+    if (!reached.Deep(step->operand)->Number(given.exponent, given.coefficient)) goto failed;
+    goto test;
+S_kTestConstant:
+    given = compiled_.numbers.data()[static_cast<std::uint32_t>(step->operand)];
+test:
+    if (!OrderHolds(step->holds, hand, given)) {
+        step += 2; // past the branch
+        STEP_DISPATCH();
+    }
+    ++step;
+    if (step->kind == CExpressionStep::kBranchIn) {
+        step = steps + step->operand;
+        STEP_DISPATCH();
+    }
+    return base + step->operand;
 #define POLYTRAN_EXPRESSION_CASES(name, op)                                                                  \
     S_k##name : given = hand;                                                                                \
     hand = *--below;                                                                                         \
-    if (!ExpressionStep(Operation::op, step->compared, hand, given)) goto failed;                            \
+    if (!NumberStep(Operation::op, hand, given)) goto failed;                                                \
     STEP_NEXT();                                                                                             \
     S_k##name##Variable : if (!reached.Deep(step->operand)->Number(given.exponent, given.coefficient) ||     \
-                              !ExpressionStep(Operation::op, step->compared, hand, given)) goto failed;      \
+                              !NumberStep(Operation::op, hand, given)) goto failed;                          \
     STEP_NEXT();                                                                                             \
     S_k##name##Constant                                                                                      \
-        : if (!ExpressionStep(                                                                               \
-                  Operation::op, step->compared, hand,                                                       \
-                  compiled_.numbers.data()[static_cast<std::uint32_t>(step->operand)])) goto failed;         \
+        : if (!NumberStep(Operation::op, hand,                                                               \
+                          compiled_.numbers.data()[static_cast<std::uint32_t>(step->operand)])) goto failed; \
     STEP_NEXT();
     POLYTRAN_EXPRESSION_OPERATIONS(POLYTRAN_EXPRESSION_CASES)
 #undef POLYTRAN_EXPRESSION_CASES

@@ -285,7 +285,10 @@ private:
         return true;
     }
     static bool NumberStep(Operation op, CNumber& left, CNumber right);
-    static bool ExpressionStep(Operation op, Operation compared, CNumber& left, CNumber right);
+    // Whether left and right are in one of the orders of holds (kLessOrder...).
+    POLYTRAN_INLINE static bool OrderHolds(std::uint8_t holds, CNumber left, CNumber right) {
+        return ((holds >> (NumberOrder(left, right) + 1)) & 1) != 0;
+    }
     const CInstruction* NumberExpression(const CInstruction* ip, const CInstruction* base);
     template <Code kUnit>
     const CInstruction* NumberWay(Operation op, const CInstruction* ip, const CInstruction* base);

@@ -149,8 +149,14 @@ private:
         case 0:
         case 1:
             return Target() + " = " + Expression(2) + ";\n";
-        case 2:
-            return "print " + Expression(1) + ", " + Expression(1) + ";\n";
+        case 2: {
+            // Also under a comparison of two variables, which a statement of
+            // its own works as a number unit of the loop head's shape.
+            static const char* const comparisons[] = {"<", "<=", ">", ">=", "==", "!="};
+            const std::string print = "print " + Expression(1) + ", " + Expression(1) + ";\n";
+            if (rng_() % 2 == 0) return print;
+            return "if (" + Target() + " " + Pick(comparisons) + " " + Target() + ") { " + print + "}\n";
+        }
         case 3:
             if (!in_main) return "if (" + Condition() + ") { return; }\n";
             if (rng_() % 2 == 0) return "call g(" + Target() + ", " + Target() + ", " + Target() + ");\n";
@@ -291,5 +297,22 @@ TEST(CompiledCode, NumberLoopsLeftHalfwayRunAlike) {
         ASSERT_TRUE(Compare(source, "", body));
         EXPECT_TRUE(StepsUsed().count(CExpressionStep::kJumpIn))
             << "the loop is not one expression: " << body;
+    }
+}
+
+// A jump inside a number expression to the labels and drops behind its last
+// statement (the end of an if inside an else) goes on where the expression
+// ends, also where that statement is a store and a number expression of its
+// own follows.
+TEST(CompiledCode, JumpToTheEndOfAnExpressionGoesOnBehindIt) {
+    for (const char* a : {"[1x^0]", "[2x^0]", "[3x^0]"}) {
+        const std::string source =
+            std::string("void main {\n new a; new b; new c;\n a = ") + a +
+            ";\n if (a % [5x^0] == [1x^0]) { b = b + [1x^0]; } else {\n"
+            " if (a % [5x^0] == [2x^0]) { c = c + [1x^0]; } else { b = b - [1x^0]; } }\n"
+            " print b;\n print b * [2x^0] + c;\n}\n";
+        CodesUsed().clear();
+        ASSERT_TRUE(Compare(source, "", a));
+        EXPECT_TRUE(CodesUsed().count(Code::kExpression)) << a;
     }
 }
