@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
             divisor.Append(static_cast<std::int32_t>(e), static_cast<std::int32_t>(rng() | 1u));
         const double division = n <= (1 << 19) ? MedianSeconds([&] {
             remainder = dividend;
-            polynomial::Divide(remainder, divisor, quotient);
+            polynomial::Divide(remainder, divisor, &quotient);
         })
                                                : 0;
         std::printf("%10lld %12.4f %12.4f %12.4f\n", static_cast<long long>(n), dense * 1e3, transform * 1e3,

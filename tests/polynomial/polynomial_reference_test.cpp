@@ -153,19 +153,33 @@ TEST(PolynomialReference, FastOperationsAgreeWithTheTermByTermModel) {
     }
 }
 
+// A quotient past the limit of 4194304 terms fails in / and in % alike,
+// though % keeps no quotient: x^20000000 / (x + 1) (sparse, twenty million
+// quotient terms) and the sum of x^16k to x^4194320 by x + 1 (dense, a
+// quotient term at every exponent below 4194320).
 TEST(PolynomialLimits, TooManyTermsFailWithAMessage) {
-    // x^20000000 / (x + 1) would have twenty million quotient terms, past the limit of 4194304.
-    CPolynomial big, divisor;
-    big.AddTerm(20000000, 1);
+    CPolynomial sparse, dense, divisor;
+    sparse.AddTerm(20000000, 1);
+    for (std::int32_t e = 4194320; e >= 0; e -= 16) dense.Append(e, 1);
     divisor.AddTerm(1, 1);
     divisor.AddTerm(0, 1);
-    std::string message;
-    try {
-        big /= divisor;
-    } catch (const CFailure& failure) {
-        message = failure.Message();
+    for (const CPolynomial* dividend : {&sparse, &dense}) {
+        for (bool remainder : {false, true}) {
+            CPolynomial p(*dividend);
+            std::string message;
+            try {
+                if (remainder) {
+                    p %= divisor;
+                } else {
+                    p /= divisor;
+                }
+            } catch (const CFailure& failure) {
+                message = failure.Message();
+            }
+            EXPECT_NE(message.find("4194304"), std::string::npos)
+                << (dividend == &sparse ? "sparse" : "dense") << (remainder ? " %" : " /");
+        }
     }
-    EXPECT_NE(message.find("4194304"), std::string::npos);
 }
 
 // A product whose exponent range is past the limit is refused before it is
