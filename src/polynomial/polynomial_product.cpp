@@ -7,6 +7,7 @@
 // exceed the term limit fails before any of that.
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -165,61 +166,75 @@ std::int64_t Span(const CPolynomial& p) {
 // Fills most of its span: worth a dense row.
 bool Filled(const CPolynomial& p) { return 2 * static_cast<std::int64_t>(p.Count()) >= Span(p); }
 
-// The coefficients of p by exponent from its lowest, lowest power first.
-class Spread {
+// The coefficients of p by exponent from its highest down, as dense
+// products take them (the product of two arrays reversed is their product
+// reversed): its own coefficients where it has no holes, else spread out.
+class Dense {
 public:
-    Spread(Kept use, const CPolynomial& p) : span_(Span(p)), words_(use, static_cast<std::size_t>(span_)) {
-        std::uint32_t* dense = words_.get();
+    Dense(Kept use, const CPolynomial& p) : span_(Span(p)) {
+        if (span_ == p.Count()) {
+            words_ = reinterpret_cast<const std::uint32_t*>(p.Coefficients());
+            return;
+        }
+        spread_.emplace(use, static_cast<std::size_t>(span_));
+        std::uint32_t* dense = spread_->get();
         std::fill(dense, dense + span_, 0u);
-        const std::int64_t low = p.Exponent(p.Count() - 1);
+        const std::int64_t top = p.Exponent(0);
         for (std::int32_t i = 0; i < p.Count(); ++i)
-            dense[p.Exponent(i) - low] = static_cast<std::uint32_t>(p.Coefficient(i));
+            dense[top - p.Exponent(i)] = static_cast<std::uint32_t>(p.Coefficient(i));
+        words_ = dense;
     }
-    const std::uint32_t* data() const { return words_.get(); }
+    const std::uint32_t* data() const { return words_; }
     std::int64_t size() const { return span_; }
 
 private:
     std::int64_t span_;
-    KeptWords words_;
+    std::optional<KeptWords> spread_;
+    const std::uint32_t* words_;
 };
 
-// Dense: one accumulator per exponent of the product, from low.
-void MultiplyDense(const CPolynomial& left, const CPolynomial& right, std::int64_t low, std::int64_t range,
+// Dense: one accumulator per exponent of the product, from high down to
+// high - range + 1.
+void MultiplyDense(const CPolynomial& left, const CPolynomial& right, std::int64_t high, std::int64_t range,
                    CPolynomial& out) {
     const KeptWords kept(Kept::kAccumulator, static_cast<std::size_t>(range));
     std::uint32_t* acc = kept.get();
     std::fill(acc, acc + range, 0u);
     const CPolynomial& rows = left.Count() <= right.Count() ? left : right;
     const CPolynomial& other = left.Count() <= right.Count() ? right : left;
-    const std::int64_t other_low = other.Exponent(other.Count() - 1);
+    const std::int64_t other_top = other.Exponent(0);
     if (Filled(other)) {
-        const Spread line(Kept::kLine, other);
+        const Dense line(Kept::kLine, other);
         if (Filled(rows) && rows.Count() >= kKaratsubaThreshold) {
-            const std::int64_t rows_low = rows.Exponent(rows.Count() - 1);
-            const Spread column(Kept::kColumn, rows);
+            const Dense column(Kept::kColumn, rows);
             DenseProduct(line.data(), line.size(), column.data(), column.size(),
-                         acc + (rows_low + other_low - low));
+                         acc + (high - rows.Exponent(0) - other_top));
         } else {
             for (std::int32_t r = 0; r < rows.Count(); ++r) {
                 const auto c = static_cast<std::uint32_t>(rows.Coefficient(r));
-                std::uint32_t* to = acc + (static_cast<std::int64_t>(rows.Exponent(r)) + other_low - low);
-                AddRow(to, line.data(), line.size(), c);
+                AddRow(acc + (high - rows.Exponent(r) - other_top), line.data(), line.size(), c);
             }
         }
     } else {
         const std::int32_t *oe = other.Exponents(), *oc = other.Coefficients();
         for (std::int32_t r = 0; r < rows.Count(); ++r) {
             const auto c = static_cast<std::uint32_t>(rows.Coefficient(r));
-            const std::int64_t base = static_cast<std::int64_t>(rows.Exponent(r)) - low;
-            for (std::int32_t i = 0; i < other.Count(); ++i) {
-                acc[base + oe[i]] += static_cast<std::uint32_t>(oc[i]) * c;
-            }
+            const std::int64_t base = high - rows.Exponent(r);
+            for (std::int32_t i = 0; i < other.Count(); ++i)
+                acc[base - oe[i]] += static_cast<std::uint32_t>(oc[i]) * c;
         }
     }
-    for (std::int64_t e = range - 1; e >= 0; --e) {
-        const std::uint32_t c = acc[e];
-        if (c != 0) out.Append(static_cast<std::int32_t>(e + low), static_cast<std::int32_t>(c));
+    // Out has room for every term the product can have below the limit.
+    std::int32_t* exponents = out.Exponents();
+    std::int32_t* coefficients = out.Coefficients();
+    std::int32_t count = 0;
+    for (std::int64_t d = 0; d < range; ++d) {
+        if (acc[d] == 0) continue;
+        CheckTermCount(count);
+        exponents[count] = static_cast<std::int32_t>(high - d);
+        coefficients[count++] = static_cast<std::int32_t>(acc[d]);
     }
+    out.SetCount(count);
 }
 
 // Sparse: the rows (one per term of the shorter operand, each falling in
@@ -319,7 +334,7 @@ void Multiply(const CPolynomial& left, const CPolynomial& right, CPolynomial& ou
     if (KnownPastLimit(left, right, range)) FailTermLimit();
     out.Reserve(static_cast<std::int32_t>(std::min<std::int64_t>({range, products, CPolynomial::kMaxTerms})));
     if (range <= std::max<std::int64_t>(1 << 16, 8 * products) && range <= (1 << 24)) {
-        return MultiplyDense(left, right, low, range, out);
+        return MultiplyDense(left, right, high, range, out);
     }
     MultiplySparse(left, right, out);
 }

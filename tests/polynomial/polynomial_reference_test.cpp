@@ -286,6 +286,31 @@ TEST(PolynomialReference, DenseProductsAgreeWithTheRowsAtEveryThreshold) {
             ASSERT_EQ(square, rows(a, a)) << n << " times a copy";
         }
     }
+    // The same products of values, as the operators take them: an operand
+    // without holes read where it lies, one with holes (every third
+    // coefficient 0) spread out, the lowest exponents not 0, and the square
+    // of one value.
+    auto value = [](const Words& w, std::int32_t low) {
+        CPolynomial p;
+        for (std::size_t i = w.size(); i-- > 0;)
+            if (w[i] != 0) p.Append(low + static_cast<std::int32_t>(i), static_cast<std::int32_t>(w[i]));
+        return p;
+    };
+    const std::pair<std::int64_t, std::int64_t> value_sizes[] = {
+        {k + 1, 3 * k + 5}, {t, t}, {t + 1, 2 * t + 7}, {5, t + 3}};
+    for (const auto& [n, m] : value_sizes) {
+        for (bool holes : {false, true}) {
+            Words a = random(n, false), b = random(m, false);
+            for (std::size_t i = 1; holes && i + 1 < a.size(); i += 3) a[i] = 0;
+            const CPolynomial pa = value(a, 7), pb = value(b, -3);
+            ASSERT_EQ(Show(pa * pb), Show(value(rows(a, b), 4)))
+                << n << " x " << m << (holes ? ", holes" : "");
+            ASSERT_EQ(Show(pb * pa), Show(value(rows(a, b), 4)))
+                << m << " x " << n << (holes ? ", holes" : "");
+            ASSERT_EQ(Show(pa * pa), Show(value(rows(a, a), 14)))
+                << n << " squared" << (holes ? ", holes" : "");
+        }
+    }
     // The transform by itself, where no threshold sends it: at short lengths,
     // and on the portable path as well as the vector one, at lengths of 2^k
     // and of 3 2^k, across those where the levels change hands (16 words,
