@@ -199,23 +199,22 @@ void MultiplyDense(const CPolynomial& left, const CPolynomial& right, std::int64
                    CPolynomial& out) {
     const KeptWords kept(Kept::kAccumulator, static_cast<std::size_t>(range));
     std::uint32_t* acc = kept.get();
-    std::fill(acc, acc + range, 0u);
     const CPolynomial& rows = left.Count() <= right.Count() ? left : right;
     const CPolynomial& other = left.Count() <= right.Count() ? right : left;
     const std::int64_t other_top = other.Exponent(0);
-    if (Filled(other)) {
+    if (Filled(other) && Filled(rows) && rows.Count() >= kKaratsubaThreshold) {
+        // The product of the two spans covers the range: written whole.
+        const Dense line(Kept::kLine, other), column(Kept::kColumn, rows);
+        DenseProduct(line.data(), line.size(), column.data(), column.size(), acc);
+    } else if (Filled(other)) {
+        std::fill(acc, acc + range, 0u);
         const Dense line(Kept::kLine, other);
-        if (Filled(rows) && rows.Count() >= kKaratsubaThreshold) {
-            const Dense column(Kept::kColumn, rows);
-            DenseProduct(line.data(), line.size(), column.data(), column.size(),
-                         acc + (high - rows.Exponent(0) - other_top));
-        } else {
-            for (std::int32_t r = 0; r < rows.Count(); ++r) {
-                const auto c = static_cast<std::uint32_t>(rows.Coefficient(r));
-                AddRow(acc + (high - rows.Exponent(r) - other_top), line.data(), line.size(), c);
-            }
+        for (std::int32_t r = 0; r < rows.Count(); ++r) {
+            const auto c = static_cast<std::uint32_t>(rows.Coefficient(r));
+            AddRow(acc + (high - rows.Exponent(r) - other_top), line.data(), line.size(), c);
         }
     } else {
+        std::fill(acc, acc + range, 0u);
         const std::int32_t *oe = other.Exponents(), *oc = other.Coefficients();
         for (std::int32_t r = 0; r < rows.Count(); ++r) {
             const auto c = static_cast<std::uint32_t>(rows.Coefficient(r));
