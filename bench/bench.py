@@ -543,6 +543,7 @@ void main {
         e = e * [1x^1];
         i = i + [1x^0];
     }
+    r = a * b;
     @SKIP@
     while (j < [@R@x^0]) { r = a * b; j = j + [1x^0]; }
     @SKIPLABEL@
@@ -552,7 +553,7 @@ void main {
 """
 PRODUCT_GP = """n = @N@; c = 1; va = vector(n); vb = vector(n);
 for (i = 1, n, c = (c * 1103515245 + 12345) % 2^32; va[i] = c; c = (c * 1103515245 + 12345) % 2^32; vb[i] = c);
-a = Mod(1, 2^32) * Polrev(va); b = Mod(1, 2^32) * Polrev(vb); r = 0;
+a = Mod(1, 2^32) * Polrev(va); b = Mod(1, 2^32) * Polrev(vb); r = a * b;
 @SKIP@for (j = 1, @R@, r = a * b);
 print(lift(r % (x^5 + 7*x^2 + 1)));
 """
@@ -571,6 +572,7 @@ void main {
     }
     a = a + e * b;
     b = b + e;
+    r = a % b;
     @SKIP@
     while (j < [@R@x^0]) { r = a % b; j = j + [1x^0]; }
     @SKIPLABEL@
@@ -580,7 +582,7 @@ void main {
 """
 REMAINDER_GP = """n = @N@; c = 1; va = vector(n); vb = vector(n);
 for (i = 1, n, c = (c * 1103515245 + 12345) % 2^32; va[i] = c; c = (c * 1103515245 + 12345) % 2^32; vb[i] = c);
-a = Mod(1, 2^32) * Polrev(va); b = Mod(1, 2^32) * Polrev(vb); a = a + x^n * b; b = b + x^n; r = 0;
+a = Mod(1, 2^32) * Polrev(va); b = Mod(1, 2^32) * Polrev(vb); a = a + x^n * b; b = b + x^n; r = a % b;
 @SKIP@for (j = 1, @R@, r = a % b);
 print(lift(r % (x^5 + 7*x^2 + 1)));
 """
@@ -618,8 +620,11 @@ def timed(cmd, folder, name, runs, timeout, cpu=False):
 
 def products_workload(args, binary, work, kind="products"):
     """Dense products of 2^8 to 2^21 terms (or remainders of 2^(k+1) terms by
-    2^k): the time of the operations alone (the run less the same run without
-    them), per operation, ours beside gp."""
+    2^k): the time of the operations alone, per operation, ours beside gp.
+    Both runs take one operation before the timed ones, which the shorter run
+    skips: the difference is the timed operations, without what both runs
+    share (the start, the operands, the first operation's fresh memory, the
+    check of the result at the end)."""
     rows, failed = [], False
     have_gp = shutil.which("gp") is not None
     ours_template, gp_template = ((PRODUCT_OURS, PRODUCT_GP) if kind == "products"
@@ -680,7 +685,7 @@ def print_products_table(rows, runs, kind="products"):
                       r.get("check", "agree")])
         previous = r
     print()
-    print("Dense %s: processor time of one (the run less the run without them, medians of %d)" % (kind, runs))
+    print("Dense %s: processor time of one (the run less the run with one of them, medians of %d)" % (kind, runs))
     print_table(header, table)
 
 

@@ -1,6 +1,8 @@
 // Times one dense product of two n-term arrays of random 32-bit coefficients
 // by each way the library has (rows from kKaratsubaThreshold are Karatsuba),
-// and one remainder of 2n terms by a divisor of n led by 1, for the
+// the same product of two values as the interpreter takes it (r = a, then
+// r *= b; "first": the first such product, its buffers fresh from the
+// system), and one remainder of 2n terms by a divisor of n led by 1, for the
 // thresholds in bench/README.md:
 //   bench/products.sh [n ...]       (default: powers of two 2^10 to 2^21)
 // Each figure is the median of enough products to take about 0.2 s, in the
@@ -46,16 +48,33 @@ int main(int argc, char** argv) {
     if (sizes.empty())
         for (int k = 10; k <= 21; ++k) sizes.push_back(std::int64_t{1} << k);
     std::mt19937 rng(1);
-    std::printf("%10s %12s %12s %12s\n", "n", "dense ms", "transform ms", "remainder ms");
+    std::printf("%10s %12s %12s %12s %12s %12s\n", "n", "dense ms", "transform ms", "values ms", "first ms",
+                "remainder ms");
     for (const std::int64_t n : sizes) {
         Words a(static_cast<std::size_t>(n)), b(a.size()), out(2 * a.size());
         for (auto& x : a) x = static_cast<std::uint32_t>(rng());
         for (auto& x : b) x = static_cast<std::uint32_t>(rng());
-        const double dense = n <= (1 << 17) || n >= polynomial::kTransformThreshold
-                                 ? MedianSeconds([&] { polynomial::DenseProduct(a.data(), n, b.data(), n, out.data()); })
-                                 : 0;
+        CPolynomial left, right, product;
+        for (std::int64_t e = n - 1; e >= 0; --e) {
+            left.Append(static_cast<std::int32_t>(e),
+                        static_cast<std::int32_t>(a[static_cast<std::size_t>(e)] | 1u));
+            right.Append(static_cast<std::int32_t>(e),
+                         static_cast<std::int32_t>(b[static_cast<std::size_t>(e)] | 1u));
+        }
+        const double first = ThreadSeconds();
+        product = left;
+        product *= right;
+        const double fresh = ThreadSeconds() - first;
+        const double dense =
+            n <= (1 << 17) || n >= polynomial::kTransformThreshold
+                ? MedianSeconds([&] { polynomial::DenseProduct(a.data(), n, b.data(), n, out.data()); })
+                : 0;
         const double transform =
             MedianSeconds([&] { polynomial::TransformProduct(a.data(), n, b.data(), n, out.data()); });
+        const double values = MedianSeconds([&] {
+            product = left;
+            product *= right;
+        });
         CPolynomial dividend, divisor, remainder, quotient;
         for (std::int64_t e = 2 * n - 1; e >= 0; --e)
             dividend.Append(static_cast<std::int32_t>(e), static_cast<std::int32_t>(rng() | 1u));
@@ -64,10 +83,10 @@ int main(int argc, char** argv) {
             divisor.Append(static_cast<std::int32_t>(e), static_cast<std::int32_t>(rng() | 1u));
         const double division = n <= (1 << 19) ? MedianSeconds([&] {
             remainder = dividend;
-            polynomial::Divide(remainder, divisor, quotient);
+            polynomial::Divide(remainder, divisor, &quotient);
         })
                                                : 0;
-        std::printf("%10lld %12.4f %12.4f %12.4f\n", static_cast<long long>(n), dense * 1e3, transform * 1e3,
-                    division * 1e3);
+        std::printf("%10lld %12.4f %12.4f %12.4f %12.4f %12.4f\n", static_cast<long long>(n), dense * 1e3,
+                    transform * 1e3, values * 1e3, fresh * 1e3, division * 1e3);
     }
 }

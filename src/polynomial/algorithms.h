@@ -2,7 +2,9 @@
 // failures, and the products and divisions behind the operators.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "polynomial/polynomial.h"
 
@@ -39,9 +41,9 @@ inline void CheckTermCount(std::int32_t count) {
 void Multiply(const CPolynomial& left, const CPolynomial& right, CPolynomial& out);
 
 // Truncating long division: remainder (the dividend, non-zero) becomes the
-// remainder, quotient (cleared first) the quotient; the divisor is not zero
-// and is neither of them.
-void Divide(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial& quotient);
+// remainder, quotient (cleared first; null where only the remainder is
+// wanted) the quotient; the divisor is not zero and is neither of them.
+void Divide(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial* quotient);
 
 // The flat loops: to[i] += row[i] * c and to[i] -= row[i] * c for i below n,
 // in the ring of 32-bit words.
@@ -64,5 +66,22 @@ inline constexpr std::int64_t kDivisionThreshold = 4096; // measured: bench/READ
 // processor's vector instructions even where it has them.
 void TransformProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b, std::int64_t m,
                       std::uint32_t* out, bool portable = false);
+
+// Words kept on the thread from one product to the next.  Memory fresh from
+// the system costs a page fault for every 4 KB first written, as much as the
+// transform itself spends on a long product; so each use of a product's
+// buffers (the transforms, the accumulator, the operands spread out) keeps
+// its words, up to those of a product of two operands of 2^21 terms, and
+// takes longer ones for the time of the use only.  The words come unset.
+enum class Kept { kTransform, kAccumulator, kLine, kColumn };
+class KeptWords {
+public:
+    KeptWords(Kept use, std::size_t words);
+    std::uint32_t* get() const { return words_; }
+
+private:
+    std::unique_ptr<std::uint32_t[]> own_;
+    std::uint32_t* words_;
+};
 
 } // namespace polynomial

@@ -276,9 +276,13 @@ CPolynomial& CPolynomial::Multiply(const CPolynomial& right) {
         count_ = kept;
         return *this;
     }
-    CPolynomial product;
+    // Into a value kept on the thread, which then holds this one's storage
+    // for the next product: a long product's terms come fresh from the
+    // system otherwise, a page fault every 4 KB.
+    thread_local CPolynomial product;
     polynomial::Multiply(*this, right, product);
     Swap(product);
+    if (product.capacity_ > kMaxTerms) product.Release();
     return *this;
 }
 
@@ -304,7 +308,7 @@ CPolynomial& CPolynomial::operator/=(const CPolynomial& right) {
     }
     CPolynomial remainder;
     Swap(remainder);
-    polynomial::Divide(remainder, right, *this);
+    polynomial::Divide(remainder, right, this);
     return *this;
 }
 
@@ -323,8 +327,7 @@ CPolynomial& CPolynomial::Remainder(const CPolynomial& right) {
         }
         return *this;
     }
-    CPolynomial quotient;
-    polynomial::Divide(*this, right, quotient);
+    polynomial::Divide(*this, right, nullptr);
     return *this;
 }
 

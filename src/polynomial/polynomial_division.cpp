@@ -16,16 +16,28 @@ namespace polynomial {
 
 namespace {
 
-// The quotient's terms come by falling exponent of the remainder; k = E - dE
-// wraps only for exponents near the ends of the 32-bit range, where the
-// terms are put in place one by one instead.
-void AddQuotientTerm(CPolynomial& quotient, std::int32_t k, std::int32_t q) {
-    if (quotient.IsZero() || k < quotient.Exponent(quotient.Count() - 1)) {
-        quotient.Append(k, q);
-    } else {
-        quotient.AddTerm(k, q); // exponents k never repeat
+// The quotient's terms, which come by falling exponent of the remainder;
+// k = E - dE wraps only for exponents near the ends of the 32-bit range,
+// where the terms are put in place one by one instead.  For a remainder
+// alone they are only counted, so that the quotient's term limit holds all
+// the same.
+class QuotientTerms {
+public:
+    explicit QuotientTerms(CPolynomial* terms) : terms_(terms) {}
+    void Add(std::int32_t k, std::int32_t q) {
+        if (terms_ == nullptr) {
+            CheckTermCount(count_++);
+        } else if (terms_->IsZero() || k < terms_->Exponent(terms_->Count() - 1)) {
+            terms_->Append(k, q);
+        } else {
+            terms_->AddTerm(k, q); // exponents k never repeat
+        }
     }
-}
+
+private:
+    CPolynomial* terms_;
+    std::int32_t count_ = 0;
+};
 
 // q = c / dC truncated; a divisor led by 1 or -1 needs no division.
 struct LeadingDivisor {
@@ -39,7 +51,7 @@ struct LeadingDivisor {
 
 // One divisor term touches only the term being divided: each term at or
 // above dE gives up q x^k and keeps its truncation remainder.
-void DivideByTerm(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial& quotient) {
+void DivideByTerm(CPolynomial& remainder, const CPolynomial& divisor, QuotientTerms& quotient) {
     const std::int32_t dE = divisor.Exponent(0);
     const LeadingDivisor lead{divisor.Coefficient(0)};
     std::int32_t* e = remainder.Exponents();
@@ -50,7 +62,7 @@ void DivideByTerm(CPolynomial& remainder, const CPolynomial& divisor, CPolynomia
         const std::int32_t q = lead.Quotient(c[i]);
         std::int32_t left = c[i];
         if (q != 0) {
-            AddQuotientTerm(quotient, WrapSub(e[i], dE), q);
+            quotient.Add(WrapSub(e[i], dE), q);
             left = WrapSub(left, WrapMul(q, lead.dC));
         }
         if (left != 0) {
@@ -95,14 +107,14 @@ Words InverseSeries(const Words& f, std::int64_t n) {
 // the divisor's inverse series, then the remainder the dividend less the
 // quotient times the divisor.  acc holds the dividend from low to high, row
 // the divisor from its lowest exponent to dE.
-void DivideByProducts(Words& acc, const Words& row, CPolynomial& quotient, std::int64_t low,
+void DivideByProducts(std::uint32_t* acc, const Words& row, QuotientTerms& quotient, std::int64_t low,
                       std::int64_t high, std::int64_t d_low, std::int32_t dE) {
     const std::int64_t terms = high - dE + 1; // of the quotient, exponents 0 to high - dE
     Words reversed_divisor(row.rbegin(), row.rend());
     const Words inverse = InverseSeries(reversed_divisor, terms);
     Words reversed_dividend(static_cast<std::size_t>(terms));
     for (std::int64_t i = 0; i < terms; ++i)
-        reversed_dividend[static_cast<std::size_t>(i)] = acc[static_cast<std::size_t>(high - low - i)];
+        reversed_dividend[static_cast<std::size_t>(i)] = acc[high - low - i];
     Words product(static_cast<std::size_t>(2 * terms - 1));
     DenseProduct(reversed_dividend.data(), terms, inverse.data(), terms, product.data());
     Words q(static_cast<std::size_t>(terms)); // q[k]: the quotient at exponent k
@@ -112,27 +124,27 @@ void DivideByProducts(Words& acc, const Words& row, CPolynomial& quotient, std::
     product.assign(static_cast<std::size_t>(terms + span - 1), 0u);
     DenseProduct(q.data(), terms, row.data(), span, product.data());
     for (std::int64_t s = 0; s < terms + span - 1; ++s)
-        acc[static_cast<std::size_t>(s + d_low - low)] -= product[static_cast<std::size_t>(s)];
+        acc[s + d_low - low] -= product[static_cast<std::size_t>(s)];
     for (std::int64_t k = terms - 1; k >= 0; --k) {
         const auto c = static_cast<std::int32_t>(q[static_cast<std::size_t>(k)]);
-        if (c != 0) quotient.Append(static_cast<std::int32_t>(k), c);
+        if (c != 0) quotient.Add(static_cast<std::int32_t>(k), c);
     }
 }
 
 // Dense: one accumulator per exponent from low to high.  A divisor that
 // fills its span is subtracted as one flat row; a long one led by 1 or -1
 // below a long quotient, by products.
-void DivideDense(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial& quotient, std::int64_t low,
-                 std::int64_t high) {
+void DivideDense(CPolynomial& remainder, const CPolynomial& divisor, QuotientTerms& quotient,
+                 std::int64_t low, std::int64_t high) {
     const std::int32_t dE = divisor.Exponent(0);
     const std::int64_t d_low = divisor.Exponent(divisor.Count() - 1);
     const std::int64_t d_span = dE - d_low + 1;
     const LeadingDivisor lead{divisor.Coefficient(0)};
-    std::vector<std::uint32_t> acc(static_cast<std::size_t>(high - low + 1), 0u);
-    for (std::int32_t i = 0; i < remainder.Count(); ++i) {
-        acc[static_cast<std::size_t>(remainder.Exponent(i) - low)] =
-            static_cast<std::uint32_t>(remainder.Coefficient(i));
-    }
+    const KeptWords kept(Kept::kAccumulator, static_cast<std::size_t>(high - low + 1));
+    std::uint32_t* acc = kept.get();
+    std::fill(acc, acc + (high - low + 1), 0u);
+    for (std::int32_t i = 0; i < remainder.Count(); ++i)
+        acc[remainder.Exponent(i) - low] = static_cast<std::uint32_t>(remainder.Coefficient(i));
     std::vector<std::uint32_t> row;
     if (2 * static_cast<std::int64_t>(divisor.Count()) >= d_span) {
         row.assign(static_cast<std::size_t>(d_span), 0u);
@@ -147,33 +159,32 @@ void DivideDense(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial
                              quotient_span >= kDivisionThreshold && quotient_span <= CPolynomial::kMaxTerms;
     if (by_products) DivideByProducts(acc, row, quotient, low, high, d_low, dE);
     for (std::int64_t E = by_products ? dE - 1 : high; E >= dE; --E) {
-        const auto c = static_cast<std::int32_t>(acc[static_cast<std::size_t>(E - low)]);
+        const auto c = static_cast<std::int32_t>(acc[E - low]);
         if (c == 0) continue;
         const std::int32_t q = lead.Quotient(c);
         if (q == 0) continue;
         const auto uq = static_cast<std::uint32_t>(q);
         const std::int64_t shift = E - dE;
         if (!row.empty()) {
-            SubtractRow(acc.data() + (shift + d_low - low), row.data(), static_cast<std::int64_t>(row.size()),
-                        uq);
+            SubtractRow(acc + (shift + d_low - low), row.data(), static_cast<std::int64_t>(row.size()), uq);
         } else {
             for (std::int32_t i = 0; i < divisor.Count(); ++i) {
-                acc[static_cast<std::size_t>(divisor.Exponent(i) + shift - low)] -=
+                acc[divisor.Exponent(i) + shift - low] -=
                     static_cast<std::uint32_t>(divisor.Coefficient(i)) * uq;
             }
         }
-        AddQuotientTerm(quotient, WrapSub(static_cast<std::int32_t>(E), dE), q);
+        quotient.Add(WrapSub(static_cast<std::int32_t>(E), dE), q);
     }
     remainder.Clear();
     remainder.Reserve(static_cast<std::int32_t>(std::min<std::int64_t>(dE - low, CPolynomial::kMaxTerms)));
     for (std::int64_t E = high; E >= low; --E) {
-        const std::uint32_t c = acc[static_cast<std::size_t>(E - low)];
+        const std::uint32_t c = acc[E - low];
         if (c != 0) remainder.Append(static_cast<std::int32_t>(E), static_cast<std::int32_t>(c));
     }
 }
 
 // Sparse: the remainder's terms in an ordered map, highest first.
-void DivideSparse(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial& quotient) {
+void DivideSparse(CPolynomial& remainder, const CPolynomial& divisor, QuotientTerms& quotient) {
     const std::int32_t dE = divisor.Exponent(0);
     const LeadingDivisor lead{divisor.Coefficient(0)};
     std::map<std::int32_t, std::uint32_t, std::greater<std::int32_t>> terms;
@@ -194,7 +205,7 @@ void DivideSparse(CPolynomial& remainder, const CPolynomial& divisor, CPolynomia
                     static_cast<std::uint32_t>(divisor.Coefficient(i)) * static_cast<std::uint32_t>(q);
                 if (slot->second == 0) terms.erase(slot);
             }
-            AddQuotientTerm(quotient, WrapSub(E, dE), q);
+            quotient.Add(WrapSub(E, dE), q);
         }
         current = terms.upper_bound(E); // the highest exponent below E
     }
@@ -205,8 +216,9 @@ void DivideSparse(CPolynomial& remainder, const CPolynomial& divisor, CPolynomia
 
 } // namespace
 
-void Divide(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial& quotient) {
-    quotient.Clear();
+void Divide(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial* quotient_terms) {
+    if (quotient_terms != nullptr) quotient_terms->Clear();
+    QuotientTerms quotient(quotient_terms);
     if (divisor.Count() == 1) return DivideByTerm(remainder, divisor, quotient);
     const std::int32_t dE = divisor.Exponent(0);
     const std::int64_t high = remainder.Exponent(0);

@@ -7,6 +7,7 @@
 // exceed the term limit fails before any of that.
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -56,6 +57,23 @@ const bool kWideRows = __builtin_cpu_supports("avx2");
 #endif
 
 } // namespace
+
+KeptWords::KeptWords(Kept use, std::size_t words) {
+    constexpr std::size_t kMost[] = {5 << 22, 1 << 22, 1 << 21, 1 << 21}; // by Kept
+    const auto k = static_cast<std::size_t>(use);
+    if (words > kMost[k]) {
+        own_.reset(new std::uint32_t[words]);
+        words_ = own_.get();
+        return;
+    }
+    thread_local std::unique_ptr<std::uint32_t[]> kept[std::size(kMost)];
+    thread_local std::size_t kept_words[std::size(kMost)] = {};
+    if (kept_words[k] < words) {
+        kept[k].reset(new std::uint32_t[words]);
+        kept_words[k] = words;
+    }
+    words_ = kept[k].get();
+}
 
 void AddRow(std::uint32_t* to, const std::uint32_t* row, std::int64_t n, std::uint32_t c) {
 #ifdef POLYTRAN_AVX2_ROWS
@@ -141,15 +159,6 @@ void DenseProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b
 
 namespace {
 
-// The coefficients of p by exponent from low, lowest power first.
-Coefficients Spread(const CPolynomial& p, std::int64_t low, std::int64_t span) {
-    Coefficients dense(static_cast<std::size_t>(span), 0u);
-    for (std::int32_t i = 0; i < p.Count(); ++i) {
-        dense[static_cast<std::size_t>(p.Exponent(i) - low)] = static_cast<std::uint32_t>(p.Coefficient(i));
-    }
-    return dense;
-}
-
 std::int64_t Span(const CPolynomial& p) {
     return static_cast<std::int64_t>(p.Exponent(0)) - p.Exponent(p.Count() - 1) + 1;
 }
@@ -157,42 +166,74 @@ std::int64_t Span(const CPolynomial& p) {
 // Fills most of its span: worth a dense row.
 bool Filled(const CPolynomial& p) { return 2 * static_cast<std::int64_t>(p.Count()) >= Span(p); }
 
-// Dense: one accumulator per exponent of the product, from low.
-void MultiplyDense(const CPolynomial& left, const CPolynomial& right, std::int64_t low, std::int64_t range,
+// The coefficients of p by exponent from its highest down, as dense
+// products take them (the product of two arrays reversed is their product
+// reversed): its own coefficients where it has no holes, else spread out.
+class Dense {
+public:
+    Dense(Kept use, const CPolynomial& p) : span_(Span(p)) {
+        if (span_ == p.Count()) {
+            words_ = reinterpret_cast<const std::uint32_t*>(p.Coefficients());
+            return;
+        }
+        spread_.emplace(use, static_cast<std::size_t>(span_));
+        std::uint32_t* dense = spread_->get();
+        std::fill(dense, dense + span_, 0u);
+        const std::int64_t top = p.Exponent(0);
+        for (std::int32_t i = 0; i < p.Count(); ++i)
+            dense[top - p.Exponent(i)] = static_cast<std::uint32_t>(p.Coefficient(i));
+        words_ = dense;
+    }
+    const std::uint32_t* data() const { return words_; }
+    std::int64_t size() const { return span_; }
+
+private:
+    std::int64_t span_;
+    std::optional<KeptWords> spread_;
+    const std::uint32_t* words_;
+};
+
+// Dense: one accumulator per exponent of the product, from high down to
+// high - range + 1.
+void MultiplyDense(const CPolynomial& left, const CPolynomial& right, std::int64_t high, std::int64_t range,
                    CPolynomial& out) {
-    Coefficients acc(static_cast<std::size_t>(range), 0u);
+    const KeptWords kept(Kept::kAccumulator, static_cast<std::size_t>(range));
+    std::uint32_t* acc = kept.get();
     const CPolynomial& rows = left.Count() <= right.Count() ? left : right;
     const CPolynomial& other = left.Count() <= right.Count() ? right : left;
-    const std::int64_t other_low = other.Exponent(other.Count() - 1);
-    if (Filled(other)) {
-        const Coefficients line = Spread(other, other_low, Span(other));
-        if (Filled(rows) && rows.Count() >= kKaratsubaThreshold) {
-            const std::int64_t rows_low = rows.Exponent(rows.Count() - 1);
-            const Coefficients column = Spread(rows, rows_low, Span(rows));
-            DenseProduct(line.data(), Span(other), column.data(), Span(rows),
-                         acc.data() + (rows_low + other_low - low));
-        } else {
-            for (std::int32_t r = 0; r < rows.Count(); ++r) {
-                const auto c = static_cast<std::uint32_t>(rows.Coefficient(r));
-                std::uint32_t* to =
-                    acc.data() + (static_cast<std::int64_t>(rows.Exponent(r)) + other_low - low);
-                AddRow(to, line.data(), static_cast<std::int64_t>(line.size()), c);
-            }
+    const std::int64_t other_top = other.Exponent(0);
+    if (Filled(other) && Filled(rows) && rows.Count() >= kKaratsubaThreshold) {
+        // The product of the two spans covers the range: written whole.
+        const Dense line(Kept::kLine, other), column(Kept::kColumn, rows);
+        DenseProduct(line.data(), line.size(), column.data(), column.size(), acc);
+    } else if (Filled(other)) {
+        std::fill(acc, acc + range, 0u);
+        const Dense line(Kept::kLine, other);
+        for (std::int32_t r = 0; r < rows.Count(); ++r) {
+            const auto c = static_cast<std::uint32_t>(rows.Coefficient(r));
+            AddRow(acc + (high - rows.Exponent(r) - other_top), line.data(), line.size(), c);
         }
     } else {
+        std::fill(acc, acc + range, 0u);
         const std::int32_t *oe = other.Exponents(), *oc = other.Coefficients();
         for (std::int32_t r = 0; r < rows.Count(); ++r) {
             const auto c = static_cast<std::uint32_t>(rows.Coefficient(r));
-            const std::int64_t base = static_cast<std::int64_t>(rows.Exponent(r)) - low;
-            for (std::int32_t i = 0; i < other.Count(); ++i) {
-                acc[static_cast<std::size_t>(base + oe[i])] += static_cast<std::uint32_t>(oc[i]) * c;
-            }
+            const std::int64_t base = high - rows.Exponent(r);
+            for (std::int32_t i = 0; i < other.Count(); ++i)
+                acc[base - oe[i]] += static_cast<std::uint32_t>(oc[i]) * c;
         }
     }
-    for (std::int64_t e = range - 1; e >= 0; --e) {
-        const std::uint32_t c = acc[static_cast<std::size_t>(e)];
-        if (c != 0) out.Append(static_cast<std::int32_t>(e + low), static_cast<std::int32_t>(c));
+    // Out has room for every term the product can have below the limit.
+    std::int32_t* exponents = out.Exponents();
+    std::int32_t* coefficients = out.Coefficients();
+    std::int32_t count = 0;
+    for (std::int64_t d = 0; d < range; ++d) {
+        if (acc[d] == 0) continue;
+        CheckTermCount(count);
+        exponents[count] = static_cast<std::int32_t>(high - d);
+        coefficients[count++] = static_cast<std::int32_t>(acc[d]);
     }
+    out.SetCount(count);
 }
 
 // Sparse: the rows (one per term of the shorter operand, each falling in
@@ -292,7 +333,7 @@ void Multiply(const CPolynomial& left, const CPolynomial& right, CPolynomial& ou
     if (KnownPastLimit(left, right, range)) FailTermLimit();
     out.Reserve(static_cast<std::int32_t>(std::min<std::int64_t>({range, products, CPolynomial::kMaxTerms})));
     if (range <= std::max<std::int64_t>(1 << 16, 8 * products) && range <= (1 << 24)) {
-        return MultiplyDense(left, right, low, range, out);
+        return MultiplyDense(left, right, high, range, out);
     }
     MultiplySparse(left, right, out);
 }

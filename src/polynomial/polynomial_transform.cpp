@@ -579,35 +579,6 @@ void ResidueProduct(const Levels& levels, const Prime& prime, const std::uint32_
     InverseTransform(levels, mod, table, y, size);
 }
 
-// The words of a product's transforms.  Memory fresh from the system costs
-// a page fault for every 4 KB it is first written: a third of the time of a
-// product of 2^14 coefficients, a third of one of 2^21.  So the words are
-// kept from one product to the next on the same thread, up to the words of
-// a product of two operands of 2^21 terms (84 MB).
-constexpr std::size_t kKeptWords = 5 * (std::size_t{1} << 22);
-class Workspace {
-public:
-    explicit Workspace(std::size_t words) {
-        if (words > kKeptWords) {
-            own_.reset(new std::uint32_t[words]);
-            words_ = own_.get();
-            return;
-        }
-        thread_local std::unique_ptr<std::uint32_t[]> kept;
-        thread_local std::size_t kept_words = 0;
-        if (kept_words < words) {
-            kept.reset(new std::uint32_t[words]);
-            kept_words = words;
-        }
-        words_ = kept.get();
-    }
-    std::uint32_t* get() const { return words_; }
-
-private:
-    std::unique_ptr<std::uint32_t[]> own_;
-    std::uint32_t* words_;
-};
-
 } // namespace
 
 void TransformProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b, std::int64_t m,
@@ -620,7 +591,7 @@ void TransformProduct(const std::uint32_t* a, std::int64_t n, const std::uint32_
     const bool square = a == b || (n == m && std::memcmp(a, b, static_cast<std::size_t>(n) * sizeof *a) == 0);
     const Levels levels = ChooseLevels(portable);
     // Words in order: the three residue transforms, the roots, the other operand's transform.
-    const Workspace words((square ? 4 : 5) * size);
+    const KeptWords words(Kept::kTransform, (square ? 4 : 5) * size);
     std::uint32_t* y[3] = {words.get(), words.get() + size, words.get() + 2 * size};
     for (int k = 0; k < 3; ++k) {
         ResidueProduct(levels, kPrimes[k], a, static_cast<std::size_t>(n), square ? nullptr : b,

@@ -153,19 +153,33 @@ TEST(PolynomialReference, FastOperationsAgreeWithTheTermByTermModel) {
     }
 }
 
+// A quotient past the limit of 4194304 terms fails in / and in % alike,
+// though % keeps no quotient: x^20000000 / (x + 1) (sparse, twenty million
+// quotient terms) and the sum of x^16k to x^4194320 by x + 1 (dense, a
+// quotient term at every exponent below 4194320).
 TEST(PolynomialLimits, TooManyTermsFailWithAMessage) {
-    // x^20000000 / (x + 1) would have twenty million quotient terms, past the limit of 4194304.
-    CPolynomial big, divisor;
-    big.AddTerm(20000000, 1);
+    CPolynomial sparse, dense, divisor;
+    sparse.AddTerm(20000000, 1);
+    for (std::int32_t e = 4194320; e >= 0; e -= 16) dense.Append(e, 1);
     divisor.AddTerm(1, 1);
     divisor.AddTerm(0, 1);
-    std::string message;
-    try {
-        big /= divisor;
-    } catch (const CFailure& failure) {
-        message = failure.Message();
+    for (const CPolynomial* dividend : {&sparse, &dense}) {
+        for (bool remainder : {false, true}) {
+            CPolynomial p(*dividend);
+            std::string message;
+            try {
+                if (remainder) {
+                    p %= divisor;
+                } else {
+                    p /= divisor;
+                }
+            } catch (const CFailure& failure) {
+                message = failure.Message();
+            }
+            EXPECT_NE(message.find("4194304"), std::string::npos)
+                << (dividend == &sparse ? "sparse" : "dense") << (remainder ? " %" : " /");
+        }
     }
-    EXPECT_NE(message.find("4194304"), std::string::npos);
 }
 
 // A product whose exponent range is past the limit is refused before it is
@@ -270,6 +284,31 @@ TEST(PolynomialReference, DenseProductsAgreeWithTheRowsAtEveryThreshold) {
             ASSERT_EQ(square, rows(a, a)) << n << " squared";
             polynomial::DenseProduct(a.data(), n, copy.data(), n, square.data());
             ASSERT_EQ(square, rows(a, a)) << n << " times a copy";
+        }
+    }
+    // The same products of values, as the operators take them: an operand
+    // without holes read where it lies, one with holes (every third
+    // coefficient 0) spread out, the lowest exponents not 0, and the square
+    // of one value.
+    auto value = [](const Words& w, std::int32_t low) {
+        CPolynomial p;
+        for (std::size_t i = w.size(); i-- > 0;)
+            if (w[i] != 0) p.Append(low + static_cast<std::int32_t>(i), static_cast<std::int32_t>(w[i]));
+        return p;
+    };
+    const std::pair<std::int64_t, std::int64_t> value_sizes[] = {
+        {k + 1, 3 * k + 5}, {t, t}, {t + 1, 2 * t + 7}, {5, t + 3}};
+    for (const auto& [n, m] : value_sizes) {
+        for (bool holes : {false, true}) {
+            Words a = random(n, false), b = random(m, false);
+            for (std::size_t i = 1; holes && i + 1 < a.size(); i += 3) a[i] = 0;
+            const CPolynomial pa = value(a, 7), pb = value(b, -3);
+            ASSERT_EQ(Show(pa * pb), Show(value(rows(a, b), 4)))
+                << n << " x " << m << (holes ? ", holes" : "");
+            ASSERT_EQ(Show(pb * pa), Show(value(rows(a, b), 4)))
+                << m << " x " << n << (holes ? ", holes" : "");
+            ASSERT_EQ(Show(pa * pa), Show(value(rows(a, a), 14)))
+                << n << " squared" << (holes ? ", holes" : "");
         }
     }
     // The transform by itself, where no threshold sends it: at short lengths,
