@@ -298,6 +298,10 @@ namespace {
 CPolynomial& CPolynomial::operator/=(const CPolynomial& right) {
     if (count_ == 0) return *this;
     if (right.count_ == 0) FailDivision(*this, right);
+    if (right.count_ == 1) {
+        polynomial::QuotientByTerm(*this, right.Exponent(0), right.Coefficient(0));
+        return *this;
+    }
     if (&right == this) {
         CPolynomial divisor(right);
         return *this /= divisor;
@@ -315,12 +319,8 @@ CPolynomial& CPolynomial::Remainder(const CPolynomial& right) {
         Clear(); // p = 1 * p exactly
         return *this;
     }
-    if (count_ == 1 && right.count_ == 1) {
-        // One term by one term: the truncation remainder in place.
-        const std::int32_t c = Coefficient(0), d = right.Coefficient(0);
-        if (Exponent(0) >= right.Exponent(0)) {
-            SetTerm(Exponent(0), WrapSub(c, polynomial::WrapMul(polynomial::TruncDiv(c, d), d)));
-        }
+    if (right.count_ == 1) {
+        polynomial::RemainderByTerm(*this, right.Exponent(0), right.Coefficient(0));
         return *this;
     }
     CPolynomial quotient;
