@@ -319,6 +319,14 @@ CPolynomial& CPolynomial::Remainder(const CPolynomial& right) {
         Clear(); // p = 1 * p exactly
         return *this;
     }
+    if (count_ == 1 && right.count_ == 1) {
+        // One term by one term: the truncation remainder in place.
+        const std::int32_t c = Coefficient(0), d = right.Coefficient(0);
+        if (Exponent(0) >= right.Exponent(0)) {
+            SetTerm(Exponent(0), WrapSub(c, polynomial::WrapMul(polynomial::TruncDiv(c, d), d)));
+        }
+        return *this;
+    }
     if (right.count_ == 1) {
         polynomial::RemainderByTerm(*this, right.Exponent(0), right.Coefficient(0));
         return *this;

@@ -12,11 +12,17 @@ namespace polynomial {
 
 namespace {
 
-// How many terms, from the top, have an exponent of at least dE.
-std::int32_t TopTerms(const CPolynomial& p, std::int32_t dE) {
+// How many terms, from the top, have an exponent of at least dE: looked for
+// from the bottom first (a remainder by x or a number has a term or two
+// there), then halving.
+inline std::int32_t TopTerms(const CPolynomial& p, std::int32_t dE) {
     const std::int32_t* e = p.Exponents();
+    std::int32_t n = p.Count();
+    for (int step = 0; step < 4; ++step, --n) {
+        if (n == 0 || e[n - 1] >= dE) return n;
+    }
     return static_cast<std::int32_t>(
-        std::partition_point(e, e + p.Count(), [dE](std::int32_t x) { return x >= dE; }) - e);
+        std::partition_point(e, e + n, [dE](std::int32_t x) { return x >= dE; }) - e);
 }
 
 } // namespace
