@@ -331,7 +331,15 @@ CPolynomial& CPolynomial::Remainder(const CPolynomial& right) {
         polynomial::RemainderByTerm(*this, right.Exponent(0), right.Coefficient(0));
         return *this;
     }
-    CPolynomial quotient;
+    // The quotient is thrown away: one kept from call to call spares a
+    // loop's small remainders the allocations of its growing storage, and
+    // is let go when it has grown large.
+    thread_local CPolynomial quotient;
+    struct Trim {
+        ~Trim() {
+            if (quotient.Count() > 64) quotient = CPolynomial();
+        }
+    } trim;
     polynomial::Divide(*this, right, quotient);
     return *this;
 }

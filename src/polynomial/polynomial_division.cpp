@@ -101,7 +101,15 @@ void DivideDense(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial
     const std::int64_t d_low = divisor.Exponent(divisor.Count() - 1);
     const std::int64_t d_span = dE - d_low + 1;
     const LeadingDivisor lead{divisor.Coefficient(0)};
-    std::vector<std::uint32_t> acc(static_cast<std::size_t>(high - low + 1), 0u);
+    // The accumulators are kept from call to call, so that a loop's small
+    // divisions allocate none, and let go when they have grown large.
+    thread_local Words acc;
+    struct Trim {
+        ~Trim() {
+            if (acc.capacity() > 4096) Words().swap(acc);
+        }
+    } trim;
+    acc.assign(static_cast<std::size_t>(high - low + 1), 0u);
     for (std::int32_t i = 0; i < remainder.Count(); ++i) {
         acc[static_cast<std::size_t>(remainder.Exponent(i) - low)] =
             static_cast<std::uint32_t>(remainder.Coefficient(i));
