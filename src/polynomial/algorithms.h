@@ -42,8 +42,13 @@ void Multiply(const CPolynomial& left, const CPolynomial& right, CPolynomial& ou
 
 // Truncating long division: remainder (the dividend, non-zero) becomes the
 // remainder, quotient (cleared first; null where only the remainder is
-// wanted) the quotient; the divisor is not zero and is neither of them.
+// wanted) the quotient; the divisor has two terms or more and is neither of
+// them.
 void Divide(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial* quotient);
+// The same by one term dC x^dE (dC not 0), in place: p becomes the quotient,
+// or the remainder.
+void QuotientByTerm(CPolynomial& p, std::int32_t dE, std::int32_t dC);
+void RemainderByTerm(CPolynomial& p, std::int32_t dE, std::int32_t dC);
 
 // The flat loops: to[i] += row[i] * c and to[i] -= row[i] * c for i below n,
 // in the ring of 32-bit words.

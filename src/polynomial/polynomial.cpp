@@ -302,6 +302,10 @@ namespace {
 CPolynomial& CPolynomial::operator/=(const CPolynomial& right) {
     if (count_ == 0) return *this;
     if (right.count_ == 0) FailDivision(*this, right);
+    if (right.count_ == 1) {
+        polynomial::QuotientByTerm(*this, right.Exponent(0), right.Coefficient(0));
+        return *this;
+    }
     if (&right == this) {
         CPolynomial divisor(right);
         return *this /= divisor;
@@ -325,6 +329,10 @@ CPolynomial& CPolynomial::Remainder(const CPolynomial& right) {
         if (Exponent(0) >= right.Exponent(0)) {
             SetTerm(Exponent(0), WrapSub(c, polynomial::WrapMul(polynomial::TruncDiv(c, d), d)));
         }
+        return *this;
+    }
+    if (right.count_ == 1) {
+        polynomial::RemainderByTerm(*this, right.Exponent(0), right.Coefficient(0));
         return *this;
     }
     polynomial::Divide(*this, right, nullptr);

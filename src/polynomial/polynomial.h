@@ -162,6 +162,13 @@ public:
         count_ = n;
         if (n == 0 && capacity_ == 1) one_.coefficient = 0;
     }
+    // Removes the first n terms (n at most Count()) without moving the others.
+    void DropFirst(std::int32_t n) {
+        if (n == count_) return Clear();
+        if (n == 0) return;
+        heap_[0] += n; // 0 < n < count_: the terms are in the block
+        count_ -= n;
+    }
 
 private:
     struct Term {

@@ -2,9 +2,10 @@
 // exponent E: q = (coefficient at E) / dC; when q is not 0, q x^k times the
 // divisor (k = E - dE) leaves the remainder and q x^k joins the quotient.
 // Every exponent the subtraction touches lies between the divisor's lowest
-// exponent and E, so the walk never needs to look above E again.  Three
-// algorithms do that walk: by a divisor of one term, over dense
-// accumulators, and over an ordered map of sparse terms.
+// exponent and E, so the walk never needs to look above E again.  Two
+// algorithms do that walk for divisors of two terms or more: over dense
+// accumulators, and over an ordered map of sparse terms (one term:
+// polynomial_monomial.cpp).
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -48,34 +49,6 @@ struct LeadingDivisor {
         return TruncDiv(c, dC);
     }
 };
-
-// One divisor term touches only the term being divided: each term at or
-// above dE gives up q x^k and keeps its truncation remainder.
-void DivideByTerm(CPolynomial& remainder, const CPolynomial& divisor, QuotientTerms& quotient) {
-    const std::int32_t dE = divisor.Exponent(0);
-    const LeadingDivisor lead{divisor.Coefficient(0)};
-    std::int32_t* e = remainder.Exponents();
-    std::int32_t* c = remainder.Coefficients();
-    const std::int32_t n = remainder.Count();
-    std::int32_t kept = 0, i = 0;
-    for (; i < n && e[i] >= dE; ++i) {
-        const std::int32_t q = lead.Quotient(c[i]);
-        std::int32_t left = c[i];
-        if (q != 0) {
-            quotient.Add(WrapSub(e[i], dE), q);
-            left = WrapSub(left, WrapMul(q, lead.dC));
-        }
-        if (left != 0) {
-            e[kept] = e[i];
-            c[kept++] = left;
-        }
-    }
-    for (; i < n; ++i, ++kept) {
-        e[kept] = e[i];
-        c[kept] = c[i];
-    }
-    remainder.SetCount(kept);
-}
 
 using Words = std::vector<std::uint32_t>;
 
@@ -219,7 +192,6 @@ void DivideSparse(CPolynomial& remainder, const CPolynomial& divisor, QuotientTe
 void Divide(CPolynomial& remainder, const CPolynomial& divisor, CPolynomial* quotient_terms) {
     if (quotient_terms != nullptr) quotient_terms->Clear();
     QuotientTerms quotient(quotient_terms);
-    if (divisor.Count() == 1) return DivideByTerm(remainder, divisor, quotient);
     const std::int32_t dE = divisor.Exponent(0);
     const std::int64_t high = remainder.Exponent(0);
     if (high < dE) return; // nothing to divide: the remainder is the dividend

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -390,5 +391,81 @@ TEST(PolynomialReference, LongDivisionsByProductsAgreeWithTheLongDivision) {
         }
         ASSERT_EQ(Show(pa / pb), Show(pq)) << c.dividend << " / " << c.divisor;
         ASSERT_EQ(Show(pa % pb), Show(pr)) << c.dividend << " % " << c.divisor;
+    }
+}
+
+// Division by one term c x^k, worked in place without the walk, against the
+// walk: coefficients 1, -1, ±2^31 and others dividing dividends whose
+// coefficients take all 32 bits, k at, between, above and below their
+// exponents and at both ends of the 32-bit range (where E - k wraps).  The
+// results then take terms above and below, reusing the storage that the
+// division left.
+TEST(PolynomialReference, DivisionByOneTermAgreesWithTheWalk) {
+    std::mt19937 rng(2612);
+    const std::int32_t leads[] = {1, -1, 2, -2, 3, -7, 1000, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+    const Shape shapes[] = {
+        {"dense", 0, 40, -9, 9, 40},
+        {"wrapping coefficients", 0, 60, INT32_MIN, INT32_MAX, 50},
+        {"the ends of the coefficients", 0, 30, -2, 2, 30},
+        {"negative exponents", -30, 30, INT32_MIN, INT32_MAX, 30},
+        {"both ends", INT32_MIN, INT32_MAX, -5, 5, 20},
+    };
+    for (const Shape& s : shapes) {
+        for (int round = 0; round < 200; ++round) {
+            Terms a = Random(rng, s, true);
+            if (s.coefficient_high == 2) { // coefficients of -2^31, 2^31 - 1, -1 and 1
+                for (auto& term : a) {
+                    const std::int32_t ends[] = {INT32_MIN, INT32_MAX, -1, 1, INT32_MIN + 1};
+                    term.second = ends[rng() % 5];
+                }
+            }
+            std::int32_t exponent;
+            switch (rng() % 6) {
+            case 0:
+                exponent = a[rng() % a.size()].first; // at a term
+                break;
+            case 1:
+                exponent = INT32_MIN + static_cast<std::int32_t>(rng() % 3);
+                break;
+            case 2:
+                exponent = INT32_MAX - static_cast<std::int32_t>(rng() % 3);
+                break;
+            case 3:
+                exponent = static_cast<std::int32_t>(rng() % 3); // x^0, x^1, x^2
+                break;
+            default: {
+                std::uniform_int_distribution<std::int64_t> between(s.exponent_low, s.exponent_high);
+                exponent = static_cast<std::int32_t>(between(rng));
+            }
+            }
+            const std::int32_t lead = round % 4 == 3
+                                          ? static_cast<std::int32_t>(rng() | 1u)
+                                          : leads[static_cast<std::size_t>(round / 4) % std::size(leads)];
+            const Terms b{{exponent, lead}};
+            Terms r = a;
+            const Terms q = Divide(r, b);
+            const CPolynomial pa = Make(a), pb = Make(b);
+            const std::string what = std::string(s.name) + ": " + Show(pa) + " by " + Show(pb);
+            CPolynomial quotient = pa / pb, remainder = pa % pb;
+            ASSERT_EQ(Show(quotient), Show(Make(q))) << what;
+            ASSERT_EQ(Show(remainder), Show(Make(r))) << what;
+            const std::int32_t top = static_cast<std::int32_t>(rng() % 100) + 100, bottom = -top;
+            Terms qm = q, rm = r;
+            for (auto [p, model] : {std::pair{&quotient, &qm}, std::pair{&remainder, &rm}}) {
+                for (std::int32_t e : {top, bottom, top + 1, bottom - 1}) {
+                    p->AddTerm(e, 5);
+                    AddTerm(*model, e, 5);
+                }
+                ASSERT_EQ(Show(*p), Show(Make(*model))) << what << ", terms added";
+            }
+        }
+    }
+    // A number divided by itself, and a one-term polynomial by itself in place.
+    for (std::int32_t c : {INT32_MIN, -1, 5}) {
+        CPolynomial p = Make(Terms{{3, c}}), quotient = p, remainder = p;
+        quotient /= quotient;
+        remainder %= remainder;
+        EXPECT_EQ(Show(quotient), "[1 x^0]") << c;
+        EXPECT_EQ(Show(remainder), "[]") << c;
     }
 }
