@@ -13,7 +13,7 @@
 #   --workdir D   keep the expanded programs and every build's output in D
 #   --timeout S   seconds allowed for one run, timed or counted (default 120; "-" in the table)
 #
-# A program reads NAME.in beside it when there is one (its input is not scaled), standard input
+# A program reads what NAME.in.py beside it prints when there is one (its input is not scaled), standard input
 # otherwise from /dev/null. Each build runs in a working folder without output/, so no dump is
 # written, with standard output into a file. The outputs of all builds must agree, but for the
 # echoed path of the binary; a difference is marked in the table and the script ends with 1.
@@ -88,7 +88,10 @@ for src in "$programs"/*.txt; do
     mkdir -p "$dir"
     expand "$src" > "$dir/$name.txt"
     input=/dev/null
-    [ -f "$programs/$name.in" ] && input="$programs/$name.in"
+    if [ -f "$programs/$name.in.py" ]; then
+        python3 "$programs/$name.in.py" > "$dir/$name.in"
+        input="$(cd "$dir" && pwd)/$name.in"
+    fi
     for i in "${!bins[@]}"; do : > "$dir/times.$i"; done
     for ((r = 0; r < runs; r++)); do
         for i in "${!bins[@]}"; do
