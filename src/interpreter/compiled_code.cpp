@@ -63,6 +63,7 @@ constexpr bool Fits(Shape shape, Operation op, bool value_zero) {
     case kCall:
         return op == Operation::FDO_call_function;
     case kNone:
+    case kUpdated:
         break;
     }
     return false;
@@ -87,7 +88,7 @@ struct ShapeTable {
     }
 };
 constexpr ShapeTable kShapes;
-static_assert(static_cast<unsigned>(kCall) < 16, "a shape mask has a bit for every shape");
+static_assert(static_cast<unsigned>(kUpdated) < 16, "a shape mask has a bit for every shape");
 
 ShapeMask ShapesOf(const CCode_Element& element) {
     return kShapes.masks[element.value == 0 ? 1 : 0][static_cast<std::size_t>(element.operation)];
@@ -154,6 +155,7 @@ public:
         out_.expressions.clear();
         if (fuse_) {
             Fuse();
+            FindUpdates();
             ChooseNumberUnits();
             SkipEmptyDrops();
             FindExpressions();
@@ -246,6 +248,67 @@ private:
                 reach = store ? std::max(reach, Element(i + k).value + 1) : -1;
             }
             out_.instructions[static_cast<std::size_t>(i)].target = reach;
+        }
+    }
+
+    // The updates (POLYTRAN_UNITS): where the values on the operand stack
+    // begin is followed element by element, per value its first element, from
+    // each entry on (what was pushed before one is not known there) and as
+    // long as the elements are loads and operations; an operation stored into
+    // the variable that its left or right operand only loads is one.
+    void FindUpdates() {
+        std::vector<std::int32_t> values; // per value on the stack, where it begins
+        for (std::int32_t k = 0; k < n_; ++k) {
+            if (entry_[static_cast<std::size_t>(k)]) values.clear();
+            const COperationFacts& facts = *operation::Facts(Element(k).operation);
+            const bool pure =
+                facts.kind == EOperationKind::kArithmetic || facts.kind == EOperationKind::kComparison;
+            if (facts.kind == EOperationKind::kLoad) {
+                values.push_back(k);
+            } else if (pure && facts.pops == 1 && !values.empty()) {
+                // the value keeps its first element
+            } else if (pure && facts.pops == 2 && values.size() >= 2) {
+                if (facts.kind == EOperationKind::kArithmetic)
+                    Update(values[values.size() - 2], values.back(), k);
+                values.pop_back();
+            } else {
+                values.clear();
+            }
+        }
+    }
+
+    // The update whose operation is element k, with its operands beginning at
+    // left and right, if it is one and its elements run by themselves so far.
+    void Update(std::int32_t left, std::int32_t right, std::int32_t k) {
+        if (k + 1 >= n_ || entry_[static_cast<std::size_t>(k) + 1]) return;
+        const CCode_Element& store = Element(k + 1);
+        auto alone = [&](std::int32_t at) {
+            return starts_[static_cast<std::size_t>(at)] &&
+                   out_.instructions[static_cast<std::size_t>(at)].code ==
+                       static_cast<Code>(Element(at).operation);
+        };
+        // Element at loads the variable stored into, and nothing else.
+        auto loads = [&](std::int32_t at) {
+            return Element(at).operation == Operation::FDO_write && Element(at).value == store.value;
+        };
+        if (store.operation != Operation::FDO_read || !alone(k) || !alone(k + 1)) return;
+        const Operation op = Element(k).operation;
+        if (right == left + 1 && loads(left) && alone(left)) {
+            Place(left, Code::kUpdateHead);
+            Place(k, Code::kUpdate);
+        } else if (right == k - 1 && loads(right) && alone(right) &&
+                   (op == Operation::FDO_plus || op == Operation::FDO_multiply)) {
+            Place(right, Code::kUpdateBy);
+        }
+    }
+
+    // Unit code at instruction i, over the elements of its pattern.
+    void Place(std::int32_t i, Code code) {
+        out_.instructions[static_cast<std::size_t>(i)].code = code;
+        for (std::size_t p = 0; p < std::size(kPatterns); ++p) {
+            if (kPatterns[p].unit != code) continue;
+            for (std::size_t k = 1; k < kPatternLengths[p]; ++k)
+                starts_[static_cast<std::size_t>(i) + k] = false;
         }
     }
 

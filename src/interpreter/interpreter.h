@@ -240,6 +240,8 @@ private:
             return order >= 0;
         }
     }
+    // Whether a op b is b op a for every a and b.
+    static bool Commutes(Operation op) { return op == Operation::FDO_plus || op == Operation::FDO_multiply; }
     // Whether op fails on right: a division by zero (the elements then run
     // one by one, which fail as they do).
     static bool Refuses(Operation op, const CPolynomial& right) {

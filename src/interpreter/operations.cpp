@@ -239,10 +239,16 @@ bool CInterpreter::AssignUnit(const CInstruction* unit, std::int32_t pc, bool tw
     if (a == nullptr || b == nullptr || x == nullptr || Refuses(unit[2].operation, *b)) return false;
     if (two_operations && (c == nullptr || Refuses(unit[4].operation, *c))) return false;
     const Operation first = unit[2].operation;
-    if (!two_operations && x == b && x != a &&
-        (first == Operation::FDO_plus || first == Operation::FDO_multiply)) {
+    if (!two_operations && x == b && x != a && Commutes(first)) {
         // x = a + x and x = a * x: the same as x + a and x * a, worked in x.
         Arithmetic(first, *x, *a, pc + 2);
+        return true;
+    }
+    if (two_operations && x == c && x != a && x != b && Commutes(unit[4].operation)) {
+        // x = a op b + x and x = a op b * x: a op b in the scratch value, then worked into x.
+        scratch_ = *a;
+        Arithmetic(first, scratch_, *b, pc + 2);
+        Arithmetic(unit[4].operation, *x, scratch_, pc + 4);
         return true;
     }
     const bool in_place = x != b && x != c;
