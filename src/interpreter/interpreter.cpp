@@ -486,23 +486,14 @@ L_kParameter:
     if (operand_stack.count == 0) BY_ITSELF();
     TakeParameter();
     NEXT(2);
-// The updates: v = v op w worked in v, whose load pushes nothing (v's
-// element fails by itself where v is none); w, loads and operations, leaves
-// the operand stack as it found it but for its value, and changes no variable.
+// The updates (UpdateUnit): one case, which keeps the run loop's registers
+// as they are without them.
 L_kUpdateHead:
-    if (Variable(ip->operand) == nullptr) BY_ITSELF();
-    NEXT(1);
 L_kUpdate:
-    Arithmetic(ip->operation, *Variable(ip[1].operand), operand_stack.Top(), at(0));
-    operand_stack.Pop();
-    NEXT(2);
 L_kUpdateBy : {
-    // v = w op v as v op w: + and * do not depend on the order.
-    CPolynomial* const v = Variable(ip->operand);
-    if (v == nullptr || operand_stack.count == 0) BY_ITSELF();
-    Arithmetic(ip[1].operation, *v, operand_stack.Top(), at(1));
-    operand_stack.Pop();
-    NEXT(3);
+    const std::int32_t done = UpdateUnit(ip, at(0));
+    if (done == 0) BY_ITSELF();
+    NEXT(done);
 }
     // --- Number units: the unit's number way, with the operation a constant.
     POLYTRAN_NUMBER_UNITS(NUMBER_UNIT_CASE)

@@ -319,6 +319,9 @@ private:
     // --- Units; each returns false when its elements must run one by one.
     bool AssignUnit(const CInstruction* unit, std::int32_t pc, bool two_operations);
     bool AssignNestedUnit(const CInstruction* unit, std::int32_t pc);
+    // The update unit at ip (kUpdateHead, kUpdate, kUpdateBy): the elements
+    // it did, or 0, with nothing done, where its first element must run by itself.
+    std::int32_t UpdateUnit(const CInstruction* ip, std::int32_t pc);
     void MoveParametersOut(std::int32_t drop);
     template <int kArguments> bool QuickCall(const CInstruction* ip, std::int32_t pc);
     // The top value moved into a new variable (CreateVar, then read at depth 0).

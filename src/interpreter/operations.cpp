@@ -276,6 +276,33 @@ bool CInterpreter::AssignNestedUnit(const CInstruction* unit, std::int32_t pc) {
     return true;
 }
 
+// v = v op w worked in v: the load of v pushes nothing (it fails by itself
+// where v is none), w (loads and operations, which change no variable) leaves
+// its value on top of the operand stack, and the operation takes it into v.
+// v = w op v is v op w for + and *.  Out of the run loop, whose registers the
+// arithmetic would take.
+std::int32_t CInterpreter::UpdateUnit(const CInstruction* ip, std::int32_t pc) {
+    // The unit, also where it is the fallback of a number expression.
+    const Code unit = ip->code == Code::kExpression
+                          ? compiled_.expressions[static_cast<std::uint32_t>(ip->target)].fallback
+                          : ip->code;
+    switch (unit) {
+    case Code::kUpdateHead:
+        return Variable(ip->operand) != nullptr ? 1 : 0;
+    case Code::kUpdate:
+        Arithmetic(ip->operation, *Variable(ip[1].operand), operand_stack.Top(), pc);
+        operand_stack.Pop();
+        return 2;
+    default: {
+        CPolynomial* const v = Variable(ip->operand);
+        if (v == nullptr || operand_stack.count == 0) return 0;
+        Arithmetic(ip[1].operation, *v, operand_stack.Top(), pc + 1);
+        operand_stack.Pop();
+        return 3;
+    }
+    }
+}
+
 // The parameters of the return unit (its checks passed), moved onto the
 // operand stack instead of copied, since the DeleteVar behind get_result
 // drops them; the deepest first.
