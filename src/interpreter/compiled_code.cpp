@@ -251,55 +251,64 @@ private:
         }
     }
 
-    // The updates (POLYTRAN_UNITS): where the values on the operand stack
-    // begin is followed element by element, per value its first element, from
-    // each entry on (what was pushed before one is not known there) and as
-    // long as the elements are loads and operations; an operation stored into
-    // the variable that its left or right operand only loads is one.
+    // The updates (POLYTRAN_UNITS): an arithmetic element stored into a
+    // variable that its right operand only loads, for + and *, or its left
+    // operand, w before it then a run of loads and operations (found going
+    // back from the operation; each such run belongs to one store, so the
+    // code is looked at once).  None of their elements but the first is an
+    // entry, and all run by themselves so far.
     void FindUpdates() {
-        std::vector<std::int32_t> values; // per value on the stack, where it begins
-        for (std::int32_t k = 0; k < n_; ++k) {
-            if (entry_[static_cast<std::size_t>(k)]) values.clear();
+        for (std::int32_t k = 1; k + 1 < n_; ++k) {
+            const CCode_Element& store = Element(k + 1);
+            if (store.operation != Operation::FDO_read) continue;
             const COperationFacts& facts = *operation::Facts(Element(k).operation);
-            const bool pure =
-                facts.kind == EOperationKind::kArithmetic || facts.kind == EOperationKind::kComparison;
-            if (facts.kind == EOperationKind::kLoad) {
-                values.push_back(k);
-            } else if (pure && facts.pops == 1 && !values.empty()) {
-                // the value keeps its first element
-            } else if (pure && facts.pops == 2 && values.size() >= 2) {
-                if (facts.kind == EOperationKind::kArithmetic)
-                    Update(values[values.size() - 2], values.back(), k);
-                values.pop_back();
-            } else {
-                values.clear();
+            if (facts.kind != EOperationKind::kArithmetic || facts.pops != 2 ||
+                entry_[static_cast<std::size_t>(k)] || entry_[static_cast<std::size_t>(k) + 1] || !Alone(k) ||
+                !Alone(k + 1)) {
+                continue;
+            }
+            // Element at loads the variable stored into, and nothing else.
+            auto loads = [&](std::int32_t at) {
+                return Element(at).operation == Operation::FDO_write && Element(at).value == store.value &&
+                       Alone(at);
+            };
+            const Operation op = Element(k).operation;
+            if ((op == Operation::FDO_plus || op == Operation::FDO_multiply) && loads(k - 1)) {
+                Place(k - 1, Code::kUpdateBy);
+                continue;
+            }
+            const std::int32_t w = RightOperand(k);
+            if (w >= 1 && loads(w - 1)) {
+                Place(w - 1, Code::kUpdateHead);
+                Place(k, Code::kUpdate);
             }
         }
     }
 
-    // The update whose operation is element k, with its operands beginning at
-    // left and right, if it is one and its elements run by themselves so far.
-    void Update(std::int32_t left, std::int32_t right, std::int32_t k) {
-        if (k + 1 >= n_ || entry_[static_cast<std::size_t>(k) + 1]) return;
-        const CCode_Element& store = Element(k + 1);
-        auto alone = [&](std::int32_t at) {
-            return starts_[static_cast<std::size_t>(at)] &&
-                   out_.instructions[static_cast<std::size_t>(at)].code ==
-                       static_cast<Code>(Element(at).operation);
-        };
-        // Element at loads the variable stored into, and nothing else.
-        auto loads = [&](std::int32_t at) {
-            return Element(at).operation == Operation::FDO_write && Element(at).value == store.value;
-        };
-        if (store.operation != Operation::FDO_read || !alone(k) || !alone(k + 1)) return;
-        const Operation op = Element(k).operation;
-        if (right == left + 1 && loads(left) && alone(left)) {
-            Place(left, Code::kUpdateHead);
-            Place(k, Code::kUpdate);
-        } else if (right == k - 1 && loads(right) && alone(right) &&
-                   (op == Operation::FDO_plus || op == Operation::FDO_multiply)) {
-            Place(right, Code::kUpdateBy);
+    // Where the right operand of the operation at k begins, a run of loads
+    // and operations none of which is an entry: back from k until the values
+    // it takes are all there; -1 where there is none.
+    std::int32_t RightOperand(std::int32_t k) const {
+        std::int32_t missing = 1;
+        for (std::int32_t w = k - 1; w >= 0 && !entry_[static_cast<std::size_t>(w)]; --w) {
+            const COperationFacts& facts = *operation::Facts(Element(w).operation);
+            if (facts.kind == EOperationKind::kLoad) {
+                if (--missing == 0) return w;
+            } else if (facts.kind != EOperationKind::kArithmetic &&
+                       facts.kind != EOperationKind::kComparison) {
+                return -1;
+            } else if (facts.pops == 2) {
+                ++missing;
+            }
         }
+        return -1;
+    }
+
+    // Whether instruction at runs its element by itself.
+    bool Alone(std::int32_t at) const {
+        return starts_[static_cast<std::size_t>(at)] &&
+               out_.instructions[static_cast<std::size_t>(at)].code ==
+                   static_cast<Code>(Element(at).operation);
     }
 
     // Unit code at instruction i, over the elements of its pattern.
