@@ -244,19 +244,14 @@ bool CInterpreter::AssignUnit(const CInstruction* unit, std::int32_t pc, bool tw
         Arithmetic(first, *x, *a, pc + 2);
         return true;
     }
-    if (two_operations && x == c && x != a && x != b && Commutes(unit[4].operation)) {
-        // x = a op b + x and x = a op b * x: a op b in the scratch value, then worked into x.
-        scratch_ = *a;
-        Arithmetic(first, scratch_, *b, pc + 2);
-        Arithmetic(unit[4].operation, *x, scratch_, pc + 4);
-        return true;
-    }
+    // x = a op b + x and x = a op b * x: a op b in the scratch value, then worked into x.
+    const bool into = two_operations && x == c && x != a && x != b && Commutes(unit[4].operation);
     const bool in_place = x != b && x != c;
     CPolynomial& result = in_place ? *x : scratch_;
     if (&result != a) result = *a;
     Arithmetic(unit[2].operation, result, *b, pc + 2);
-    if (two_operations) Arithmetic(unit[4].operation, result, *c, pc + 4);
-    if (!in_place) x->Swap(scratch_);
+    if (two_operations) Arithmetic(unit[4].operation, into ? *x : result, into ? scratch_ : *c, pc + 4);
+    if (!in_place && !into) x->Swap(scratch_);
     return true;
 }
 
