@@ -600,7 +600,9 @@ void main {
 }
 """
 BUILDS = [("rising", "[1x^0]", "* [1x^1]"), ("falling", "[1x^@TOP@]", "/ [1x^1]")]
-BUILD_FORMS = ["p = p + e", "p = e + p", "p = p + e * [3x^0]"]
+BUILD_FORMS = ["p = p + e", "p = e + p", "p = p + e * [3x^0]", "p = e * [3x^0] + p",
+               # the term's coefficient written inline, as students write it
+               "p = p + (i % [9x^0] + [1x^0]) * e", "p = (i % [9x^0] + [1x^0]) * e + p"]
 
 
 def timed(cmd, folder, name, runs, timeout, cpu=False):

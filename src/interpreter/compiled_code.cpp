@@ -63,6 +63,7 @@ constexpr bool Fits(Shape shape, Operation op, bool value_zero) {
     case kCall:
         return op == Operation::FDO_call_function;
     case kNone:
+    case kUpdated:
         break;
     }
     return false;
@@ -87,7 +88,7 @@ struct ShapeTable {
     }
 };
 constexpr ShapeTable kShapes;
-static_assert(static_cast<unsigned>(kCall) < 16, "a shape mask has a bit for every shape");
+static_assert(static_cast<unsigned>(kUpdated) < 16, "a shape mask has a bit for every shape");
 
 ShapeMask ShapesOf(const CCode_Element& element) {
     return kShapes.masks[element.value == 0 ? 1 : 0][static_cast<std::size_t>(element.operation)];
@@ -154,6 +155,7 @@ public:
         out_.expressions.clear();
         if (fuse_) {
             Fuse();
+            FindUpdates();
             ChooseNumberUnits();
             SkipEmptyDrops();
             FindExpressions();
@@ -247,6 +249,76 @@ private:
                 reach = store ? std::max(reach, Element(i + k).value + 1) : -1;
             }
             out_.instructions[static_cast<std::size_t>(i)].target = reach;
+        }
+    }
+
+    // The updates (POLYTRAN_UNITS): an arithmetic element stored into a
+    // variable that its right operand only loads, for + and *, or its left
+    // operand, w before it then a run of loads and operations (found going
+    // back from the operation; each such run belongs to one store, so the
+    // code is looked at once).  None of their elements but the first is an
+    // entry, and all run by themselves so far.
+    void FindUpdates() {
+        for (std::int32_t k = 1; k + 1 < n_; ++k) {
+            const CCode_Element& store = Element(k + 1);
+            if (store.operation != Operation::FDO_read) continue;
+            const COperationFacts& facts = *operation::Facts(Element(k).operation);
+            if (facts.kind != EOperationKind::kArithmetic || facts.pops != 2 ||
+                entry_[static_cast<std::size_t>(k)] || entry_[static_cast<std::size_t>(k) + 1] || !Alone(k) ||
+                !Alone(k + 1)) {
+                continue;
+            }
+            // Element at loads the variable stored into, and nothing else.
+            auto loads = [&](std::int32_t at) {
+                return Element(at).operation == Operation::FDO_write && Element(at).value == store.value &&
+                       Alone(at);
+            };
+            const Operation op = Element(k).operation;
+            if ((op == Operation::FDO_plus || op == Operation::FDO_multiply) && loads(k - 1)) {
+                Place(k - 1, Code::kUpdateBy);
+                continue;
+            }
+            const std::int32_t w = RightOperand(k);
+            if (w >= 1 && loads(w - 1)) {
+                Place(w - 1, Code::kUpdateHead);
+                Place(k, Code::kUpdate);
+            }
+        }
+    }
+
+    // Where the right operand of the operation at k begins, a run of loads
+    // and operations none of which is an entry: back from k until the values
+    // it takes are all there; -1 where there is none.
+    std::int32_t RightOperand(std::int32_t k) const {
+        std::int32_t missing = 1;
+        for (std::int32_t w = k - 1; w >= 0 && !entry_[static_cast<std::size_t>(w)]; --w) {
+            const COperationFacts& facts = *operation::Facts(Element(w).operation);
+            if (facts.kind == EOperationKind::kLoad) {
+                if (--missing == 0) return w;
+            } else if (facts.kind != EOperationKind::kArithmetic &&
+                       facts.kind != EOperationKind::kComparison) {
+                return -1;
+            } else if (facts.pops == 2) {
+                ++missing;
+            }
+        }
+        return -1;
+    }
+
+    // Whether instruction at runs its element by itself.
+    bool Alone(std::int32_t at) const {
+        return starts_[static_cast<std::size_t>(at)] &&
+               out_.instructions[static_cast<std::size_t>(at)].code ==
+                   static_cast<Code>(Element(at).operation);
+    }
+
+    // Unit code at instruction i, over the elements of its pattern.
+    void Place(std::int32_t i, Code code) {
+        out_.instructions[static_cast<std::size_t>(i)].code = code;
+        for (std::size_t p = 0; p < std::size(kPatterns); ++p) {
+            if (kPatterns[p].unit != code) continue;
+            for (std::size_t k = 1; k < kPatternLengths[p]; ++k)
+                starts_[static_cast<std::size_t>(i) + k] = false;
         }
     }
 

@@ -33,6 +33,7 @@ enum class Shape : std::uint8_t {
     kGetResult,
     kEndFunction,
     kCall,
+    kUpdated, // the first element of an update, which Compile places itself; no element fits it
 };
 
 #define POLYTRAN_UNPACK(...) __VA_ARGS__
@@ -50,7 +51,13 @@ enum class Shape : std::uint8_t {
 // X(unit, (shapes of its elements), number way, its element whose operation
 // the number way is written for), in the order in which they are tried.
 // The comment of each row is what the unit does in one step.  Every further
-// argument is passed on to X.
+// argument is passed on to X.  The updates come last: a statement whose result
+// replaces its left operand v, v = v op w for a w of loads and operations
+// (which change no variable), or v = w op v for + and *, worked in v itself,
+// without a copy of v; Compile finds them where the operands begin
+// (FindUpdates), not by their shapes.  kUpdateHead is the load of v, kUpdate
+// the operation and the store behind w; kUpdateBy is the load of v, the
+// operation and the store that follow w.
 // clang-format off
 #define POLYTRAN_UNITS(X, ...)                                                                               \
     X(kWhileHead, (kLoad, kLoad, kComparison, kIj, kJmp), POLYTRAN_ORDER, 2 __VA_OPT__(,) __VA_ARGS__)       /* to the body or past the loop */ \
@@ -62,6 +69,9 @@ enum class Shape : std::uint8_t {
     X(kCallOne, (kLoad, kCall), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                           /* push an argument, call */ \
     X(kParameterTwo, (kCreateVar, kReadTop, kCreateVar, kReadTop), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__) /* two of them new variables */ \
     X(kParameter, (kCreateVar, kReadTop), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                 /* the top value a new variable */ \
+    X(kUpdateHead, (kUpdated), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                            /* v checked, no copy pushed */ \
+    X(kUpdate, (kUpdated, kRead), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)                         /* v = v op top, in v */ \
+    X(kUpdateBy, (kUpdated, kArithmetic, kRead), POLYTRAN_NO_NUMBERS, 0 __VA_OPT__(,) __VA_ARGS__)          /* v = top op v, in v */ \
 // clang-format on
 
 // Number units: X(unit, operation) for every unit's number way and each

@@ -518,6 +518,15 @@ L_kParameter:
     if (operand_stack.count == 0) BY_ITSELF();
     TakeParameter();
     NEXT(2);
+// The updates (UpdateUnit): one case, which keeps the run loop's registers
+// as they are without them.
+L_kUpdateHead:
+L_kUpdate:
+L_kUpdateBy : {
+    const std::int32_t done = UpdateUnit(ip, at(0));
+    if (done == 0) BY_ITSELF();
+    NEXT(done);
+}
     // --- Number units: the unit's number way, with the operation a constant.
     POLYTRAN_NUMBER_UNITS(NUMBER_UNIT_CASE)
 L_kExpression:

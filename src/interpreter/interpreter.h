@@ -240,6 +240,8 @@ private:
             return order >= 0;
         }
     }
+    // Whether a op b is b op a for every a and b.
+    static bool Commutes(Operation op) { return op == Operation::FDO_plus || op == Operation::FDO_multiply; }
     // Whether op fails on right: a division by zero (the elements then run
     // one by one, which fail as they do).
     static bool Refuses(Operation op, const CPolynomial& right) {
@@ -320,6 +322,9 @@ private:
     // --- Units; each returns false when its elements must run one by one.
     bool AssignUnit(const CInstruction* unit, std::int32_t pc, bool two_operations);
     bool AssignNestedUnit(const CInstruction* unit, std::int32_t pc);
+    // The update unit at ip (kUpdateHead, kUpdate, kUpdateBy): the elements
+    // it did, or 0, with nothing done, where its first element must run by itself.
+    std::int32_t UpdateUnit(const CInstruction* ip, std::int32_t pc);
     void MoveParametersOut(std::int32_t drop);
     template <int kArguments> bool QuickCall(const CInstruction* ip, std::int32_t pc);
     // The top value moved into a new variable (CreateVar, then read at depth 0).

@@ -239,18 +239,19 @@ bool CInterpreter::AssignUnit(const CInstruction* unit, std::int32_t pc, bool tw
     if (a == nullptr || b == nullptr || x == nullptr || Refuses(unit[2].operation, *b)) return false;
     if (two_operations && (c == nullptr || Refuses(unit[4].operation, *c))) return false;
     const Operation first = unit[2].operation;
-    if (!two_operations && x == b && x != a &&
-        (first == Operation::FDO_plus || first == Operation::FDO_multiply)) {
+    if (!two_operations && x == b && x != a && Commutes(first)) {
         // x = a + x and x = a * x: the same as x + a and x * a, worked in x.
         Arithmetic(first, *x, *a, pc + 2);
         return true;
     }
+    // x = a op b + x and x = a op b * x: a op b in the scratch value, then worked into x.
+    const bool into = two_operations && x == c && x != a && x != b && Commutes(unit[4].operation);
     const bool in_place = x != b && x != c;
     CPolynomial& result = in_place ? *x : scratch_;
     if (&result != a) result = *a;
     Arithmetic(unit[2].operation, result, *b, pc + 2);
-    if (two_operations) Arithmetic(unit[4].operation, result, *c, pc + 4);
-    if (!in_place) x->Swap(scratch_);
+    if (two_operations) Arithmetic(unit[4].operation, into ? *x : result, into ? scratch_ : *c, pc + 4);
+    if (!in_place && !into) x->Swap(scratch_);
     return true;
 }
 
@@ -268,6 +269,33 @@ bool CInterpreter::AssignNestedUnit(const CInstruction* unit, std::int32_t pc) {
     if (x != a || Refuses(unit[4].operation, scratch_)) return false; // the elements do it, from the start
     Arithmetic(unit[4].operation, *x, scratch_, pc + 4);
     return true;
+}
+
+// v = v op w worked in v: the load of v pushes nothing (it fails by itself
+// where v is none), w (loads and operations, which change no variable) leaves
+// its value on top of the operand stack, and the operation takes it into v.
+// v = w op v is v op w for + and *.  Out of the run loop, whose registers the
+// arithmetic would take.
+std::int32_t CInterpreter::UpdateUnit(const CInstruction* ip, std::int32_t pc) {
+    // The unit, also where it is the fallback of a number expression.
+    const Code unit = ip->code == Code::kExpression
+                          ? compiled_.expressions[static_cast<std::uint32_t>(ip->target)].fallback
+                          : ip->code;
+    switch (unit) {
+    case Code::kUpdateHead:
+        return Variable(ip->operand) != nullptr ? 1 : 0;
+    case Code::kUpdate:
+        Arithmetic(ip->operation, *Variable(ip[1].operand), operand_stack.Top(), pc);
+        operand_stack.Pop();
+        return 2;
+    default: {
+        CPolynomial* const v = Variable(ip->operand);
+        if (v == nullptr || operand_stack.count == 0) return 0;
+        Arithmetic(ip[1].operation, *v, operand_stack.Top(), pc + 1);
+        operand_stack.Pop();
+        return 3;
+    }
+    }
 }
 
 // The parameters of the return unit (its checks passed), moved onto the

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "interpreter/interpreter.h"
 #include "lexer/lexical_analyzer.h"
@@ -75,6 +76,8 @@ bool Compare(const std::string& source, const std::string& input, const std::str
     CCompiled_Code compiled;
     Compile(program, true, compiled);
     for (const CInstruction& instruction : compiled.instructions) CodesUsed().insert(instruction.code);
+    // A unit in place of which a number expression stands runs as its fallback.
+    for (const CExpression& expression : compiled.expressions) CodesUsed().insert(expression.fallback);
     for (const CExpressionStep& step : compiled.steps) StepsUsed().insert(step.kind);
     EXPECT_EQ(RunOnce(program, input, true), RunOnce(program, input, false)) << name << "\n" << source;
     return true;
@@ -147,8 +150,15 @@ private:
     std::string Statement(bool in_main, int depth) {
         switch (rng_() % (depth > 0 ? 10 : 5)) {
         case 0:
-        case 1:
             return Target() + " = " + Expression(2) + ";\n";
+        case 1: {
+            // A statement whose result replaces an operand: x = x op (...), x = (...) op x.
+            static const char* const operators[] = {"+", "-", "*", "/", "%"};
+            const std::string x = Target();
+            const std::string w = "(" + Expression(1) + ")";
+            return rng_() % 2 == 0 ? x + " = " + x + " " + Pick(operators) + " " + w + ";\n"
+                                   : x + " = " + w + (rng_() % 2 == 0 ? " + " : " * ") + x + ";\n";
+        }
         case 2: {
             // Also under a comparison of two variables, which a statement of
             // its own works as a number unit of the loop head's shape.
@@ -222,7 +232,9 @@ TEST(CompiledCode, GeneratedProgramsRunAlike) {
     POLYTRAN_NUMBER_UNITS(POLYTRAN_EXPECT_USED)
 #undef POLYTRAN_EXPECT_USED
     EXPECT_TRUE(CodesUsed().count(Code::kExpression)) << "no number expression is compared";
-    // And every step of the number expressions.
+    for (Code update : {Code::kUpdateHead, Code::kUpdate, Code::kUpdateBy})
+        EXPECT_TRUE(CodesUsed().count(update)) << "update " << static_cast<int>(update) << " is not compared";
+        // And every step of the number expressions.
 #define POLYTRAN_EXPECT_STEP(kind)                                                                           \
     EXPECT_TRUE(StepsUsed().count(CExpressionStep::kind)) << #kind " is not compared";
 #define POLYTRAN_EXPECT_STEPS(name, op)                                                                      \
@@ -314,5 +326,49 @@ TEST(CompiledCode, JumpToTheEndOfAnExpressionGoesOnBehindIt) {
         CodesUsed().clear();
         ASSERT_TRUE(Compare(source, "", a));
         EXPECT_TRUE(CodesUsed().count(Code::kExpression)) << a;
+    }
+}
+
+// Statements whose result replaces an operand, worked in that variable
+// (v = v op w, v = w op v), in loops that build values of many terms: the
+// same values, and where an operation fails (a zero divisor in w or in the
+// operation itself, the term limit in a product), the same message at the
+// same element, as when every element runs by itself.
+TEST(CompiledCode, UpdatesInPlaceRunAlike) {
+    const struct {
+        const char* body;
+        std::vector<Code> units; // the units that the statements must run as
+    } cases[] = {
+        {"p = p + (i % [9x^0] + [1x^0]) * e; q = (e - [1x^0]) * (i + e) + q;",
+         {Code::kUpdateHead, Code::kUpdate, Code::kUpdateBy}},
+        // p itself inside w; x = a op b + x.
+        {"p = p - (p * [1x^1] - e); q = e * [3x^0] + q;", {Code::kUpdate}},
+        // A zero divisor in the operation of an update, in the fifth round.
+        {"p = p * (e + [1x^0] * i); q = q + e * [9x^0]; q = q % (i - [4x^0] + e - e);", {Code::kUpdate}},
+        // A zero divisor in w, in the fourth round.
+        {"p = p % (e - i * [1x^1]); q = (e + [1x^0] / (i - [3x^0])) * q;", {Code::kUpdate, Code::kUpdateBy}},
+    };
+    for (const auto& c : cases) {
+        const std::string source =
+            std::string("void main {\n new p; new q; new e; new i;\n p = [5x^3 - 1x^0]; "
+                        "q = [7x^2 + 1x^1];\n e = [1x^0];\n while (i < [40x^0]) {\n ") +
+            c.body + "\n e = e * [1x^1]; i = i + [1x^0];\n }\n print p, q;\n}\n";
+        CodesUsed().clear();
+        ASSERT_TRUE(Compare(source, "", c.body));
+        for (Code unit : c.units)
+            EXPECT_TRUE(CodesUsed().count(unit))
+                << "unit " << static_cast<int>(unit) << " unused: " << c.body;
+    }
+    // The term limit in the product of an update: 2048 terms by 2049 whose
+    // products all differ, in both operand orders.
+    for (const char* update : {"p = p * (w + i * e)", "p = (w - i * e) * p"}) {
+        const std::string source =
+            std::string("void main {\n new p; new w; new e; new f; new i;\n e = [1x^0]; f = e;\n"
+                        " while (i < [2048x^0]) { p = p + e; w = w + f; e = e * [1x^1]; f = f * [1x^2048]; "
+                        "i = i + [1x^0]; }\n w = w * e + [1x^0];\n ") +
+            update + ";\n print p;\n}\n";
+        CodesUsed().clear();
+        ASSERT_TRUE(Compare(source, "", update));
+        EXPECT_TRUE(CodesUsed().count(Code::kUpdate) + CodesUsed().count(Code::kUpdateBy)) << update;
     }
 }
