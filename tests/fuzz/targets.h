@@ -15,6 +15,7 @@
 #include "lexer/lexical_analyzer.h"
 #include "parser/lexeme_creator.h"
 #include "polynomial/polynomial.h"
+#include "program/constant.h"
 
 namespace fuzz {
 
@@ -110,6 +111,16 @@ inline void RunCase(const std::uint8_t* data, std::size_t size) {
         translated = true;
     });
     if (!translated) return;
+    // A division walk that meets the term limit makes millions of terms in
+    // one step, slowly (far more so with the sanitizers); the ordinary tests
+    // cover that, the fuzzer looks elsewhere.  Such walks come from exponents
+    // far apart, which constants bring in.
+    constexpr std::int32_t kFar = 1 << 20;
+    for (std::int32_t i = 0; i < program.constants.Count(); ++i) {
+        const CPolynomial& value = program.constants[i]->value;
+        if (!value.IsZero() && (value.Exponent(0) > kFar || value.Exponent(value.Count() - 1) < -kFar))
+            return;
+    }
     constexpr std::int64_t kSteps = 5000; // values may grow with every step: keep runs short
     auto run = [&](std::int64_t steps) {
         std::istringstream input(typed);
