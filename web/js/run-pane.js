@@ -205,6 +205,10 @@ document.getElementById("pane-code").after(pane);
 const codeHead = document.querySelector("#code-table thead tr");
 const runsHead = document.createElement("th");
 runsHead.dataset.i18n = "colRuns";
+// Shown with its cells only: a header over no cells, while the counts are
+// on their way or for a run opened from files, tells a reader of the table
+// of a column that is not there.
+runsHead.hidden = true;
 codeHead.append(runsHead);
 
 const $ = (id) => document.getElementById(id);
@@ -656,8 +660,12 @@ share.addFields(() => (predictToggle.checked && first ? "mode=predict&step=" + k
 // ---- The Code pane's rows: how often each ran, and the breakpoints.
 async function drawCounts() {
   adopt(view.run);
-  if (!run || run.native) return;
+  if (!run || run.native) {
+    runsHead.hidden = true;
+    return;
+  }
   if (!counts) {
+    runsHead.hidden = true;
     const r = run;
     counts = await ask({ counts: true });
     if (!counts || run !== r) return;
@@ -694,6 +702,7 @@ async function drawCounts() {
     b.setAttribute("aria-pressed", String(breakpoints.has(i)));
     td.lastChild.textContent = counts[i] !== undefined ? String(counts[i]) : "";
   }
+  runsHead.hidden = rows.length === 0;
   lightCode(true);
 }
 function toggleBreakpoint(i) {
